@@ -1,0 +1,4 @@
+// Every host interface the component calls.
+#pragma once
+
+#include "host/component.h"
