@@ -3,6 +3,9 @@
 
 #include "host/items.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IDataItem : public IObject {
@@ -66,3 +69,5 @@ class ICommand : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

@@ -7,6 +7,9 @@
 #include "host/structure.h"
 #include "host/variables.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 // A picture loaded from an icon resource.
@@ -78,3 +81,5 @@ class IKernelInformation : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

@@ -5,6 +5,9 @@
 
 #include "host/values.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IVariable;
@@ -116,3 +119,5 @@ class IComponentModel : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

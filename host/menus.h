@@ -3,6 +3,9 @@
 
 #include "host/items.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IMenuItem : public IObject {
@@ -29,3 +32,5 @@ class IMenu : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

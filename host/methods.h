@@ -5,6 +5,9 @@
 
 #include "host/items.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IMethodClass : public IObject {
@@ -80,3 +83,5 @@ class IMethodRuntime : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

@@ -3,6 +3,9 @@
 
 #include "host/items.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IRefreshRelation : public IObject {
@@ -83,3 +86,5 @@ class ICollection : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

@@ -7,6 +7,9 @@
 #include <string>
 #include <variant>
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 using WText = std::wstring;
@@ -75,3 +78,5 @@ Ptr<T> query(const Ptr<IObject>& o) {
 }
 
 }  // namespace host
+
+#pragma GCC visibility pop

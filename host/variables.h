@@ -3,6 +3,9 @@
 
 #include "host/items.h"
 
+// Host interfaces cross library boundaries: their type information stays visible from every library.
+#pragma GCC visibility push(default)
+
 namespace host {
 
 class IVariableClass : public IObject {
@@ -101,3 +104,5 @@ class IVariable : public IObject {
 };
 
 }  // namespace host
+
+#pragma GCC visibility pop

@@ -1,9 +1,17 @@
-// Entry points of the variables: the engine over the rows of every group.
+// Entry points of the variables: the engine over the rows of every group, looked up by name. A name that
+// no group defines leaves the object untouched.
 #include "entry/procedures.h"
+#include "items/variables/engine.h"
 
 namespace component {
 
-void compute_variable_attrs(std::wstring_view, const Kernel&, const Model&, const Ptr<host::IVariable>&) {}
-void compute_variable_validity(std::wstring_view, const Kernel&, const Model&, const Ptr<host::IVariable>&) {}
+void compute_variable_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IVariable>& v) {
+  if (const auto* row = variables::find_row(name)) variables::fill_attributes(*row, k, m, v);
+}
+
+void compute_variable_validity(std::wstring_view name, const Kernel& k, const Model& m,
+                               const Ptr<host::IVariable>& v) {
+  if (const auto* row = variables::find_row(name)) variables::fill_validity(*row, k, m, v);
+}
 
 }  // namespace component

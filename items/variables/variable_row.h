@@ -3,6 +3,37 @@
 // A row holds the constant attributes of the definition. The few attributes that depend on other
 // variables' current values are small functions beside the row (the hooks below); each reads what it
 // needs through the kernel at the moment the engine calls it, so nothing is cached between requests.
+//
+// The attribute procedure (engine.cpp, fill_attributes) makes its host calls in this order; each step
+// only where the row gives the attribute:
+//   1. validity (hooks.validity set): SetValidity(true), then hooks.validity runs, then SetValidity(its
+//      result). It comes first so that an attribute request leaves the validity current.
+//   2. label: Label(row.label); then, with hooks.label, the hook runs and Label(its result) follows.
+//   3. help: Help(row.help).
+//   4. class (unless class_after_type): IVariable.Class, flags 0..12 false in ascending order, then the
+//      row's class_flags true in the row's order.
+//   5. handling (row.handling not Default, or hooks.handling set): Handling(0,false), Handling(1,false);
+//      then hooks.handling runs (after the reset, so its reads follow it); then ReadOnly sets 1,
+//      WriteOnly sets 0, ReadWrite sets 1 then 0 (a hook answering Default leaves both cleared).
+//   6. unit: Unit(row.unit).
+//   7. actions: a new INameList with a new (method, 4) reference per name, EditActions(list, 1, 0);
+//      then the same for read_actions with ReadActions(list, 1, 0).
+//   8. type. FLOAT and INTEGER: SetType(new IVariableType) first; all kinds then work on IVariable.Type:
+//      Kind, Size (every kind but FLOAT), then
+//      - FLOAT, INTEGER, UNSIGNED_INTEGER: ScalingFactor(i2 1), DisplayFormat("%G"), EditFormat("%G"),
+//        AuxiliarySetting(0); then hooks.formats_and_limits runs if set, otherwise the row's
+//        display_format, edit_format, MinValue(0, min), MaxValue(0, max), each where given;
+//      - ENUMERATED: MaxEnumValue(max_value), the row's entries in order, then hooks.entries runs and
+//        adds its entries through `add` at the moment it calls it;
+//      - BIT_ENUMERATED: MaxBitValue(max_value), the row's bits in order;
+//      - INDEX: the array indexed_array (kind 8) through IKernel.Array, AsItem, AsArray,
+//        SetIndexedArray; SetIndexValues(new list); Add(index) for each element in list order;
+//      - PACKED_ASCII, DATE: nothing more.
+//   9. class, here instead of step 4 where class_after_type is set (the code tables).
+// Borrowed descriptions are read from the code table when the entry is added (IKernel.Variable, AsItem,
+// AsVariable, Type, EnumEntry(value), DescriptionText); the borrowed entry's help is empty.
+// The validity procedure (fill_validity) leaves the object untouched without hooks.validity, otherwise
+// it makes step 1 alone. A host error in any step ends the request; what was written stays written.
 #pragma once
 
 #include <functional>
@@ -111,6 +142,8 @@ struct VariableRow {
   std::vector<const wchar_t*> read_actions = {};
   TypeDef type = {};
   Hooks hooks = {};
+  // The code tables write their class after their entries (step 9 above instead of step 4).
+  bool class_after_type = false;
 };
 
 // The rows of each group, in registration order within the group.

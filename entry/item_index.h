@@ -1,0 +1,16 @@
+// Which kind of item a name belongs to: the lookup behind every compute request.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace component {
+
+enum class ItemKind { Variable, Command, Menu, Method, RefreshRelation, UnitRelation, Array, Collection };
+
+// The kind of the item registered under exactly this name (case-sensitive), if any.
+std::optional<ItemKind> kind_of_item(std::wstring_view name);
+
+inline bool is_item_of_kind(std::wstring_view name, ItemKind kind) { return kind_of_item(name) == kind; }
+
+}  // namespace component

@@ -1,0 +1,57 @@
+// The host's side of one command exchange: the request built from the host's values by the command's
+// layout, framed to the device's address, sent over a link, the reply checked and decoded into the values.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "qirhart/command_channel.h"
+#include "qirhart/hart/codec.h"
+#include "qirhart/hart/link.h"
+
+namespace qirhart::hart {
+
+struct ChannelOptions {
+  std::uint8_t polling_address = 0;
+  bool primary_master = true;
+  int retries = 3;  // further tries after no answer, a damaged reply or a communication error
+  // Identify the device with command 0 first and then talk to its unique (long) address.
+  bool long_address = true;
+};
+
+struct Exchange {
+  CommandOutcome outcome;
+  std::optional<CommandDef> command;  // the layout used
+  Decoded decoded;                    // the reply's items, when it was decoded
+  std::string error;                  // why nothing was sent, or why the reply could not be used
+  int tries = 0;
+};
+
+class HartChannel : public CommandChannel {
+ public:
+  HartChannel(Codec& codec, Link& link, ChannelOptions options = {});
+
+  CommandOutcome send(int command, ValueStore& values) override;
+  // The same, with everything known about the exchange.
+  Exchange exchange(int command, ValueStore& values);
+
+  const std::string& last_error() const { return last_error_; }
+  // The address requests go to (the polling address until the device has been identified).
+  const Address& address() const { return address_; }
+  Link& link() { return link_; }
+  Codec& codec() { return codec_; }
+
+ private:
+  Exchange run(int command, ValueStore& values);
+  void identify(ValueStore& values);
+  void learn_address(const Frame& reply);
+
+  Codec& codec_;
+  Link& link_;
+  ChannelOptions options_;
+  Address address_;
+  bool identified_ = false;
+  std::string last_error_;
+};
+
+}  // namespace qirhart::hart

@@ -1,0 +1,192 @@
+#include "qirhart/hart/session_definitions.h"
+
+#include "platform/platform.h"
+#include "qirhart/objects/class_factory.h"
+#include "qirhart/objects/command_objects.h"
+#include "qirhart/objects/variable_objects.h"
+#include "qirhart/runtime/language.h"
+
+namespace qirhart::hart {
+
+namespace {
+
+// Requests to sessions are serialised process-wide: the class factory they switch is shared.
+std::recursive_mutex& factory_mutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+Context home_context;
+const HostContext* active = nullptr;
+
+void register_factory(const Context& context) {
+  platform::register_class_factory(std::string(platform::kHostLibrary),
+                                   [context](std::string_view name) { return create_host_object(context, name); });
+  active = context.get();
+}
+
+std::optional<double> number(const std::map<std::int16_t, host::Variant>& limits) {
+  auto it = limits.find(0);
+  if (it == limits.end() || !host::is_number(it->second)) return std::nullopt;
+  return host::to_double(it->second);
+}
+
+bool flag(const FlagSet& flags, std::int16_t index) {
+  auto it = flags.find(index);
+  return it == flags.end() || it->second != host::kFalse;
+}
+
+std::vector<DataItemDef> read_items(const host::Ptr<host::IDataItemList>& list) {
+  std::vector<DataItemDef> items;
+  auto* concrete_list = concrete<DataItemList>(list);
+  if (!concrete_list) return items;
+  for (const auto& entry : concrete_list->items()) {
+    auto* item = concrete<DataItem>(entry);
+    if (!item) continue;
+    DataItemDef def;
+    def.constant = item->kind().value_or(1) == 0;
+    def.value = item->constant().value_or(0);
+    if (auto ref = read_ref(item->reference()); ref && ref->kind.value_or(0) == host::kVariableRef) def.variable = ref->name;
+    def.mask = static_cast<std::uint8_t>(item->mask().value_or(0));
+    def.info = item->info();
+    def.index = item->index();
+    items.push_back(std::move(def));
+  }
+  return items;
+}
+
+bool depends_on_values(const CommandDef& def) {
+  for (const auto& item : def.request)
+    if (item.index) return true;
+  return false;
+}
+
+}  // namespace
+
+std::wstring default_text(const std::wstring& text) { return runtime::select_language(text, "en"); }
+
+FactoryScope::FactoryScope(const Session& session) {
+  factory_mutex().lock();
+  if (active != session.context().get()) {
+    register_factory(session.context());
+    switched_ = true;
+  }
+}
+
+FactoryScope::~FactoryScope() {
+  if (switched_ && home_context) register_factory(home_context);
+  factory_mutex().unlock();
+}
+
+void FactoryScope::set_home(const Session& session) {
+  std::lock_guard lock(factory_mutex());
+  home_context = session.context();
+  active = nullptr;  // unknown until registered by us
+}
+
+SessionDefinitions::SessionDefinitions(Session& session, bool home) : session_(session) {
+  if (home) FactoryScope::set_home(session);
+  FactoryScope scope(session_);
+  for (const auto& item : session_.items()) {
+    if (item.kind != host::kCommandRef) continue;
+    CommandDef def = read_command(item.name);
+    names_.emplace(def.number, item.name);
+    if (!depends_on_values(def)) fixed_.emplace(def.number, std::move(def));
+  }
+}
+
+std::vector<int> SessionDefinitions::command_numbers() {
+  std::vector<int> numbers;
+  for (const auto& [number, name] : names_) numbers.push_back(number);
+  return numbers;
+}
+
+CommandDef SessionDefinitions::read_command(const std::wstring& name) {
+  session_.compute(name);
+  auto command = session_.object<Command>(name, host::kCommandRef);
+  CommandDef def;
+  def.name = name;
+  if (!command) return def;
+  def.number = command->number().value_or(-1);
+  def.operation = static_cast<Operation>(command->operation().value_or(0));
+  if (command->transactions() && !command->transactions()->transactions().empty()) {
+    auto* transaction = concrete<Transaction>(command->transactions()->transactions().front());
+    if (transaction) {
+      def.request = read_items(transaction->request());
+      def.reply = read_items(transaction->reply());
+    }
+  }
+  if (auto* codes = concrete<ResponseCodeList>(command->response_codes())) {
+    for (const auto& entry : codes->codes()) {
+      auto* code = concrete<ResponseCode>(entry);
+      if (!code) continue;
+      def.response_codes.push_back({code->value().value_or(0), code->type().value_or(0),
+                                    default_text(code->description().value_or(L""))});
+    }
+  }
+  return def;
+}
+
+std::optional<CommandDef> SessionDefinitions::command(int number, const ValueStore& values) {
+  std::lock_guard lock(mutex_);
+  if (auto it = fixed_.find(number); it != fixed_.end()) return it->second;
+  auto named = names_.find(number);
+  if (named == names_.end()) return std::nullopt;
+
+  FactoryScope scope(session_);
+  ValueStore& own = session_.values();
+  if (&own == &values) return read_command(named->second);
+  // The layout follows the index variables of `values`: hand them to the session for this one request.
+  CommandDef first = read_command(named->second);
+  std::vector<std::pair<std::wstring, host::Variant>> saved;
+  for (const auto& item : first.request) {
+    if (!item.index || item.variable.empty()) continue;
+    saved.emplace_back(item.variable, own.get(item.variable));
+    own.set(item.variable, values.get(item.variable));
+  }
+  CommandDef def = saved.empty() ? first : read_command(named->second);
+  for (auto& [name, value] : saved) {
+    if (host::is_empty(value)) own.erase(name);
+    else own.set(name, value);
+  }
+  return def;
+}
+
+std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name, const ValueStore& values) {
+  std::lock_guard lock(mutex_);
+  (void)values;  // the session computes from its own values; attributes that follow others use those
+  if (!session_.item(name, host::kVariableRef)) return std::nullopt;
+  FactoryScope scope(session_);
+  session_.compute(name);
+  auto variable = session_.object<Variable>(name, host::kVariableRef);
+  if (!variable) return std::nullopt;
+  VariableDef def;
+  def.name = name;
+  def.label = default_text(variable->label().value_or(L""));
+  def.unit = default_text(variable->unit().value_or(L""));
+  def.writable = flag(variable->handling(), 0);
+  def.readable = flag(variable->handling(), 1);
+  def.valid = variable->validity() != host::kFalse;
+  auto* type = concrete<VariableType>(variable->type());
+  if (!type) return def;
+  def.type.kind = static_cast<VarKind>(type->kind().value_or(0));
+  def.type.size = type->size().value_or(def.type.kind == VarKind::Float ? 4 : 0);
+  def.display_format = type->display_format().value_or(L"");
+  def.min = number(type->min_values());
+  def.max = number(type->max_values());
+  for (const auto& [value, entry] : type->entries()) {
+    auto* e = concrete<EnumValue>(entry);
+    def.entries.emplace_back(value, default_text(e ? e->description().value_or(L"") : L""));
+  }
+  if (def.type.kind == VarKind::Index) {
+    // The valid values of an index are the element indexes of the array it indexes.
+    if (auto* list = concrete<IndexValueList>(type->index_values()))
+      for (auto index : list->values()) def.entries.emplace_back(index, L"");
+  }
+  for (const auto& [bit, entry] : type->bits()) {
+    auto* e = concrete<BitEnumValue>(entry);
+    def.entries.emplace_back(bit, default_text(e ? e->description().value_or(L"") : L""));
+  }
+  return def;
+}
+
+}  // namespace qirhart::hart

@@ -1,0 +1,52 @@
+// The component's command and variable definitions, as a session computes them: each request runs the
+// component's attribute procedures on the session's registered objects and reads the result.
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "qirhart/hart/definitions.h"
+#include "qirhart/session.h"
+
+namespace qirhart::hart {
+
+class SessionDefinitions : public Definitions {
+ public:
+  // `session` must be initialised. `home`: this is the host's own session (see FactoryScope).
+  explicit SessionDefinitions(Session& session, bool home = true);
+
+  std::optional<CommandDef> command(int number, const ValueStore& values) override;
+  std::optional<VariableDef> variable(const std::wstring& name, const ValueStore& values) override;
+  std::vector<int> command_numbers() override;
+
+  Session& session() { return session_; }
+
+ private:
+  CommandDef read_command(const std::wstring& name);
+
+  Session& session_;
+  std::map<int, std::wstring> names_;        // command number to name
+  std::map<int, CommandDef> fixed_;          // layouts that no INDEX item makes depend on values
+  std::recursive_mutex mutex_;
+};
+
+// The platform keeps one class factory for the host's classes, so the component creates its objects in the
+// session that registered last. Where two sessions live in one process (the host's and the simulated
+// device's), each request to a session runs with that session's factory, and the home session's is put
+// back afterwards.
+class FactoryScope {
+ public:
+  explicit FactoryScope(const Session& session);
+  ~FactoryScope();
+  FactoryScope(const FactoryScope&) = delete;
+  FactoryScope& operator=(const FactoryScope&) = delete;
+  static void set_home(const Session& session);
+
+ private:
+  bool switched_ = false;
+};
+
+// The default-language segment of a multi-language text.
+std::wstring default_text(const std::wstring& text);
+
+}  // namespace qirhart::hart

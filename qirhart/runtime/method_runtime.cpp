@@ -1,0 +1,326 @@
+// The runtime of one run of one method body (rules in method_service.h).
+#include <algorithm>
+#include <cmath>
+
+#include "qirhart/runtime/language.h"
+#include "qirhart/runtime/method_service.h"
+#include "qirhart/runtime/value_format.h"
+#include "qirhart/text.h"
+
+namespace qirhart::runtime {
+namespace {
+
+// An entered value takes the form its variable holds: a number typed for a float variable is a double,
+// for an integer kind a 32-bit integer; texts and the empty value stay as typed.
+host::Variant typed_entry(const host::Variant& entered, std::optional<std::int16_t> kind) {
+  if (!kind || !host::is_number(entered)) return entered;
+  if (*kind == 0) return host::to_double(entered);
+  if (*kind >= 2 && *kind <= 6) return static_cast<std::int32_t>(std::trunc(host::to_double(entered)));
+  return entered;
+}
+
+// The host writes reply bytes into a body's character array from index 0.
+void write_bytes(const host::Ptr<host::IMethodCharArray>& array, const std::vector<std::uint8_t>& bytes) {
+  auto* target = concrete<MethodCharArray>(array);
+  if (!target) return;
+  const auto count = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(target->size()));
+  for (std::size_t i = 0; i < count; ++i) target->set_byte(static_cast<std::int32_t>(i), bytes[i]);
+}
+
+void replace_all(host::WText& text, const host::WText& marker, const host::WText& by) {
+  for (std::size_t at = text.find(marker); at != host::WText::npos; at = text.find(marker, at + by.size())) {
+    text.replace(at, marker.size(), by);
+  }
+}
+
+}  // namespace
+
+MethodRuntime::MethodRuntime(Context context, MethodService& service, host::WText method)
+    : HostObject(std::move(context), kInterface), service_(service), method_(std::move(method)) {
+  service_.body_started(method_, service_.running() > 0);
+}
+
+MethodRuntime::~MethodRuntime() {
+  try {
+    service_.body_ended(method_);
+  } catch (...) {
+    // A transcript that cannot be written must not end the host.
+  }
+}
+
+host::Variant MethodRuntime::value(const host::WText& variable) const {
+  auto it = overlay_.find(variable);
+  return it != overlay_.end() ? it->second : context()->values.get(variable);
+}
+
+host::WText MethodRuntime::shown_value(const host::WText& variable) const {
+  auto format = service_.items().display_format(variable);
+  return format_value(value(variable), format ? *format : L"%G");
+}
+
+host::WText MethodRuntime::prompt_text(const host::WText& prompt, host::VarIds ids) const {
+  host::WText text = select_language(prompt, service_.language());
+  if (!ids) return text;
+  for (std::size_t i = 0; i < ids->size() && i < 10; ++i) {
+    if (const host::WText* variable = service_.variable_of((*ids)[i])) {
+      replace_all(text, L"%" + std::to_wstring(i), shown_value(*variable));
+    }
+  }
+  return text;
+}
+
+void MethodRuntime::user_cancelled() {
+  aborted_ = true;
+  service_.emit(Event{{"event", "abort"}, {"by", "user"}});
+}
+
+void MethodRuntime::assign(const host::WText& variable, host::Variant value) {
+  service_.emit(Event{{"event", "assign"}, {"variable", utf8(variable)}, {"value", json_value(value)}});
+  overlay_[variable] = std::move(value);
+}
+
+host::WText MethodRuntime::LanguageText(const host::WText& multi_language_text) {
+  record("LanguageText", multi_language_text);
+  return select_language(multi_language_text, service_.language());
+}
+
+void MethodRuntime::SetLocals(const host::Ptr<host::IValueCollection>& locals) {
+  record("SetLocals", locals);
+  locals_ = locals;
+}
+
+std::int32_t MethodRuntime::Acknowledge(const host::WText& prompt, host::VarIds ids) {
+  record("Acknowledge", prompt, ids);
+  host::WText text = prompt_text(prompt, ids);
+  bool confirmed = service_.user().acknowledge(text);
+  service_.emit(Event{{"event", "acknowledge"}, {"text", utf8(text)}});
+  if (!confirmed) user_cancelled();
+  return confirmed ? 0 : -1;
+}
+
+void MethodRuntime::Delay(std::int32_t seconds, const host::WText& prompt, host::VarIds ids) {
+  record("Delay", seconds, prompt, ids);
+  host::WText text = prompt_text(prompt, ids);
+  bool waited = service_.user().delay(seconds, text);
+  service_.emit(Event{{"event", "delay"}, {"seconds", seconds}, {"text", utf8(text)}});
+  if (!waited) user_cancelled();
+}
+
+std::int32_t MethodRuntime::SelectFromList(const host::WText& prompt, host::VarIds ids, const host::WText& options) {
+  record("SelectFromList", prompt, ids, options);
+  host::WText text = prompt_text(prompt, ids);
+  auto choices = split_options(select_language(options, service_.language()));
+  auto choice = service_.user().select(text, choices);
+  auto listed = nlohmann::ordered_json::array();
+  for (const auto& option : choices) listed.push_back(utf8(option));
+  service_.emit(Event{{"event", "select"}, {"text", utf8(text)}, {"options", listed}, {"choice", choice.value_or(-1)}});
+  if (!choice) user_cancelled();
+  return choice.value_or(-1);
+}
+
+std::int32_t MethodRuntime::GetDevVarValue(const host::WText& prompt, host::VarIds ids, const host::WText& variable) {
+  record("GetDevVarValue", prompt, ids, variable);
+  host::WText text = prompt_text(prompt, ids);
+  auto entered = service_.user().enter_value(text, variable, value(variable), shown_value(variable));
+  if (entered) entered = typed_entry(*entered, service_.items().type_kind(variable));
+  service_.emit(Event{{"event", "input"},
+                      {"text", utf8(text)},
+                      {"variable", utf8(variable)},
+                      {"value", entered ? json_value(*entered) : nullptr}});
+  if (!entered) {
+    user_cancelled();
+    return -1;
+  }
+  overlay_[variable] = *entered;
+  return 0;
+}
+
+CommandOutcome MethodRuntime::exchange(std::int32_t command) {
+  ValueStore& host_values = context()->values;
+  ValueStore sent = host_values;
+  for (const auto& [name, v] : overlay_) sent.set(name, v);
+  const ValueStore before = sent;
+
+  CommandOutcome outcome;
+  try {
+    outcome = service_.channel().send(command, sent);
+  } catch (const std::exception& error) {
+    // The request could not be built from the values held: nothing went to the device.
+    service_.emit(Event{{"event", "log"},
+                        {"text", "command " + std::to_string(command) + " not sent: " + error.what()}});
+    last_result_ = kNotBuilt;
+    aborted_ = true;
+    return CommandOutcome{};
+  }
+  if (!outcome.answered) {
+    last_result_ = kNoAnswer;
+    if (answer_failure_aborts_) aborted_ = true;
+    return outcome;
+  }
+  last_result_ = kAnswered;
+  for (const auto& [name, v] : sent.all()) {
+    if (before.contains(name) && before.get(name) == v) continue;
+    host_values.set(name, v);
+    if (auto it = overlay_.find(name); it != overlay_.end()) it->second = v;
+  }
+  return outcome;
+}
+
+namespace {
+
+Event send_event(std::int32_t command, const CommandOutcome& outcome) {
+  Event event{{"event", "send"}, {"command", command}, {"response_code", nullptr}, {"device_status", nullptr}};
+  if (outcome.answered) {
+    event["response_code"] = outcome.response_code;
+    event["device_status"] = outcome.device_status;
+  }
+  return event;
+}
+
+}  // namespace
+
+std::int32_t MethodRuntime::Send(std::int32_t command, const host::Ptr<host::IMethodCharArray>& status) {
+  record("Send", command, status);
+  CommandOutcome outcome = exchange(command);
+  if (outcome.answered) write_bytes(status, {outcome.response_code, outcome.device_status});
+  service_.emit(send_event(command, outcome));
+  return last_result_;
+}
+
+std::int32_t MethodRuntime::SendCommand(std::int32_t command) {
+  record("SendCommand", command);
+  CommandOutcome outcome = exchange(command);
+  service_.emit(send_event(command, outcome));
+  return last_result_;
+}
+
+std::int32_t MethodRuntime::GetMoreStatus(const host::Ptr<host::IMethodCharArray>& status,
+                                          const host::Ptr<host::IMethodCharArray>& more_status) {
+  record("GetMoreStatus", status, more_status);
+  constexpr std::int32_t kReadAdditionalStatus = 48;
+  CommandOutcome outcome = exchange(kReadAdditionalStatus);
+  if (outcome.answered) {
+    write_bytes(status, {outcome.response_code, outcome.device_status});
+    // The whole array is rewritten, so bytes the reply does not carry read 0.
+    std::vector<std::uint8_t> bytes = outcome.data;
+    if (auto* target = concrete<MethodCharArray>(more_status)) {
+      bytes.resize(static_cast<std::size_t>(std::max(target->size(), 0)), 0);
+    }
+    write_bytes(more_status, bytes);
+  }
+  service_.emit(send_event(kReadAdditionalStatus, outcome));
+  return last_result_;
+}
+
+std::int32_t MethodRuntime::LastResult() {
+  record("LastResult");
+  return last_result_;
+}
+
+void MethodRuntime::DisplayResponseStatus(std::int32_t command, std::uint8_t response_code) {
+  record("DisplayResponseStatus", command, response_code);
+  auto description = service_.items().response_text(command, response_code);
+  host::WText text = description ? select_language(*description, service_.language())
+                                 : L"Unknown response code " + std::to_wstring(response_code);
+  service_.user().show(text);
+  service_.emit(Event{{"event", "response_status"}, {"command", command}, {"code", response_code}, {"text", utf8(text)}});
+}
+
+void MethodRuntime::DisplayXmtrStatus(const host::WText& variable, std::int32_t bit) {
+  record("DisplayXmtrStatus", variable, bit);
+  auto description = service_.items().bit_text(variable, bit);
+  host::WText text = description ? select_language(*description, service_.language())
+                                 : L"Unknown status bit " + std::to_wstring(bit) + L" of " + variable;
+  service_.user().show(text);
+  service_.emit(Event{{"event", "xmtr_status"}, {"variable", utf8(variable)}, {"bit", bit}, {"text", utf8(text)}});
+}
+
+host::VBool MethodRuntime::AssignFloat(const host::WText& variable, double v) {
+  record("AssignFloat", variable, v);
+  assign(variable, v);
+  return host::kTrue;
+}
+
+host::VBool MethodRuntime::AssignLong(const host::WText& variable, std::int32_t v) {
+  record("AssignLong", variable, v);
+  assign(variable, v);
+  return host::kTrue;
+}
+
+host::VBool MethodRuntime::AssignInt(const host::WText& variable, std::int32_t v) {
+  record("AssignInt", variable, v);
+  assign(variable, v);
+  return host::kTrue;
+}
+
+host::VBool MethodRuntime::AssignVariable(const host::WText& destination, const host::WText& source) {
+  record("AssignVariable", destination, source);
+  assign(destination, value(source));
+  return host::kTrue;
+}
+
+std::int16_t MethodRuntime::IntValue(const host::WText& variable) {
+  record("IntValue", variable);
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(std::trunc(host::to_double(value(variable)))));
+}
+
+std::int16_t MethodRuntime::VariableId(const host::WText& variable) {
+  record("VariableId", variable);
+  return service_.variable_id(variable);
+}
+
+std::int32_t MethodRuntime::SaveValues() {
+  record("SaveValues");
+  for (const auto& [name, v] : overlay_) context()->values.set(name, v);
+  return 0;
+}
+
+host::VBool MethodRuntime::AddAbortMethod(const host::WText& method) {
+  record("AddAbortMethod", method);
+  abort_list_.push_back(method);
+  return host::kTrue;
+}
+
+host::VBool MethodRuntime::RemoveAbortMethod(const host::WText& method) {
+  record("RemoveAbortMethod", method);
+  auto removed = std::erase(abort_list_, method);
+  return host::to_vbool(removed > 0);
+}
+
+host::Ptr<host::IItemRefList> MethodRuntime::AbortMethods() {
+  record("AbortMethods");
+  auto list = make_object<ItemRefList>(context());
+  Recorder::Pause host_work(context()->recorder);
+  for (const auto& name : abort_list_) {
+    auto ref = make_object<ItemRef>(context());
+    ref->Set(name, host::kMethodRef);
+    list->append(ref);
+  }
+  return list;
+}
+
+void MethodRuntime::ProcessAbort() {
+  record("ProcessAbort");
+  aborted_ = true;
+  service_.emit(Event{{"event", "abort"}, {"by", "method"}});
+}
+
+host::VBool MethodRuntime::Aborted() {
+  record("Aborted");
+  return host::to_vbool(aborted_);
+}
+
+void MethodRuntime::SetMaskedHandling(std::int32_t mask, std::int32_t action) { record("SetMaskedHandling", mask, action); }
+void MethodRuntime::SetHandling(std::int32_t action) { record("SetHandling", action); }
+void MethodRuntime::SetMaskedHandlingEx(std::int32_t mask, std::int32_t action) {
+  record("SetMaskedHandlingEx", mask, action);
+}
+void MethodRuntime::SetHandlingEx(std::int32_t action) { record("SetHandlingEx", action); }
+
+void MethodRuntime::SetHandlingOption(std::int32_t option) {
+  record("SetHandlingOption", option);
+  // Option 2: a device that does not answer is reported through LastResult and leaves the method running.
+  if (option == 2) answer_failure_aborts_ = false;
+}
+
+}  // namespace qirhart::runtime

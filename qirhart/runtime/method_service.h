@@ -1,0 +1,165 @@
+// The host's method service: makes the runtime a method body works with, for one run of one body.
+//
+// Usage (as `qirhost run` does it):
+//
+//   runtime::ScriptedUser user(answers, cancel_at);            // or runtime::TerminalUser(std::cin, std::cout)
+//   runtime::JsonLinesTranscript transcript(std::cout);
+//   runtime::MethodService service(host_context, channel, items, user, &transcript, "de");
+//   service.watch_log(session.log_lines());                     // log lines become "log" events
+//   service.install(session);                                   // IComponentModel.CreateMethodRuntime
+//   model.ExecuteMethodBody(kernel, component_model, L"loop_test", context, in_abort);
+//
+// Rules of the runtimes it makes:
+// - Values. A runtime reads the host's current values (HostContext::values) through a run-local overlay:
+//   assignments and entered values go into the overlay, and the sends of the same runtime carry them.
+//   SaveValues copies the overlay into the host's values; otherwise it is dropped with the runtime. What a
+//   device answers is the device's own state and goes into the host's values at once (and into the overlay).
+// - Outcomes. LastResult is 0 after an answered exchange (whatever its response code), -3 when the device
+//   did not answer, -2 when the host could not build the request. A response code never aborts the method;
+//   no answer (and an unbuildable request) aborts it, except that no answer leaves it running while
+//   SetHandlingOption(2) is in force.
+// - Aborted turns true on ProcessAbort, on a cancelled prompt, and on such an abort; it never turns back.
+// - The abort list keeps the order of AddAbortMethod; RemoveAbortMethod removes every entry of that name.
+// - "%0" in a prompt shows the value of the variable whose identifier (VariableId) is element 0 of the
+//   prompt's identifier array, in the variable's display format; "%1" element 1, and so on.
+// - Prompts of every kind count for a script's cancel; response code and status bit texts are messages,
+//   not prompts.
+// - The variable name "!Nothing!" (an unresolvable reference) is an ordinary name the host has no value
+//   for: assignments to it are kept in the overlay but no command carries it.
+// - Transcript: a runtime's creation is the event "method" (in_abort: the service already has a body
+//   running, since a body runs another only as an abort method), its release when the body returns is
+//   "end".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "qirhart/command_channel.h"
+#include "qirhart/objects/method_objects.h"
+#include "qirhart/runtime/item_info.h"
+#include "qirhart/runtime/transcript.h"
+#include "qirhart/runtime/user_interface.h"
+#include "qirhart/session.h"
+
+namespace qirhart::runtime {
+
+inline constexpr std::int32_t kAnswered = 0;
+inline constexpr std::int32_t kNotBuilt = -2;
+inline constexpr std::int32_t kNoAnswer = -3;
+
+class MethodService {
+ public:
+  MethodService(Context context, CommandChannel& channel, ItemInfo& items, UserInterface& user,
+                TranscriptSink* transcript = nullptr, std::string language = "en");
+  MethodService(const MethodService&) = delete;
+  MethodService& operator=(const MethodService&) = delete;
+
+  // Lines added to the host log (the logger's lines, e.g. Session::log_lines()) from now on appear in the
+  // transcript as "log" events, in order. The lines must outlive the service.
+  void watch_log(const std::vector<host::WText>& lines);
+  // Makes the session's component model create its method runtimes here. The service must outlive the runs.
+  void install(Session& session);
+  // A new runtime for one run of the body of `method`.
+  host::Ptr<host::IMethodRuntime> create_runtime(const host::Ptr<host::IObject>& context, const host::WText& method);
+
+  const Context& context() const { return context_; }
+  const std::string& language() const { return language_; }
+  CommandChannel& channel() { return channel_; }
+  ItemInfo& items() { return items_; }
+  UserInterface& user() { return user_; }
+
+  // The identifier of a variable for prompts, and back (0 names nothing).
+  std::int16_t variable_id(const host::WText& variable);
+  const host::WText* variable_of(std::int32_t id) const;
+
+  // Writes the event after every log line not yet shown.
+  void emit(Event event);
+  void body_started(const host::WText& method, bool in_abort);
+  void body_ended(const host::WText& method);
+  int running() const { return running_; }
+
+ private:
+  void flush_log();
+
+  Context context_;
+  CommandChannel& channel_;
+  ItemInfo& items_;
+  UserInterface& user_;
+  TranscriptSink* transcript_;
+  std::string language_;
+  const std::vector<host::WText>* log_lines_ = nullptr;
+  std::size_t log_lines_shown_ = 0;
+  std::vector<host::WText> variable_ids_;
+  int running_ = 0;
+};
+
+class MethodRuntime final : public host::IMethodRuntime, public HostObject {
+ public:
+  static constexpr const char* kInterface = "IMethodRuntime";
+  MethodRuntime(Context context, MethodService& service, host::WText method);
+  ~MethodRuntime() override;
+
+  host::WText LanguageText(const host::WText& multi_language_text) override;
+  void SetLocals(const host::Ptr<host::IValueCollection>& locals) override;
+
+  std::int32_t Acknowledge(const host::WText& prompt, host::VarIds ids) override;
+  void Delay(std::int32_t seconds, const host::WText& prompt, host::VarIds ids) override;
+  std::int32_t SelectFromList(const host::WText& prompt, host::VarIds ids, const host::WText& options) override;
+  std::int32_t GetDevVarValue(const host::WText& prompt, host::VarIds ids, const host::WText& variable) override;
+
+  std::int32_t Send(std::int32_t command, const host::Ptr<host::IMethodCharArray>& status) override;
+  std::int32_t SendCommand(std::int32_t command) override;
+  std::int32_t GetMoreStatus(const host::Ptr<host::IMethodCharArray>& status,
+                             const host::Ptr<host::IMethodCharArray>& more_status) override;
+  std::int32_t LastResult() override;
+  void DisplayResponseStatus(std::int32_t command, std::uint8_t response_code) override;
+  void DisplayXmtrStatus(const host::WText& variable, std::int32_t bit) override;
+
+  host::VBool AssignFloat(const host::WText& variable, double value) override;
+  host::VBool AssignLong(const host::WText& variable, std::int32_t value) override;
+  host::VBool AssignInt(const host::WText& variable, std::int32_t value) override;
+  host::VBool AssignVariable(const host::WText& destination, const host::WText& source) override;
+  std::int16_t IntValue(const host::WText& variable) override;
+  std::int16_t VariableId(const host::WText& variable) override;
+  std::int32_t SaveValues() override;
+
+  host::VBool AddAbortMethod(const host::WText& method) override;
+  host::VBool RemoveAbortMethod(const host::WText& method) override;
+  host::Ptr<host::IItemRefList> AbortMethods() override;
+  void ProcessAbort() override;
+  host::VBool Aborted() override;
+
+  void SetMaskedHandling(std::int32_t mask, std::int32_t action) override;
+  void SetHandling(std::int32_t action) override;
+  void SetMaskedHandlingEx(std::int32_t mask, std::int32_t action) override;
+  void SetHandlingEx(std::int32_t action) override;
+  void SetHandlingOption(std::int32_t option) override;
+
+  // The host's view of the run.
+  const host::WText& method() const { return method_; }
+  bool aborted() const { return aborted_; }
+  const std::vector<host::WText>& abort_methods() const { return abort_list_; }
+  const std::map<host::WText, host::Variant>& assigned() const { return overlay_; }
+  const host::Ptr<host::IValueCollection>& locals() const { return locals_; }
+  // The variable's value as this run sees it.
+  host::Variant value(const host::WText& variable) const;
+
+ private:
+  host::WText prompt_text(const host::WText& prompt, host::VarIds ids) const;
+  host::WText shown_value(const host::WText& variable) const;
+  void assign(const host::WText& variable, host::Variant value);
+  void user_cancelled();
+  CommandOutcome exchange(std::int32_t command);
+
+  MethodService& service_;
+  host::WText method_;
+  std::map<host::WText, host::Variant> overlay_;
+  std::vector<host::WText> abort_list_;
+  host::Ptr<host::IValueCollection> locals_;
+  bool aborted_ = false;
+  bool answer_failure_aborts_ = true;
+  std::int32_t last_result_ = kAnswered;
+};
+
+}  // namespace qirhart::runtime

@@ -1,0 +1,89 @@
+// How the method runtime meets the user: a terminal, or a script of answers.
+//
+// Texts arrive in the chosen language with "%0" already replaced. Every prompt can be cancelled (the user
+// pressing Abort); a cancelled prompt answers false or nothing.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/values.h"
+
+namespace qirhart::runtime {
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+  virtual bool acknowledge(const host::WText& text) = 0;
+  // Shows the text for the pause; a script records it without waiting.
+  virtual bool delay(std::int32_t seconds, const host::WText& text) = 0;
+  // The 0-based index of the chosen option.
+  virtual std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) = 0;
+  // A new value for the variable; `current` is its value now, `shown` that value in its display format.
+  virtual std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                                   const host::Variant& current, const host::WText& shown) = 0;
+  // A message that asks for nothing (a response code or status bit text).
+  virtual void show(const host::WText& text) = 0;
+};
+
+// A script answers for the user: selections and value entries take the answers in order (a selection
+// its 0-based option index, a value entry the value in the command line's value forms); the prompt
+// numbered `cancel_at` (1-based, counting acknowledgements, delays, selections and value entries alike)
+// is cancelled, and so is a selection or value entry that finds no answer left. Delays are not waited.
+class ScriptedUser final : public UserInterface {
+ public:
+  explicit ScriptedUser(std::vector<std::string> answers, std::optional<int> cancel_at = std::nullopt)
+      : answers_(std::move(answers)), cancel_at_(cancel_at) {}
+
+  bool acknowledge(const host::WText& text) override;
+  bool delay(std::int32_t seconds, const host::WText& text) override;
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override;
+  void show(const host::WText&) override {}
+
+  int prompts() const { return prompts_; }
+  std::size_t answers_left() const { return answers_.size() - next_; }
+
+ private:
+  bool cancel_this_prompt();
+  const std::string* next_answer();
+
+  std::vector<std::string> answers_;
+  std::size_t next_ = 0;
+  std::optional<int> cancel_at_;
+  int prompts_ = 0;
+};
+
+// An answer in the script that does not fit its prompt (a selection index that is not one of the options,
+// a value entry that is not in the value forms).
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The engineer at a terminal: prompts go to `out`, answers come line by line from `in`. An end of input
+// or the answer "a" cancels a prompt; an empty line keeps a variable's value.
+class TerminalUser final : public UserInterface {
+ public:
+  TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  bool acknowledge(const host::WText& text) override;
+  bool delay(std::int32_t seconds, const host::WText& text) override;
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override;
+  void show(const host::WText& text) override;
+
+ private:
+  std::optional<std::string> read_line();
+
+  std::istream& in_;
+  std::ostream& out_;
+};
+
+}  // namespace qirhart::runtime

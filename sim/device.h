@@ -1,0 +1,98 @@
+// The simulated flowmeter: answers HART requests from the same command definitions the host uses, keeps its
+// configuration in a value store of device values, and behaves like the device (a moving flow with the loop
+// current, percent of range and totalizer following it; checks with the response codes the commands list;
+// fixed current mode, trims, master reset, status bytes). Faults can be injected for tests.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "qirhart/hart/codec.h"
+#include "qirhart/hart/link.h"
+#include "sim/clock.h"
+
+namespace sim {
+
+using qirhart::ValueStore;
+using qirhart::hart::CommandDef;
+using qirhart::hart::Decoded;
+using qirhart::hart::Frame;
+using qirhart::hart::FrameError;
+using host::Variant;
+using host::WText;
+
+// Write protection: the device is write protected while `code_entry` holds -1, or while a customer code is
+// set (not 0) and `code_entry` holds neither it nor the service code 3071. `write_protect` reports it.
+inline constexpr std::int32_t kServiceCode = 3071;
+
+class Device : public qirhart::hart::FrameResponder {
+ public:
+  // `values` holds the device's values; missing ones are filled with the device's defaults.
+  Device(qirhart::hart::Definitions& definitions, ValueStore& values, Clock& clock);
+
+  Answer answer(const Frame& request) override;
+  Answer answer_damaged(const FrameError& error) override;
+
+  // Fault injection. The next sends of `command` answer with these response codes, one each (an error
+  // code without doing anything, a warning or success after doing the command), then normally again.
+  void force_replies(int command, const std::vector<int>& codes);
+  // `command` gets no answer while silent.
+  void set_silent(int command, bool silent = true);
+  // Answers to `command` come this much later.
+  void set_delay(int command, std::chrono::milliseconds delay);
+
+  // Device values, as a configuration tool or the device's own keypad changes them.
+  void set(const WText& name, Variant value);
+  Variant get(const WText& name);
+
+  // State the host cannot see directly.
+  std::optional<double> fixed_current();
+  double trim_offset();
+  double trim_gain();
+  qirhart::hart::Address unique_address();
+  bool write_protected();
+
+ private:
+  friend class Firmware;
+  struct Reply {
+    int code = 0;
+    std::optional<CommandDef> layout;  // the reply's layout (for indexed commands, of the index asked)
+  };
+  Reply execute(const CommandDef& command, qirhart::hart::ByteView data);
+  void update(bool report);  // measured values and status bytes for now
+  std::uint8_t status_byte();
+  void fill_defaults();
+  void reset();  // restart after a master reset: cold start, loop current free, self test running
+  Frame reply_frame(const Frame& request, int code, const std::optional<CommandDef>& layout);
+
+  qirhart::hart::Definitions& definitions_;
+  qirhart::hart::Codec codec_;
+  ValueStore& values_;
+  Clock& clock_;
+  std::recursive_mutex mutex_;
+
+  // Fault injection.
+  std::map<int, std::deque<int>> forced_;
+  std::set<int> silent_;
+  std::map<int, std::chrono::milliseconds> delays_;
+
+  // What the device keeps beside its values.
+  struct State {
+    std::optional<double> fixed_current;  // mA while the loop current is fixed
+    double trim_offset = 0.0;             // mA added by the zero trim
+    double trim_gain = 1.0;               // factor set by the gain trim
+    bool cold_start = true;
+    bool config_changed = false;
+    bool saturated = false;
+    bool reset_pending = false;
+    Seconds self_test_until{0};
+    Seconds updated{0};
+    double total_litres = 0.0;
+  } state_;
+};
+
+}  // namespace sim

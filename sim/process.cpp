@@ -1,0 +1,125 @@
+// The measured process: a flow that moves between the range values, the loop current, percent of range,
+// frequency output and totalizer that follow it, and the status bits they raise.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "sim/device.h"
+#include "sim/units.h"
+
+namespace sim {
+
+namespace {
+
+// Fraction of the range the flow stands at: a slow swing with a faster ripple, between 0.05 and 0.85.
+double fraction_at(double t) {
+  using std::numbers::pi;
+  return 0.45 + 0.35 * std::sin(2 * pi * t / 120.0) + 0.05 * std::sin(2 * pi * t / 17.0);
+}
+
+// Loop current of each simulation selection.
+std::optional<double> simulated_current(int selection) {
+  switch (selection) {
+    case 2: return 2.0;
+    case 3: return 4.0;
+    case 5: return 12.0;
+    case 6: return 20.0;
+    case 7: return 22.0;
+    case 8: return 25.0;
+    default: return std::nullopt;
+  }
+}
+
+void set_bits(ValueStore& values, const wchar_t* name, std::int32_t owned, std::int32_t bits) {
+  auto old = static_cast<std::int32_t>(host::to_double(values.get(name)));
+  values.set(name, (old & ~owned) | bits);
+}
+
+}  // namespace
+
+void Device::update(bool) {
+  auto number = [&](const wchar_t* name) { return host::to_double(values_.get(name)); };
+  auto whole = [&](const wchar_t* name) { return static_cast<int>(number(name)); };
+
+  const Seconds now = clock_.now();
+  const double from = state_.updated.count();
+  const double to = std::max(from, now.count());
+  state_.updated = Seconds(to);
+
+  const int barrel = whole(L"us_conversion_code");
+  const double lrv = number(L"flow_lower_range_value"), urv = number(L"flow_upper_range_value");
+  const double cutoff = number(L"low_flow_cutoff");
+  const bool zero_return = whole(L"positive_zero_return") != 0;
+  auto flow_at = [&](double t) {
+    double flow = lrv + fraction_at(t) * (urv - lrv);
+    if (zero_return || std::fabs(flow) < cutoff) return 0.0;
+    return flow;
+  };
+
+  // Totalize what flowed since the last look, in steps of at most half a second (at most 2000 steps).
+  const double litres_per_second = flow_unit_litres_per_second(whole(L"flow_units"), barrel).value_or(1000.0 / 3600);
+  if (to > from) {
+    int steps = static_cast<int>(std::clamp(std::ceil((to - from) / 0.5), 1.0, 2000.0));
+    double h = (to - from) / steps;
+    for (int i = 0; i < steps; ++i) state_.total_litres += flow_at(from + (i + 0.5) * h) * litres_per_second * h;
+  }
+
+  const double flow = flow_at(to);
+  const double span = urv - lrv;
+  const double percent = span != 0 ? (flow - lrv) / span * 100.0 : 0.0;
+  values_.set(L"flow_value", flow);
+  values_.set(L"flow_percent_range", percent);
+
+  // Loop current: fixed in multidrop, by command 40 or by a simulation; otherwise it follows the flow.
+  const double upper_limit = whole(L"current_range") == 1 ? 25.0 : 20.5;
+  const bool multidrop = whole(L"polling_address") != 0;
+  auto simulation = simulated_current(whole(L"analog_simulation_select"));
+  double current;
+  state_.saturated = false;
+  if (multidrop) {
+    current = 4.0;
+  } else if (state_.fixed_current) {
+    current = *state_.fixed_current;
+  } else if (simulation) {
+    current = *simulation;
+  } else {
+    double f = std::clamp(percent / 100.0, -1.0, 2.0);
+    if (whole(L"transfer_function") == 1) f = f > 0 ? std::sqrt(f) : 0.0;
+    current = 4.0 + 16.0 * f;
+    if (current < 3.8 || current > upper_limit) {
+      state_.saturated = true;
+      current = std::clamp(current, 3.8, upper_limit);
+    }
+  }
+  values_.set(L"flow_analog_value", current);
+  values_.set(L"flow_digital_value", std::max(0.0, percent / 100.0 * number(L"frequency_full_scale_value")));
+  const double litres_per_volume = volume_unit_litres(whole(L"pulse_output_units"), barrel).value_or(1000.0);
+  values_.set(L"flow_totalisator", state_.total_litres / litres_per_volume);
+  values_.set(L"flow_range_status",
+              whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
+
+  // Mirrors of the unit selections.
+  values_.set(L"flow_unit_selected", values_.get(L"flow_units"));
+  values_.set(L"pulse_output_unit_selected", values_.get(L"pulse_output_units"));
+  values_.set(L"length_unit_selected", values_.get(L"length_units"));
+
+  // Status bits the process owns; any other bit stays as set (a fault being shown).
+  set_bits(values_, L"xmtr_specific_status_0", 0x07,
+           (zero_return ? 0x01 : 0) | (simulation ? 0x02 : 0) | (whole(L"freq_simulation_select") != 0 ? 0x04 : 0));
+  const int epd = whole(L"empty_pipe_control");
+  set_bits(values_, L"xmtr_specific_status_3", 0x09, (state_.saturated ? 0x01 : 0) | (epd == 2 || epd == 3 ? 0x08 : 0));
+
+  const int code = whole(L"code_entry"), customer = whole(L"customer_code");
+  const bool locked = code == -1 || (customer != 0 && code != customer && code != kServiceCode);
+  values_.set(L"write_protect", locked ? 1 : 0);
+}
+
+void Device::reset() {
+  state_.reset_pending = false;
+  state_.fixed_current.reset();
+  state_.cold_start = true;
+  state_.self_test_until = clock_.now() + Seconds(2.0);
+  update(false);
+}
+
+}  // namespace sim

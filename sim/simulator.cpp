@@ -1,0 +1,66 @@
+#include "sim/simulator.h"
+
+#include <stdexcept>
+
+#include "qirhart/inspect/value_text.h"
+#include "qirhart/text.h"
+
+namespace sim {
+
+namespace {
+
+int parse_number(const std::string& text, const std::string& option) {
+  std::size_t used = 0;
+  int n = -1;
+  try {
+    n = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || n < 0 || n > 255) throw std::invalid_argument("bad device option \"" + option + "\"");
+  return n;
+}
+
+}  // namespace
+
+Simulator::Simulator(const std::filesystem::path& component_folder, std::unique_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()) {
+  session_ = std::make_unique<qirhart::Session>(component_folder);
+  session_->initialise();
+  definitions_ = std::make_unique<qirhart::hart::SessionDefinitions>(*session_, /*home=*/false);
+  device_ = std::make_unique<Device>(*definitions_, session_->values(), *clock_);
+}
+
+Simulator::~Simulator() = default;
+
+void Simulator::apply_set(const std::string& assignment) {
+  auto parsed = qirhart::parse_assignment(assignment);
+  if (!parsed) throw std::invalid_argument("bad device value \"" + assignment + "\" (NAME=VALUE)");
+  host::Variant value = parsed->value;
+  // The device keeps a value in the form its type travels as.
+  if (auto def = definitions_->variable(parsed->name, session_->values()); def && host::is_number(value)) {
+    if (def->type.kind == qirhart::hart::VarKind::Float) value = host::to_double(value);
+    else value = static_cast<std::int32_t>(host::to_double(value));
+  }
+  device_->set(parsed->name, value);
+}
+
+void Simulator::apply_reply(const std::string& option) {
+  auto equals = option.find('=');
+  if (equals == std::string::npos) throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=RC[,RC...])");
+  int command = parse_number(option.substr(0, equals), option);
+  std::vector<int> codes;
+  std::string rest = option.substr(equals + 1);
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    auto comma = rest.find(',', start);
+    codes.push_back(parse_number(rest.substr(start, comma - start), option));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  device_->force_replies(command, codes);
+}
+
+void Simulator::apply_silent(const std::string& option) { device_->set_silent(parse_number(option, option)); }
+
+}  // namespace sim

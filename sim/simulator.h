@@ -1,0 +1,38 @@
+// The simulated device as the tools use it: its own session with the component (so its definitions follow
+// the device's own values), a clock, and the device.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "qirhart/hart/session_definitions.h"
+#include "qirhart/session.h"
+#include "sim/device.h"
+
+namespace sim {
+
+class Simulator {
+ public:
+  // Loads the component from `component_folder` for the device. Create it before the host's own session
+  // or after: the class factory is switched per request (FactoryScope).
+  explicit Simulator(const std::filesystem::path& component_folder, std::unique_ptr<Clock> clock = nullptr);
+  ~Simulator();
+
+  Device& device() { return *device_; }
+  Clock& clock() { return *clock_; }
+
+  // The device options of the tools: `NAME=VALUE` (value forms of the command line), `COMMAND=RC[,RC...]`,
+  // `COMMAND`. Throw std::invalid_argument with a message for a malformed option.
+  void apply_set(const std::string& assignment);
+  void apply_reply(const std::string& option);
+  void apply_silent(const std::string& option);
+
+ private:
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<qirhart::Session> session_;
+  std::unique_ptr<qirhart::hart::SessionDefinitions> definitions_;
+  std::unique_ptr<Device> device_;
+};
+
+}  // namespace sim

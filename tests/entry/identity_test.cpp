@@ -1,0 +1,135 @@
+// The device identity the component reports before its data model is loaded, and the resources it
+// carries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/component_entry.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kComponent = "QIRKAL_H7E520101";
+
+host::Ptr<host::IKernelInformation> load_identity(const std::filesystem::path& folder) {
+  platform::load_library(folder, kComponent);
+  return host::query<host::IKernelInformation>(platform::create_instance(kComponent, "KernelInformation"));
+}
+
+class Identity : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(identity = load_identity(QIR_COMPONENT_BUILD_DIR)); }
+  host::Ptr<host::IKernelInformation> identity;
+};
+
+TEST_F(Identity, ReportsTheDeviceItDescribes) {
+  EXPECT_EQ(identity->ServerName(), L"QIRKAL_H7E520101.dll");
+  EXPECT_EQ(identity->DeviceDescription(), L"Flow (Magmeter - Rack Version)");
+  EXPECT_EQ(identity->DeviceName(), L"Taveno / 71 / V2.04.00");
+  EXPECT_EQ(identity->ManufacturerName(), L"Varden+Holm");
+  EXPECT_EQ(identity->ExternalHelpFile(), L"");
+}
+
+TEST_F(Identity, LocalVersionKeepsItsLeadingBlank) {
+  const auto version = identity->GetLocalVersion();
+  EXPECT_EQ(version, L" 1.4.188.39");
+  EXPECT_EQ(version.size(), 11u);
+}
+
+TEST_F(Identity, StandardMenuEntries) {
+  const std::map<std::int32_t, std::wstring> expected = {
+      {-1, L""},
+      {0, L""},
+      {1, L"UPLOAD_MENU_DTM"},
+      {2, L"menu_Print_Offline"},
+      {3, L"menu_Print_Online"},
+      {4, L"menuObserveTrend"},
+      {5, L"menuObserveTrend"},
+      {6, L"__QIR__status_display"},
+      {7, L""},
+      {8, L""},
+      {9, L""},
+      {10, L""},
+      {11, L"menu_Simulation"},
+      {12, L"__QIR__connection_menu"},
+      {13, L""},
+      {1000, L""},
+  };
+  for (const auto& [id, menu] : expected) EXPECT_EQ(identity->StdMenuEntry(id), menu) << "menu id " << id;
+}
+
+TEST_F(Identity, HasNoExtendedMenuEntries) {
+  for (std::int32_t index : {-1, 0, 1, 7}) {
+    EXPECT_EQ(identity->ExtMenuEntry(index), L"") << index;
+    std::int32_t application = 77;
+    std::wstring name = L"as passed";
+    std::wstring description = L"left alone";
+    identity->GetExtMenuDescription(index, application, name, description);
+    EXPECT_EQ(application, 77);
+    EXPECT_EQ(name, L"as passed");
+    EXPECT_EQ(description, L"left alone");
+  }
+}
+
+TEST_F(Identity, IconsAreTheirSizesIn24BitColourAndNewEachTime) {
+  struct Expected {
+    host::Ptr<host::IPicture> (host::IKernelInformation::*load)();
+    std::int32_t size;
+  };
+  for (const auto& [load, size] : {Expected{&host::IKernelInformation::ManufacturerIcon, 32},
+                                   Expected{&host::IKernelInformation::DeviceIcon, 48}}) {
+    auto picture = ((*identity).*load)();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), size);
+    EXPECT_EQ(picture->Height(), size);
+    EXPECT_EQ(picture->BitsPerPixel(), 24);
+    EXPECT_EQ(picture->Pixels().size(), std::size_t(size * size * 3));
+    auto again = ((*identity).*load)();
+    EXPECT_NE(again, picture);
+    EXPECT_EQ(again->Pixels(), picture->Pixels());
+  }
+  EXPECT_NE(identity->DeviceIcon()->Pixels(), identity->ManufacturerIcon()->Pixels());
+}
+
+TEST_F(Identity, ServerPathIsTheBuildFolderWithoutTrailingSeparator) {
+  EXPECT_EQ(identity->ServerPath(), std::filesystem::canonical(QIR_COMPONENT_BUILD_DIR).wstring());
+  EXPECT_NE(identity->ServerPath().back(), L'/');
+}
+
+TEST(IdentityElsewhere, ServerPathFollowsTheFolderTheLibraryIsLoadedFromButServerNameDoesNot) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qir-identity-" + std::to_string(std::random_device()()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::filesystem::path(QIR_COMPONENT_BUILD_DIR) / "QIRKAL_H7E520101.so",
+                             folder / "QIRKAL_H7E520101.so");
+  auto moved = load_identity(folder);
+  auto original = load_identity(QIR_COMPONENT_BUILD_DIR);  // later tests find the build folder's again
+
+  EXPECT_EQ(moved->ServerPath(), std::filesystem::canonical(folder).wstring());
+  EXPECT_NE(moved->ServerPath(), original->ServerPath());
+  EXPECT_EQ(moved->ServerName(), original->ServerName());
+  // The icons come from the copy that was loaded, which still carries them.
+  EXPECT_EQ(moved->DeviceIcon()->Width(), 48);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ComponentResources, StringTableAndVersionInformation) {
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
+  const void* library = platform::library_address(kComponent);
+  EXPECT_EQ(platform::load_string(library, 1000), L"VARDEN+HOLM");
+  EXPECT_EQ(platform::load_string(library, 1001), std::nullopt);
+  const std::map<std::string, std::string> version = {
+      {"FileVersion", "1.04.0188"},
+      {"ProductVersion", "1.4.188.39"},
+      {"ProductName", "Taveno / 71 / V2.04.00"},
+      {"CompanyName", "Varden+Holm"},
+      {"InternalName", "QIRKAL_H7E520101"},
+      {"OriginalFilename", "QIRKAL_H7E520101.dll"},
+      {"OLESelfRegister", ""},
+  };
+  EXPECT_EQ(platform::load_version_info(library), version);
+  EXPECT_THROW(platform::load_picture(library, 102), platform::PlatformError);
+  EXPECT_FALSE(platform::load_resource(library, platform::kIconGroupResource, 102));
+}
+
+}  // namespace
