@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/class_factory.h"
 #include "qirhart/text.h"
 
@@ -15,22 +16,34 @@ const Session* factory_owner = nullptr;
 
 }  // namespace
 
-Session::Session(const std::filesystem::path& component_folder) : context_(std::make_shared<HostContext>()) {
+// The host's classes are created by the component through the platform as long as the session lives.
+void Session::start_services() {
   platform::register_class_factory(std::string(platform::kHostLibrary),
                                    [context = context_](std::string_view class_name) {
                                      return create_host_object(context, class_name);
                                    });
   factory_owner = this;
-  try {
-    registry_ = make_object<ItemRegistry>(context_, [this](const host::Ptr<host::IItem>& view) { registered(view); });
-    logger_ = make_object<Logger>(context_);
-    kernel_impl_ = make_object<Kernel>(context_, static_cast<ItemDirectory*>(this));
-    kernel_ = kernel_impl_;
-    component_model_impl_ = make_object<ComponentModel>(context_, registry_, logger_);
-    component_model_ = component_model_impl_;
-    command_list_ = make_object<NameList>(context_);
-    relation_list_ = make_object<NameList>(context_);
+  registry_ = make_object<ItemRegistry>(context_, [this](const host::Ptr<host::IItem>& view) { registered(view); });
+  logger_ = make_object<Logger>(context_);
+  kernel_impl_ = make_object<Kernel>(context_, static_cast<ItemDirectory*>(this));
+  kernel_ = kernel_impl_;
+  component_model_impl_ = make_object<ComponentModel>(context_, registry_, logger_);
+  component_model_ = component_model_impl_;
+  command_list_ = make_object<NameList>(context_);
+  relation_list_ = make_object<NameList>(context_);
+}
 
+void Session::stop_services() {
+  if (kernel_impl_) kernel_impl_->detach();
+  if (factory_owner == this) {
+    platform::unregister_class_factory(std::string(platform::kHostLibrary));
+    factory_owner = nullptr;
+  }
+}
+
+Session::Session(const std::filesystem::path& component_folder) : context_(std::make_shared<HostContext>()) {
+  start_services();
+  try {
     platform::load_library(component_folder, kComponentLibrary);
     auto data_model = host::query<host::IDDDataModel>(platform::create_instance(kComponentLibrary, "DDDataModel"));
     identity_ = host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, "KernelInformation"));
@@ -40,20 +53,19 @@ Session::Session(const std::filesystem::path& component_folder) : context_(std::
     }
     model_ = std::make_unique<HostDataModel>(data_model);
   } catch (...) {
-    if (kernel_impl_) kernel_impl_->detach();
-    platform::unregister_class_factory(std::string(platform::kHostLibrary));
-    factory_owner = nullptr;
+    stop_services();
     throw;
   }
 }
 
-Session::~Session() {
-  kernel_impl_->detach();
-  if (factory_owner == this) {
-    platform::unregister_class_factory(std::string(platform::kHostLibrary));
-    factory_owner = nullptr;
-  }
+Session::Session(host::Ptr<host::IDDDataModel> data_model, host::Ptr<host::IKernelInformation> identity)
+    : context_(std::make_shared<HostContext>()) {
+  start_services();
+  model_ = std::make_unique<HostDataModel>(std::move(data_model));
+  identity_ = std::move(identity);
 }
+
+Session::~Session() { stop_services(); }
 
 void Session::initialise() {
   const host::Ptr<host::INameList> commands = command_list_;
@@ -127,6 +139,24 @@ void Session::ensure_computed(ItemObject& object) {
   } catch (const std::exception& error) {
     failures_.push_back({entry->name, describe_error(error)});
   }
+}
+
+const Session::Item* Session::computed(const host::WText& name) {
+  const Item* found = item(name);
+  if (found) ensure_computed(*found->object);
+  return found;
+}
+
+std::shared_ptr<Command> Session::command_by_number(std::int32_t number) {
+  for (auto& entry : items_) {
+    if (entry.kind != host::kCommandRef) continue;
+    ensure_computed(*entry.object);
+    auto* command = dynamic_cast<Command*>(entry.object);
+    if (command && command->number() == number) {
+      return std::dynamic_pointer_cast<Command>(command->shared_from_this());
+    }
+  }
+  return nullptr;
 }
 
 void Session::compute(const host::WText& name) {

@@ -15,6 +15,8 @@
 
 namespace qirhart {
 
+class Command;
+
 inline constexpr const char* kComponentLibrary = "QIRKAL_H7E520101";
 
 class Session : private ItemDirectory {
@@ -22,6 +24,8 @@ class Session : private ItemDirectory {
   // Registers the host's classes with the platform, loads the component from `component_folder` and
   // creates DDDataModel and KernelInformation. Throws platform::PlatformError naming what is missing.
   explicit Session(const std::filesystem::path& component_folder);
+  // A session over data model and identity objects created elsewhere (a stand-in component in tests).
+  Session(host::Ptr<host::IDDDataModel> data_model, host::Ptr<host::IKernelInformation> identity);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -68,6 +72,12 @@ class Session : private ItemDirectory {
     return found ? std::dynamic_pointer_cast<T>(found->object->shared_from_this()) : nullptr;
   }
 
+  // The registered item of that name (any kind), computed first if it has not been yet, as a kernel
+  // lookup would (not recorded; a failure is noted in failures()). nullptr when nothing has the name.
+  const Item* computed(const host::WText& name);
+  // The registered command with that HART command number, its commands computed as needed.
+  std::shared_ptr<Command> command_by_number(std::int32_t number);
+
   // Runs the item's compute operations on its registered object (variables and methods: attributes
   // then validity), whether computed before or not. Errors reach the caller.
   void compute(const host::WText& name);
@@ -86,6 +96,8 @@ class Session : private ItemDirectory {
   ItemObject* find_any(const host::WText& name) override;
   void ensure_computed(ItemObject& item) override;
 
+  void start_services();
+  void stop_services();
   void registered(const host::Ptr<host::IItem>& view);
   void run_compute(Item& item);
   Item* entry_of(const ItemObject& object);

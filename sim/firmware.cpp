@@ -131,10 +131,11 @@ int Firmware::write_range(Decoded& request) {
   const double usl = number(L"flow_upper_sensor_limit"), lsl = number(L"flow_lower_sensor_limit");
   const bool upper_out = upper > usl || upper < lsl, lower_out = lower > usl || lower < lsl;
   if (upper_out && lower_out) return listed(13);
-  if (lower > usl || lower >= upper) return listed(9);
+  if (lower > usl) return listed(9);
   if (lower < lsl) return listed(10);
   if (upper > usl) return listed(11);
   if (upper < lsl) return listed(12);
+  if (lower >= upper) return listed(9);
   d_.values_.set(request.items[1].variable, upper);
   d_.values_.set(request.items[2].variable, lower);
   d_.values_.set(L"flow_range1_value", upper);

@@ -35,7 +35,12 @@ HartChannel::HartChannel(Codec& codec, Link& link, ChannelOptions options)
     : codec_(codec), link_(link), options_(options),
       address_(Address::polling(options.polling_address, options.primary_master)) {}
 
-CommandOutcome HartChannel::send(int command, ValueStore& values) { return exchange(command, values).outcome; }
+CommandOutcome HartChannel::send(int command, ValueStore& values) {
+  Exchange ex = exchange(command, values);
+  // A request the values cannot build never reaches the device: that is the caller's error, not silence.
+  if (ex.tries == 0) throw EncodingError(ex.error);
+  return ex.outcome;
+}
 
 Exchange HartChannel::exchange(int command, ValueStore& values) {
   // HART 5 devices take the polling address with command 0 only: learn the unique address first.

@@ -3,6 +3,7 @@
 // written to the log and the item is still added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "tests/support/test_host.h"

@@ -162,7 +162,8 @@ TEST(UnconditionalValidity, NeitherRequestTouchesIt) {
     auto object = host.variable(qirtest::wide(name));
     object->SetValidity(host::kFalse);
     auto validity_calls = host.trace([&] { EXPECT_FALSE(compute_validity(host, qirtest::wide(name))); });
-    EXPECT_TRUE(validity_calls.empty());
+    // The data model only reads the validity back to answer the request.
+    EXPECT_EQ(validity_calls, std::vector<std::string>{"IVariable.Validity()"});
     auto attribute_calls = host.trace([&] { compute_attributes(host, qirtest::wide(name)); });
     EXPECT_TRUE(calls_starting(attribute_calls, {"IVariable.SetValidity"}).empty());
     EXPECT_FALSE(host::from_vbool(object->Validity()));

@@ -87,13 +87,13 @@ std::vector<std::string> TestHost::trace(const std::function<void()>& call, cons
       // The traced call meets the same failure.
     }
   }
+  // A call that throws still ends the recording.
   struct Recording {
     qirhart::Recorder& recorder;
-    std::vector<std::string> lines;
     ~Recording() {
       if (recorder.active()) recorder.stop();
     }
-  } recording{session.recorder(), {}};
+  } recording{session.recorder()};
   session.recorder().start();
   call();
   return session.recorder().stop();

@@ -121,7 +121,8 @@ class CodeTableRow : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(CodeTableRow, HoldsTheCommonTablesTexts) {
   TestHost host;
-  const json& entry = entry_with_value(host.compute(GetParam().table)["type"]["entries"], GetParam().code);
+  const json table = host.compute(GetParam().table);
+  const json& entry = entry_with_value(table["type"]["entries"], GetParam().code);
   EXPECT_EQ(default_segment(entry["description"]), GetParam().description);
   EXPECT_EQ(default_segment(entry["help"]), GetParam().help);
 }

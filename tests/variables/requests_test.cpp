@@ -1,11 +1,20 @@
 // The requests on a variable as a whole: a repeated request gives the same attributes, names without a
 // variable change nothing, borrowed texts follow the code table at request time, and a lookup the host
 // cannot answer ends the request with what was written so far left in place.
+#include <regex>
+
 #include "platform/create.h"
 #include "tests/variables/variables_test.h"
 
 namespace variables_test {
 namespace {
+
+// Calls with the object numbers left out: two requests create different objects.
+std::vector<std::string> without_ids(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  for (const auto& call : calls) out.push_back(std::regex_replace(call, std::regex(R"(#\d+)"), "#"));
+  return out;
+}
 
 const wchar_t* const kSamples[] = {
     L"units_code",    L"company_identification_code", L"device_status",        L"xmtr_specific_status_2",
@@ -34,7 +43,8 @@ TEST(Requests, NamesWithoutAVariableChangeNothing) {
       host.model().ComputeVarType(host.kernel(), host.component_model(), name, object);
       host.model().ComputeVarValidity(host.kernel(), host.component_model(), name, object);
     });
-    EXPECT_EQ(calls, std::vector<std::string>{}) << utf8(name);
+    // The data model answers the validity the object holds; nothing else is called.
+    EXPECT_EQ(calls, std::vector<std::string>{"IVariable.Validity()"}) << utf8(name);
   }
 }
 
@@ -45,9 +55,7 @@ TEST(Requests, TypeRequestFillsLikeTheAttributeRequest) {
   const auto type = host.trace(
       [&] { host.model().ComputeVarType(host.kernel(), host.component_model(), L"device_status", object); },
       L"device_status");
-  EXPECT_EQ(type.size(), attributes.size());
-  EXPECT_EQ(calls_starting(type, {"IVariable.", "IVariableClass.", "IVariableType.Kind", "IVariableType.MaxBitValue"}),
-            calls_starting(attributes, {"IVariable.", "IVariableClass.", "IVariableType.Kind", "IVariableType.MaxBitValue"}));
+  EXPECT_EQ(without_ids(type), without_ids(attributes));
 }
 
 // The variables here have no validity rule: their validity is whatever the object holds.

@@ -1,0 +1,60 @@
+// A HART-IP server over TCP exposing one device (the simulated device): sessions with initiate, keep-alive
+// and close, an inactivity close, and error answers to malformed messages. It listens on loopback unless
+// told otherwise.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "qirhart/hart/hart_ip.h"
+#include "qirhart/hart/link.h"
+
+namespace qirhart::hart {
+
+struct HartIpServerOptions {
+  std::string address = "127.0.0.1";
+  std::uint16_t port = ip::kPort;  // 0: any free port (see port())
+  int max_sessions = 4;
+  // The inactivity time a client may ask for; a request outside is adjusted (status 8).
+  std::uint32_t min_inactivity_ms = 1000;
+  std::uint32_t max_inactivity_ms = 3600000;
+  // How long a connection may stay without a session.
+  std::chrono::milliseconds initiate_within{10000};
+};
+
+// Error answers: a response echoing the message id and sequence number, without a body, with the status
+//   14 for a version other than 1, 2 for an unknown message id or master type, 5 for a body too short
+//   (or a token-passing message holding no frame), 16 for a message that needs a session first, 15 when
+//   every session is taken.
+// A message longer than ip::kMaxMessage is skipped unread and answered with a NAK; a length shorter than
+// the header leaves the stream unreadable: NAK, then the connection is closed. A damaged frame goes to the
+// device, which answers it with a communication error where it can tell the frame was its own.
+class HartIpServer {
+ public:
+  HartIpServer(FrameResponder& device, HartIpServerOptions options = {});
+  ~HartIpServer();
+
+  // Binds and listens; throws std::runtime_error naming the address when it cannot.
+  void listen();
+  std::uint16_t port() const;
+  // Serves until stop(); run() blocks, start() serves on a thread of its own.
+  void run();
+  void start();
+  void stop();
+  // Ends run() on SIGINT or SIGTERM.
+  void stop_on_signals();
+  int sessions() const;
+
+  using Log = std::function<void(const std::string&)>;
+  void set_log(Log log);
+
+  struct Impl;  // the connections reach it
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::thread thread_;
+};
+
+}  // namespace qirhart::hart

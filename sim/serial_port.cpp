@@ -1,0 +1,90 @@
+#include "sim/serial_port.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "qirhart/hart/serial_link.h"
+
+namespace sim {
+
+namespace hart = qirhart::hart;
+
+Pty open_pty() {
+  Pty pty;
+  char name[256] = {};
+  if (::openpty(&pty.master, &pty.slave, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+  }
+  hart::set_hart_line(pty.slave);  // raw from the start: no echo, no line editing
+  pty.slave_path = name;
+  return pty;
+}
+
+void close_pty(Pty& pty) {
+  if (pty.master >= 0) ::close(pty.master);
+  if (pty.slave >= 0) ::close(pty.slave);
+  pty.master = pty.slave = -1;
+}
+
+SerialPortDevice::SerialPortDevice(hart::FrameResponder& device, int fd, std::size_t preambles)
+    : device_(device), fd_(fd), preambles_(preambles) {}
+
+SerialPortDevice::~SerialPortDevice() { stop(); }
+
+void SerialPortDevice::start() {
+  stop_ = false;
+  thread_ = std::thread([this] { run(stop_); });
+}
+
+void SerialPortDevice::stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void SerialPortDevice::answer(const hart::FrameResponder::Answer& answer) {
+  if (!answer.reply) return;
+  // A late device: bounded, so a stop is never held up for long.
+  if (answer.delay.count() > 0) std::this_thread::sleep_for(std::min(answer.delay, std::chrono::milliseconds(5000)));
+  hart::Bytes bytes = hart::encode_frame(*answer.reply, preambles_);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void SerialPortDevice::run(const std::atomic<bool>& stop) {
+  hart::FrameDecoder decoder;
+  std::uint8_t chunk[256];
+  while (!stop) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, 50);
+    if (ready <= 0) continue;
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n <= 0) {
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no host on the line just now
+      continue;
+    }
+    decoder.feed(hart::ByteView(chunk, static_cast<std::size_t>(n)));
+    while (auto next = decoder.next()) {
+      if (auto* frame = std::get_if<hart::Frame>(&*next)) answer(device_.answer(*frame));
+      else answer(device_.answer_damaged(std::get<hart::FrameError>(*next)));
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,139 @@
+// Runs one method body on the recording test host with the host's method runtime, a scripted user and a
+// scripted device channel, and keeps what happened: every host call the component made, the transcript
+// events, and the commands with the values they carried.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "qirhart/command_channel.h"
+#include "qirhart/runtime/method_service.h"
+#include "qirhart/runtime/session_items.h"
+#include "qirhart/session.h"
+#include "tests/support/test_host.h"
+
+namespace qirtest {
+
+// A device that answers each command as scripted (by default: answered, response code 0).
+class ScriptedChannel final : public qirhart::CommandChannel {
+ public:
+  struct Reply {
+    bool answered = true;
+    std::uint8_t code = 0;
+    std::vector<std::uint8_t> data = {};
+  };
+  struct Sent {
+    int command;
+    qirhart::ValueStore values;  // the values the request was built from
+  };
+
+  // The next sends of `command` get these replies, one each, then the default again.
+  void reply(int command, std::vector<Reply> replies) {
+    for (auto& r : replies) replies_[command].push_back(std::move(r));
+  }
+
+  qirhart::CommandOutcome send(int command, qirhart::ValueStore& values) override {
+    sent.push_back({command, values});
+    Reply r;
+    if (auto it = replies_.find(command); it != replies_.end() && !it->second.empty()) {
+      r = it->second.front();
+      it->second.pop_front();
+    }
+    qirhart::CommandOutcome outcome;
+    outcome.answered = r.answered;
+    outcome.response_code = r.code;
+    outcome.data = r.data;
+    return outcome;
+  }
+
+  std::vector<Sent> sent;
+
+ private:
+  std::map<int, std::deque<Reply>> replies_;
+};
+
+struct BodyRun {
+  std::vector<std::string> calls;                // host calls, object numbers replaced by "#"
+  std::vector<qirhart::runtime::Event> events;  // transcript events
+
+  // Events in a short form: "method loop_test", "acknowledge <text>", "send 40 rc=3", ...
+  std::vector<std::string> story() const {
+    std::vector<std::string> out;
+    for (const auto& e : events) {
+      const std::string kind = e["event"];
+      if (kind == "method") {
+        out.push_back("method " + e["name"].get<std::string>() + (e["in_abort"].get<bool>() ? " (abort)" : ""));
+      } else if (kind == "end") {
+        out.push_back("end " + e["name"].get<std::string>());
+      } else if (kind == "acknowledge") {
+        out.push_back("acknowledge " + e["text"].get<std::string>());
+      } else if (kind == "delay") {
+        out.push_back("delay " + std::to_string(e["seconds"].get<int>()) + " " + e["text"].get<std::string>());
+      } else if (kind == "select") {
+        out.push_back("select " + e["text"].get<std::string>() + " -> " + std::to_string(e["choice"].get<int>()));
+      } else if (kind == "input") {
+        out.push_back("input " + e["variable"].get<std::string>() + " = " + e["value"].dump());
+      } else if (kind == "assign") {
+        out.push_back("assign " + e["variable"].get<std::string>() + " = " + e["value"].dump());
+      } else if (kind == "send") {
+        out.push_back("send " + std::to_string(e["command"].get<int>()) +
+                      (e["response_code"].is_null() ? " no answer" : " rc=" + e["response_code"].dump()));
+      } else if (kind == "response_status") {
+        out.push_back("response " + std::to_string(e["command"].get<int>()) + "/" + e["code"].dump() + " " +
+                      e["text"].get<std::string>());
+      } else if (kind == "xmtr_status") {
+        out.push_back("bit " + e["variable"].get<std::string>() + "/" + e["bit"].dump() + " " +
+                      e["text"].get<std::string>());
+      } else if (kind == "abort") {
+        out.push_back("abort by " + e["by"].get<std::string>());
+      } else if (kind == "log") {
+        out.push_back("log " + e["text"].get<std::string>());
+      }
+    }
+    return out;
+  }
+};
+
+class MethodBodyTest : public ::testing::Test {
+ protected:
+  TestHost host;
+  ScriptedChannel device;
+
+  BodyRun run(const std::wstring& method, std::vector<std::string> answers = {},
+              std::optional<int> cancel_at = std::nullopt, bool in_abort = false) {
+    qirhart::Session& session = host.session();
+    qirhart::runtime::ScriptedUser user(std::move(answers), cancel_at);
+    qirhart::runtime::TranscriptLog transcript;
+    qirhart::runtime::SessionItems items(session);
+    qirhart::runtime::MethodService service(session.context(), device, items, user, &transcript);
+    service.watch_log(session.log_lines());
+    service.install(session);
+
+    BodyRun result;
+    host::VBool abort_flag = in_abort ? host::kTrue : host::kFalse;
+    static const std::regex number("#[0-9]+");
+    for (const auto& call : host.trace([&] {
+           host.model().ExecuteMethodBody(host.kernel(), host.component_model(), method, nullptr, abort_flag);
+         })) {
+      result.calls.push_back(std::regex_replace(call, number, "#"));
+    }
+    session.set_method_runtime_factory(nullptr);
+    result.events = transcript.events();
+    return result;
+  }
+
+  // The commands sent, in order.
+  std::vector<int> commands() const {
+    std::vector<int> out;
+    for (const auto& s : device.sent) out.push_back(s.command);
+    return out;
+  }
+};
+
+}  // namespace qirtest

@@ -1,0 +1,42 @@
+// The engineer at a terminal: answers line by line, "a" or the end of input aborts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "qirhart/runtime/user_interface.h"
+
+namespace {
+
+using qirhart::runtime::TerminalUser;
+
+TEST(TerminalUser, AcknowledgeContinuesOnEnterAndAbortsOnAOrEndOfInput) {
+  std::istringstream in("\na\n");
+  std::ostringstream out;
+  TerminalUser user(in, out);
+  EXPECT_TRUE(user.acknowledge(L"first"));
+  EXPECT_FALSE(user.acknowledge(L"second"));
+  EXPECT_FALSE(user.acknowledge(L"third"));  // end of input
+  EXPECT_NE(out.str().find("first"), std::string::npos);
+}
+
+TEST(TerminalUser, SelectionAsksAgainUntilTheAnswerIsAnOption) {
+  std::istringstream in("7\nx\n2\na\n");
+  std::ostringstream out;
+  TerminalUser user(in, out);
+  const std::vector<std::wstring> options = {L"4mA", L"20mA", L"Other", L"End"};
+  EXPECT_EQ(user.select(L"Choose analog output level", options), 2);
+  EXPECT_EQ(user.select(L"Choose analog output level", options), std::nullopt);
+  EXPECT_NE(out.str().find("2: Other"), std::string::npos);
+}
+
+TEST(TerminalUser, ValueEntryTakesTheValueFormsAndKeepsTheValueOnAnEmptyLine) {
+  std::istringstream in("4.5\n\nnot a value\n\"TAG\"\n");
+  std::ostringstream out;
+  TerminalUser user(in, out);
+  EXPECT_EQ(user.enter_value(L"Enter meter value", L"flow_analog_value", 12.0, L"12.00"), host::Variant(4.5));
+  EXPECT_EQ(user.enter_value(L"Enter meter value", L"flow_analog_value", 12.0, L"12.00"), host::Variant(12.0));
+  EXPECT_EQ(user.enter_value(L"Tag", L"tag", host::Variant{}, L""), host::Variant(std::wstring(L"TAG")));
+  EXPECT_EQ(user.enter_value(L"Tag", L"tag", host::Variant{}, L""), std::nullopt);
+}
+
+}  // namespace

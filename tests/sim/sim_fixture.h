@@ -1,0 +1,61 @@
+// The simulated device on a hand-driven clock, and the host's side of the wire: its own session with the
+// component, the codec over its definitions and a channel over the in-process link.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "qirhart/hart/hart_channel.h"
+#include "qirhart/hart/session_definitions.h"
+#include "qirhart/session.h"
+#include "sim/simulator.h"
+
+namespace simtest {
+
+using namespace qirhart::hart;
+
+inline std::filesystem::path component_folder() {
+  if (const char* folder = std::getenv("QIR_COMPONENT_DIR"); folder && *folder) return folder;
+  return QIR_COMPONENT_BUILD_DIR;
+}
+
+// The simulator and a host session, with the host's factory as home (created last).
+struct Bench {
+  sim::ManualClock* clock = new sim::ManualClock;
+  sim::Simulator simulator{component_folder(), std::unique_ptr<sim::Clock>(clock)};
+  qirhart::Session host{component_folder()};
+  std::unique_ptr<SessionDefinitions> definitions;
+  std::unique_ptr<Codec> codec;
+  InProcessLink link{simulator.device(), std::chrono::milliseconds(500)};
+  std::unique_ptr<HartChannel> channel;
+
+  Bench() {
+    host.initialise();
+    definitions = std::make_unique<SessionDefinitions>(host);
+    codec = std::make_unique<Codec>(*definitions);
+    channel = std::make_unique<HartChannel>(*codec, link);
+  }
+  sim::Device& device() { return simulator.device(); }
+  qirhart::ValueStore& values() { return host.values(); }
+};
+
+class SimTest : public ::testing::Test {
+ protected:
+  Bench bench;
+
+  Exchange send(int command) { return bench.channel->exchange(command, bench.values()); }
+  // Sends and expects an answer; answers the response code.
+  int rc(int command) {
+    Exchange ex = send(command);
+    EXPECT_TRUE(ex.outcome.answered) << "command " << command << ": " << ex.error;
+    return ex.outcome.response_code;
+  }
+  host::Variant value(const wchar_t* name) { return bench.values().get(name); }
+  double number(const wchar_t* name) { return host::to_double(bench.values().get(name)); }
+  void set(const wchar_t* name, host::Variant v) { bench.values().set(name, std::move(v)); }
+  void later(double seconds) { bench.clock->advance(sim::Seconds(seconds)); }
+};
+
+}  // namespace simtest

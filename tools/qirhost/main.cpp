@@ -1,0 +1,53 @@
+// qirhost: loads the device description component and serves the engineer (see the subcommands).
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <map>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/subcommands.h"
+
+int main(int argc, char** argv) {
+  using namespace qirhost;
+  CLI::App app{"qirhost: the host of the flowmeter's device description component"};
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  GlobalOptions globals;
+  globals.component_folder = QIR_DEFAULT_COMPONENT_DIR;
+  app.add_option("--component", globals.component_folder, "the folder holding QIRKAL_H7E520101.so");
+
+  std::vector<const Subcommand*> offered;
+  for (const auto& subcommand : subcommands()) offered.push_back(&subcommand);
+  std::sort(offered.begin(), offered.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  std::map<const CLI::App*, Action> actions;
+  for (const auto* subcommand : offered) {
+    CLI::App* command = app.add_subcommand(subcommand->name, subcommand->description);
+    actions[command] = subcommand->install(*command, globals);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    if (app.get_subcommands().empty() && !app.remaining().empty()) {
+      std::cerr << "qirhost: unknown command: " << app.remaining().front() << "\n";
+    } else {
+      std::cerr << "qirhost: " << error.what() << "\n";
+    }
+    return kExitUsage;
+  }
+
+  try {
+    return actions.at(app.get_subcommands().front())();
+  } catch (const UsageError& error) {
+    std::cerr << "qirhost: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "qirhost: " << qirhart::describe_error(error) << "\n";
+    return kExitFailure;
+  }
+}

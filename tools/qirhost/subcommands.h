@@ -1,0 +1,46 @@
+// The subcommands of qirhost. Each lives in its own file and registers itself with a static
+// SubcommandRegistrar; main() offers every registered subcommand.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace qirhost {
+
+// Options that come before (or after) the subcommand.
+struct GlobalOptions {
+  std::string component_folder;
+};
+
+// Runs a subcommand once the command line has been parsed; answers the exit status.
+using Action = std::function<int()>;
+// Adds the subcommand's options and arguments to `command` and answers its action. `globals` is filled
+// in by the time the action runs.
+using Installer = std::function<Action(CLI::App& command, const GlobalOptions& globals)>;
+
+struct Subcommand {
+  std::string name;
+  std::string description;
+  Installer install;
+};
+
+const std::vector<Subcommand>& subcommands();
+
+struct SubcommandRegistrar {
+  SubcommandRegistrar(std::string name, std::string description, Installer install);
+};
+
+// Input the user got wrong (a folder, a value, a name): reported as one message, exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kExitFailure = 1;  // the host or the component failed while running
+inline constexpr int kExitUsage = 2;    // bad input
+
+}  // namespace qirhost
