@@ -1,14 +1,17 @@
 // The data model as the host calls it: every operation goes to the component's DDDataModel, after the
-// host has prepared the item object the way a host does before a request.
+// host has prepared the item object the way a host does before a request. Objects the component creates
+// during an operation belong to this host's session.
 #pragma once
 
 #include "host/all.h"
+#include "qirhart/objects/host_object.h"
 
 namespace qirhart {
 
 class HostDataModel final : public host::IDDDataModel {
  public:
-  explicit HostDataModel(host::Ptr<host::IDDDataModel> component) : component_(std::move(component)) {}
+  HostDataModel(host::Ptr<host::IDDDataModel> component, Context context)
+      : component_(std::move(component)), context_(std::move(context)) {}
   const host::Ptr<host::IDDDataModel>& component() const { return component_; }
 
   void InitVariables(const Model& model, const Names& commands, const Names& relations) override;
@@ -52,6 +55,7 @@ class HostDataModel final : public host::IDDDataModel {
 
  private:
   host::Ptr<host::IDDDataModel> component_;
+  Context context_;
 };
 
 }  // namespace qirhart

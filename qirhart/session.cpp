@@ -8,21 +8,10 @@
 #include "qirhart/text.h"
 
 namespace qirhart {
-namespace {
-
-// The platform keeps one factory per library name; the session that registered it last owns it.
-const Session* factory_owner = nullptr;
-
-
-}  // namespace
-
 // The host's classes are created by the component through the platform as long as the session lives.
 void Session::start_services() {
-  platform::register_class_factory(std::string(platform::kHostLibrary),
-                                   [context = context_](std::string_view class_name) {
-                                     return create_host_object(context, class_name);
-                                   });
-  factory_owner = this;
+  platform::register_class_factory(std::string(platform::kHostLibrary), create_in_current_context);
+  add_live_context(context_);
   registry_ = make_object<ItemRegistry>(context_, [this](const host::Ptr<host::IItem>& view) { registered(view); });
   logger_ = make_object<Logger>(context_);
   kernel_impl_ = make_object<Kernel>(context_, static_cast<ItemDirectory*>(this));
@@ -35,10 +24,8 @@ void Session::start_services() {
 
 void Session::stop_services() {
   if (kernel_impl_) kernel_impl_->detach();
-  if (factory_owner == this) {
-    platform::unregister_class_factory(std::string(platform::kHostLibrary));
-    factory_owner = nullptr;
-  }
+  remove_live_context(context_.get());
+  if (!any_live_context()) platform::unregister_class_factory(std::string(platform::kHostLibrary));
 }
 
 Session::Session(const std::filesystem::path& component_folder) : context_(std::make_shared<HostContext>()) {
@@ -51,7 +38,7 @@ Session::Session(const std::filesystem::path& component_folder) : context_(std::
       throw platform::PlatformError(std::string("the component library ") + kComponentLibrary +
                                     " does not create DDDataModel and KernelInformation");
     }
-    model_ = std::make_unique<HostDataModel>(data_model);
+    model_ = std::make_unique<HostDataModel>(data_model, context_);
   } catch (...) {
     stop_services();
     throw;
@@ -61,7 +48,7 @@ Session::Session(const std::filesystem::path& component_folder) : context_(std::
 Session::Session(host::Ptr<host::IDDDataModel> data_model, host::Ptr<host::IKernelInformation> identity)
     : context_(std::make_shared<HostContext>()) {
   start_services();
-  model_ = std::make_unique<HostDataModel>(std::move(data_model));
+  model_ = std::make_unique<HostDataModel>(std::move(data_model), context_);
   identity_ = std::move(identity);
 }
 

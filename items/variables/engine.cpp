@@ -42,13 +42,18 @@ void write_handling(const VariableRow& row, const Context& context) {
   // The hook reads its governing variables only after both flags were cleared.
   Handling handling = row.hooks.handling ? row.hooks.handling(context) : row.handling;
   switch (handling) {
-    case Handling::ReadOnly: variable->Handling(1, kTrue); break;
-    case Handling::WriteOnly: variable->Handling(0, kTrue); break;
+    case Handling::ReadOnly:
+      variable->Handling(1, kTrue);
+      break;
+    case Handling::WriteOnly:
+      variable->Handling(0, kTrue);
+      break;
     case Handling::ReadWrite:
       variable->Handling(1, kTrue);
       variable->Handling(0, kTrue);
       break;
-    case Handling::Default: break;  // from a hook: both flags stay cleared
+    case Handling::Default:
+      break;  // from a hook: both flags stay cleared
   }
 }
 
@@ -147,7 +152,9 @@ void write_type(const VariableRow& row, const Context& context) {
   switch (def.kind) {
     case Kind::Float:
     case Kind::Integer:
-    case Kind::Unsigned: write_arithmetic(row, context, *type); break;
+    case Kind::Unsigned:
+      write_arithmetic(row, context, *type);
+      break;
     case Kind::Enumerated: {
       type->MaxEnumValue(def.max_value);
       for (const EnumEntry& entry : def.entries) add_enum_entry(entry, context.kernel, *type);
@@ -160,9 +167,12 @@ void write_type(const VariableRow& row, const Context& context) {
       type->MaxBitValue(def.max_value);
       for (const BitEntry& bit : def.bits) add_bit_entry(bit, context.kernel, *type);
       break;
-    case Kind::Index: write_index(row, context.kernel, *type); break;
+    case Kind::Index:
+      write_index(row, context.kernel, *type);
+      break;
     case Kind::PackedAscii:
-    case Kind::Date: break;
+    case Kind::Date:
+      break;
   }
 }
 

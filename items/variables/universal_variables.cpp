@@ -9,7 +9,7 @@ namespace {
 constexpr std::int16_t kHart = 7, kDevice = 8, kDiagnostic = 10, kLocal = 12;
 
 // Entries whose descriptions are read from a code table at request time.
-std::vector<EnumEntry> borrowed(const wchar_t* table, std::initializer_list<std::int32_t> values) {
+std::vector<EnumEntry> borrowed(const wchar_t* table, const std::vector<std::int32_t>& values) {
   std::vector<EnumEntry> entries;
   for (std::int32_t value : values) entries.push_back({.value = value, .borrowed_from = table});
   return entries;
@@ -18,17 +18,14 @@ std::vector<EnumEntry> borrowed(const wchar_t* table, std::initializer_list<std:
 // The distributors offered: every company code up to 74, then 100 and the generic codes. The codes 75 to
 // 82 of the company table are not offered.
 std::vector<EnumEntry> distributors() {
-  std::vector<EnumEntry> entries;
-  for (std::int32_t code = 1; code <= 74; ++code) entries.push_back({.value = code, .borrowed_from = L"company_identification_code"});
-  for (std::int32_t code : {100, 250, 251, 252, 253}) {
-    entries.push_back({.value = code, .borrowed_from = L"company_identification_code"});
-  }
-  return entries;
+  std::vector<std::int32_t> codes;
+  for (std::int32_t code = 1; code <= 74; ++code) codes.push_back(code);
+  codes.insert(codes.end(), {100, 250, 251, 252, 253});
+  return borrowed(L"company_identification_code", codes);
 }
 
 VariableRow unsigned_row(const wchar_t* name, const wchar_t* label, const wchar_t* help, std::int16_t class_flag,
-                         Handling handling, std::int16_t size, std::optional<Variant> min,
-                         std::optional<Variant> max) {
+                         Handling handling, std::int16_t size, std::optional<Variant> min, std::optional<Variant> max) {
   return {.name = name,
           .label = label,
           .help = help,
@@ -297,8 +294,9 @@ std::vector<VariableRow> make_rows() {
                              L"d'échelle de la variable primaire et courant de la sortie analogique 1|de|Prozent "
                              L"des Messbereichs der Primärvariablen und Strom von Analogausgang 1|kt|puraimari "
                              L"hennsuu no rennzi pa-sennto to anarogu syuturyoku 1 no dennryuu"},
-                            {3, L"Process vars/crnt|fr|Var procédé/courant|de|Prozessvar./Strom|kt|purosesu "
-                                L"hennsuu/dennryuu",
+                            {3,
+                             L"Process vars/crnt|fr|Var procédé/courant|de|Prozessvar./Strom|kt|purosesu "
+                             L"hennsuu/dennryuu",
                              L"All Dynamic Process Variables and Analog Output 1 Current|fr|Toutes les variables "
                              L"dynamiques du procédé et courant de la sortie analogique 1|de|Alle dynamischen "
                              L"Prozessvariablen und Strom von Analogausgang 1|kt|subete no dainamiltuku purosesu "

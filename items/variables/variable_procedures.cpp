@@ -9,8 +9,7 @@ void compute_variable_attrs(std::wstring_view name, const Kernel& k, const Model
   if (const auto* row = variables::find_row(name)) variables::fill_attributes(*row, k, m, v);
 }
 
-void compute_variable_validity(std::wstring_view name, const Kernel& k, const Model& m,
-                               const Ptr<host::IVariable>& v) {
+void compute_variable_validity(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IVariable>& v) {
   if (const auto* row = variables::find_row(name)) variables::fill_validity(*row, k, m, v);
 }
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,6 +58,12 @@ bool set_hart_line(int fd) {
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
+  // A pseudo-terminal carries no parity and may refuse it: it stands in for the modem without one.
+  struct stat st {};
+  bool pseudo = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+  if (!pseudo) return false;
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
   return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 

@@ -1,7 +1,9 @@
 #include "qirhart/objects/class_factory.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
@@ -59,7 +61,45 @@ const std::map<std::string_view, Creator>& creators() {
   return table;
 }
 
+std::mutex live_mutex;
+std::vector<Context>& live_contexts() {
+  static std::vector<Context> live;
+  return live;
+}
+thread_local const Context* active_context = nullptr;
+
 }  // namespace
+
+void add_live_context(const Context& context) {
+  std::lock_guard lock(live_mutex);
+  live_contexts().push_back(context);
+}
+
+void remove_live_context(const HostContext* context) {
+  std::lock_guard lock(live_mutex);
+  auto& live = live_contexts();
+  live.erase(std::remove_if(live.begin(), live.end(), [context](const Context& c) { return c.get() == context; }),
+             live.end());
+}
+
+bool any_live_context() {
+  std::lock_guard lock(live_mutex);
+  return !live_contexts().empty();
+}
+
+host::Ptr<host::IObject> create_in_current_context(std::string_view class_name) {
+  Context context;
+  if (active_context) {
+    context = *active_context;
+  } else {
+    std::lock_guard lock(live_mutex);
+    if (!live_contexts().empty()) context = live_contexts().back();
+  }
+  return context ? create_host_object(context, class_name) : nullptr;
+}
+
+ActiveContext::ActiveContext(const Context& context) : previous_(active_context) { active_context = &context; }
+ActiveContext::~ActiveContext() { active_context = previous_; }
 
 host::Ptr<host::IObject> create_host_object(const Context& context, std::string_view class_name) {
   auto found = creators().find(class_name);

@@ -28,7 +28,8 @@ inline std::vector<std::string> describe_items(const nlohmann::json& items) {
   return words;
 }
 
-inline const nlohmann::json& only_transaction(const nlohmann::json& command) {
+// A copy, so that it may be taken from a temporary command.
+inline nlohmann::json only_transaction(const nlohmann::json& command) {
   return command.at("transactions").at(0);
 }
 

@@ -78,8 +78,8 @@ std::vector<std::string> failure_log(const PvCommand& c, const std::string& text
 // `actual` is `healthy` with exactly `emptied` of its references emptied in each list and all else equal.
 void expect_emptied(const json& actual, const json& healthy, std::size_t request, std::size_t reply) {
   for (auto [list, emptied] : {std::pair{"request", request}, std::pair{"reply", reply}}) {
-    const auto& got = only_transaction(actual).at(list);
-    const auto& want = only_transaction(healthy).at(list);
+    const json got = only_transaction(actual).at(list);
+    const json want = only_transaction(healthy).at(list);
     ASSERT_EQ(got.size(), want.size()) << list;
     std::size_t empty = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -113,7 +113,7 @@ const Fault kFaults[] = {
              L"UPPER_SENSOR_LIMIT", L"LOWER_SENSOR_LIMIT", L"MINIMUM_SPAN", L"SENSOR_SERIAL_NUMBER", L"ALARM_CODE",
              L"ALARM_CODE_P33", L"TRANSFER_FUNCTION", L"RANGE_UNITS", L"UPPER_RANGE_VALUE", L"LOWER_RANGE_VALUE",
              L"DAMPING_VALUE"}) {
-         h.redirect_member(L"flow_rate_0", member, L"read_pv");
+         h.redirect_member(L"flow_rate_0", member, L"read_message");
        }
      },
      kNotAVariable, 1},

@@ -141,6 +141,8 @@ struct KindRegistration {
   std::vector<Named> items;
 };
 
+void PrintTo(const KindRegistration& kind, std::ostream* out) { *out << kind.operation; }
+
 class RegistrationCalls : public Registration, public ::testing::WithParamInterface<KindRegistration> {};
 
 TEST_P(RegistrationCalls, FollowTheSameStepsForEveryItemInOrder) {

@@ -16,6 +16,7 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/session.h"
+#include "tests/method_bodies/story.h"
 #include "tests/support/test_host.h"
 
 namespace qirtest {
@@ -62,42 +63,7 @@ struct BodyRun {
   std::vector<std::string> calls;                // host calls, object numbers replaced by "#"
   std::vector<qirhart::runtime::Event> events;  // transcript events
 
-  // Events in a short form: "method loop_test", "acknowledge <text>", "send 40 rc=3", ...
-  std::vector<std::string> story() const {
-    std::vector<std::string> out;
-    for (const auto& e : events) {
-      const std::string kind = e["event"];
-      if (kind == "method") {
-        out.push_back("method " + e["name"].get<std::string>() + (e["in_abort"].get<bool>() ? " (abort)" : ""));
-      } else if (kind == "end") {
-        out.push_back("end " + e["name"].get<std::string>());
-      } else if (kind == "acknowledge") {
-        out.push_back("acknowledge " + e["text"].get<std::string>());
-      } else if (kind == "delay") {
-        out.push_back("delay " + std::to_string(e["seconds"].get<int>()) + " " + e["text"].get<std::string>());
-      } else if (kind == "select") {
-        out.push_back("select " + e["text"].get<std::string>() + " -> " + std::to_string(e["choice"].get<int>()));
-      } else if (kind == "input") {
-        out.push_back("input " + e["variable"].get<std::string>() + " = " + e["value"].dump());
-      } else if (kind == "assign") {
-        out.push_back("assign " + e["variable"].get<std::string>() + " = " + e["value"].dump());
-      } else if (kind == "send") {
-        out.push_back("send " + std::to_string(e["command"].get<int>()) +
-                      (e["response_code"].is_null() ? " no answer" : " rc=" + e["response_code"].dump()));
-      } else if (kind == "response_status") {
-        out.push_back("response " + std::to_string(e["command"].get<int>()) + "/" + e["code"].dump() + " " +
-                      e["text"].get<std::string>());
-      } else if (kind == "xmtr_status") {
-        out.push_back("bit " + e["variable"].get<std::string>() + "/" + e["bit"].dump() + " " +
-                      e["text"].get<std::string>());
-      } else if (kind == "abort") {
-        out.push_back("abort by " + e["by"].get<std::string>());
-      } else if (kind == "log") {
-        out.push_back("log " + e["text"].get<std::string>());
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> story() const { return qirtest::story(events); }
 };
 
 class MethodBodyTest : public ::testing::Test {

@@ -309,3 +309,35 @@ TEST_F(StandInSession, TraceRecordsOnlyTheOperationItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host and a simulated device each hold a session in one process.
+TEST(Sessions, ObjectsBelongToTheSessionWhoseCallIsRunning) {
+  auto make_component = [] {
+    auto component = std::make_shared<StandInComponent>();
+    component->variables = {{L"tag", [](const Kernel& k, const Model&, const Ptr<host::IVariable>& v) {
+                               v->Label(current(k, L"tag").index() ? L"held" : L"none");
+                             }}};
+    return component;
+  };
+  auto first = std::make_unique<qirhart::Session>(make_component(), nullptr);
+  first->initialise();
+  first->values().set(L"tag", host::WText(L"FT-101"));
+  auto second = std::make_unique<qirhart::Session>(make_component(), nullptr);
+  second->initialise();
+
+  first->recorder().start();
+  first->compute(L"tag");
+  const auto calls = first->recorder().stop();
+  EXPECT_EQ(*first->object<qirhart::Variable>(L"tag", 0)->label(), L"held");
+  EXPECT_EQ(calls.front(), "IItemRef.Set(\"tag\", 0)");  // made in the first session, so in its record
+
+  second.reset();
+  EXPECT_NO_THROW(first->compute(L"tag"));
+  EXPECT_TRUE(platform::create<host::IItemRef>());
+  first.reset();
+  EXPECT_THROW(platform::create<host::IItemRef>(), platform::PlatformError);
+}
+
+}  // namespace

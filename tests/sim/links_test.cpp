@@ -71,19 +71,24 @@ TEST_F(HartIpTest, SilentDeviceTimesOutAndTheSessionGoesOn) {
   EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
 }
 
-TEST_F(HartIpTest, SessionDroppedByTheServerIsRenewed) {
-  HartIpLink link(client());
+TEST_F(SimTest, SessionDroppedByTheServerIsRenewed) {
+  HartIpServerOptions o;
+  o.port = 0;
+  auto server = std::make_unique<HartIpServer>(bench.device(), o);
+  server->listen();
+  server->start();
+  HartIpOptions client;
+  client.port = server->port();
+  HartIpLink link(client);
   HartChannel channel(*bench.codec, link);
   ASSERT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
-  server.stop();
-  HartIpServer again(bench.device(), [&] {
-    HartIpServerOptions o;
-    o.port = client().port;
-    return o;
-  }());
+  server.reset();  // the connection goes with the server
+  o.port = client.port;
+  HartIpServer again(bench.device(), o);
   again.listen();
   again.start();
   EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(again.sessions(), 1);
 }
 
 TEST(HartIpUrl, Forms) {

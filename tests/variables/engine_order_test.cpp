@@ -144,8 +144,8 @@ TEST(IntegerType, WritesKindSizeAndTheFiveDefaultsOnly) {
 
 TEST(Enumeration, WritesItsLargestValueBeforeTheEntries) {
   TestHost host;
-  const auto calls = calls_starting(attribute_calls(host, L"__QIR__InterfaceVersion"),
-                                    {"IVariableType.", "IEnumValue."});
+  const auto calls =
+      calls_starting(attribute_calls(host, L"__QIR__InterfaceVersion"), {"IVariableType.", "IEnumValue."});
   ASSERT_GE(calls.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 6),
             (std::vector<std::string>{"IVariableType.Kind(4)", "IVariableType.Size(1)",

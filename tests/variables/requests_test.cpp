@@ -17,9 +17,9 @@ std::vector<std::string> without_ids(const std::vector<std::string>& calls) {
 }
 
 const wchar_t* const kSamples[] = {
-    L"units_code",    L"company_identification_code", L"device_status",        L"xmtr_specific_status_2",
-    L"device_flags",  L"private_label_distributor",    L"final_assembly_number", L"tag",
-    L"header_status", L"variable_array_index",         L"__QIR__StaticAvailTime", L"unit_none",
+    L"units_code",    L"company_identification_code", L"device_status",          L"xmtr_specific_status_2",
+    L"device_flags",  L"private_label_distributor",   L"final_assembly_number",  L"tag",
+    L"header_status", L"variable_array_index",        L"__QIR__StaticAvailTime", L"unit_none",
 };
 
 TEST(Requests, FillingTwiceGivesIdenticalAttributes) {
@@ -32,6 +32,17 @@ TEST(Requests, FillingTwiceGivesIdenticalAttributes) {
   // The whole dump too, which computes every variable once more.
   const json dump = host.dump();
   for (const wchar_t* name : kSamples) EXPECT_EQ(dump["variables"][utf8(name)], host.compute(name)) << utf8(name);
+}
+
+// Every variable the data model registers has a definition: each ends with a class and a type kind.
+TEST(Requests, EveryRegisteredVariableIsDefined) {
+  TestHost host;
+  const json dump = host.dump();
+  ASSERT_EQ(dump["variables"].size(), 141u);
+  for (const auto& [name, variable] : dump["variables"].items()) {
+    EXPECT_FALSE(variable["class"].empty()) << name;
+    EXPECT_FALSE(variable["type"]["kind"].is_null()) << name;
+  }
 }
 
 TEST(Requests, NamesWithoutAVariableChangeNothing) {
@@ -52,9 +63,9 @@ TEST(Requests, TypeRequestFillsLikeTheAttributeRequest) {
   TestHost host;
   const auto attributes = attribute_calls(host, L"device_status");
   auto object = host.variable(L"device_status");
-  const auto type = host.trace(
-      [&] { host.model().ComputeVarType(host.kernel(), host.component_model(), L"device_status", object); },
-      L"device_status");
+  const auto type =
+      host.trace([&] { host.model().ComputeVarType(host.kernel(), host.component_model(), L"device_status", object); },
+                 L"device_status");
   EXPECT_EQ(without_ids(type), without_ids(attributes));
 }
 
@@ -103,9 +114,15 @@ TEST(Borrowing, LooksTheCodeTableUpForEveryEntry) {
   const auto calls = attribute_calls(host, L"physical_signaling_code");
   EXPECT_EQ(calls_starting(calls, {"IItemRef.Set", "IVariableType.EnumEntry", "IEnumValue.Value"}),
             (std::vector<std::string>{
-                "IEnumValue.Value(0)", "IItemRef.Set(\"physical_signaling_codes\", 0)", "IVariableType.EnumEntry(0)",
-                "IEnumValue.Value(1)", "IItemRef.Set(\"physical_signaling_codes\", 0)", "IVariableType.EnumEntry(1)",
-                "IEnumValue.Value(2)", "IItemRef.Set(\"physical_signaling_codes\", 0)", "IVariableType.EnumEntry(2)",
+                "IEnumValue.Value(0)",
+                "IItemRef.Set(\"physical_signaling_codes\", 0)",
+                "IVariableType.EnumEntry(0)",
+                "IEnumValue.Value(1)",
+                "IItemRef.Set(\"physical_signaling_codes\", 0)",
+                "IVariableType.EnumEntry(1)",
+                "IEnumValue.Value(2)",
+                "IItemRef.Set(\"physical_signaling_codes\", 0)",
+                "IVariableType.EnumEntry(2)",
             }));
 }
 
@@ -137,7 +154,8 @@ TEST(Failure, AHiddenCodeTableEndsTheRequest) {
   TestHost host;
   host.hide(L"flag_assignment");
   const auto calls = failing_request(host, L"device_flags");
-  EXPECT_EQ(calls_starting(calls, {"IVariableType.MaxBitValue"}), std::vector<std::string>{"IVariableType.MaxBitValue(4)"});
+  EXPECT_EQ(calls_starting(calls, {"IVariableType.MaxBitValue"}),
+            std::vector<std::string>{"IVariableType.MaxBitValue(4)"});
   EXPECT_EQ(calls_starting(calls, {"IVariableType.AddBitEnumEntry"}), std::vector<std::string>{});
   host.restore(L"flag_assignment");
   EXPECT_EQ(values_of(host.compute(L"device_flags")["type"]["bits"]), (std::vector<int>{1, 2, 4}));
@@ -147,7 +165,8 @@ TEST(Failure, AHiddenGoverningVariableEndsTheRequestAfterTheReset) {
   TestHost host;
   host.hide(L"__QIR__LASTCOMMUNICATIONSTATUS");
   const auto calls = failing_request(host, L"header_status");
-  EXPECT_EQ(calls_starting(calls, {"IVariable.Label"}), std::vector<std::string>{"IVariable.Label(\"Device status|de|Gerätestatus\")"});
+  EXPECT_EQ(calls_starting(calls, {"IVariable.Label"}),
+            std::vector<std::string>{"IVariable.Label(\"Device status|de|Gerätestatus\")"});
   EXPECT_EQ(calls_starting(calls, {"IVariable.Handling"}),
             (std::vector<std::string>{"IVariable.Handling(0, false)", "IVariable.Handling(1, false)"}));
   EXPECT_EQ(calls_starting(calls, {"IVariableType."}), std::vector<std::string>{});

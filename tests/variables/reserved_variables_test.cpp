@@ -67,8 +67,8 @@ struct UnitCase {
 void PrintTo(const UnitCase& c, std::ostream* out) { *out << utf8(c.variable); }
 
 const UnitCase kUnits[] = {
-    {L"unit_ms", 245, "ms", false},  {L"unit_percent", 57, "%", false}, {L"unit_Hz", 38, "Hz", true},
-    {L"unit_mA", 39, "mA", false},   {L"unit_sec", 51, "sec", false},   {L"unit_none", 251, "", false},
+    {L"unit_ms", 245, "ms", false}, {L"unit_percent", 57, "%", false}, {L"unit_Hz", 38, "Hz", true},
+    {L"unit_mA", 39, "mA", false},  {L"unit_sec", 51, "sec", false},   {L"unit_none", 251, "", false},
 };
 
 class UnitConstant : public ::testing::TestWithParam<UnitCase> {};
@@ -80,7 +80,8 @@ TEST_P(UnitConstant, HasOneEntryItsCodeAndText) {
   EXPECT_EQ(unit["help"], nullptr);
   EXPECT_EQ(unit["class"], json{3});
   EXPECT_EQ(unit["type"]["max_enum_value"], GetParam().code);
-  EXPECT_EQ(unit["type"]["entries"], (json::array({{{"value", GetParam().code}, {"description", GetParam().text}, {"help", ""}}})));
+  EXPECT_EQ(unit["type"]["entries"],
+            (json::array({{{"value", GetParam().code}, {"description", GetParam().text}, {"help", ""}}})));
   EXPECT_EQ(unit["handling"], (json{{"writable", GetParam().writable}, {"readable", true}}));
 }
 
@@ -98,8 +99,8 @@ void PrintTo(const HeaderCase& c, std::ostream* out) {
 }
 
 const HeaderCase kHeader[] = {
-    {i2(0), i2(0), true, false},    {i2(0), i2(1), false, true}, {i2(5), i2(0), true, true},
-    {i2(5), i2(1), true, true},     {Variant(), Variant(), true, false}, {i4(0), Variant(1.0), false, true},
+    {i2(0), i2(0), true, false},        {i2(0), i2(1), false, true},         {i2(5), i2(0), true, true},
+    {i2(5), i2(1), true, true},         {Variant(), Variant(), true, false}, {i4(0), Variant(1.0), false, true},
     {Variant(-3.0), i2(0), true, true},
 };
 
@@ -174,7 +175,8 @@ TEST(VariableArrayIndex, FollowsTheArraysCurrentElements) {
 
   const auto calls = attribute_calls(host, L"variable_array_index");
   EXPECT_EQ(calls_starting(calls, {"IIndexValueList.Add"}).size(), before.size() + 1);
-  EXPECT_LT(first_call(calls, "IItemRef.Set(\"variable_array\", 8)"), first_call(calls, "IVariableType.SetIndexedArray("));
+  EXPECT_LT(first_call(calls, "IItemRef.Set(\"variable_array\", 8)"),
+            first_call(calls, "IVariableType.SetIndexedArray("));
   EXPECT_LT(first_call(calls, "IVariableType.SetIndexedArray("), first_call(calls, "IVariableType.SetIndexValues("));
   EXPECT_LT(first_call(calls, "IVariableType.SetIndexValues("), first_call(calls, "IIndexValueList.Add("));
 }

@@ -15,7 +15,8 @@ TEST(Universal, TagIsAnEightCharacterPackedAsciiOfTheDeviceClass) {
   EXPECT_EQ(tag["class"], json{8});
   EXPECT_EQ(tag["handling"], (json{{"writable", true}, {"readable", true}}));
   EXPECT_EQ(default_segment(tag["label"]), "Tag");
-  EXPECT_EQ(tag["help"].get<std::string>().rfind("Tag- Text that is associated with the Field Device installation.", 0), 0u);
+  EXPECT_EQ(tag["help"].get<std::string>().rfind("Tag- Text that is associated with the Field Device installation.", 0),
+            0u);
   EXPECT_EQ(tag["type"]["scaling_factor"], nullptr);
 }
 
@@ -79,12 +80,13 @@ TEST(Universal, DeviceStatusHasEightBitsAndReadsTheHeaderAfterwards) {
 TEST(Universal, ReadActionIsAListOfOneMethodReference) {
   TestHost host;
   const auto calls = attribute_calls(host, L"device_status");
-  const auto actions = calls_starting(calls, {"IItemRef.Set(\"header_status_update\"", "INameList.Add", "IVariable.ReadActions",
-                                              "IVariable.EditActions"});
+  const auto actions = calls_starting(calls, {"IItemRef.Set(\"header_status_update\"", "INameList.Add",
+                                              "IVariable.ReadActions", "IVariable.EditActions"});
   ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0], "IItemRef.Set(\"header_status_update\", 4)");
   EXPECT_EQ(actions[1].rfind("INameList.Add(IItemRef#", 0), 0u);
-  EXPECT_TRUE(std::regex_match(actions[2], std::regex(R"(IVariable\.ReadActions\(INameList#\d+, 1, 0\))"))) << actions[2];
+  EXPECT_TRUE(std::regex_match(actions[2], std::regex(R"(IVariable\.ReadActions\(INameList#\d+, 1, 0\))")))
+      << actions[2];
 }
 
 // Each bit gets a new status class set and a new output class list before its flags and output classes.
@@ -96,9 +98,10 @@ TEST(Universal, BitEntryIsBuiltStepByStep) {
   ASSERT_LT(from, to);
   std::vector<std::string> steps;
   for (std::size_t i = from; i <= to; ++i) {
-    steps.push_back(std::regex_replace(calls[i].substr(0, calls[i].find('(')) +
-                                           (calls[i].find("Description(") != std::string::npos ? "" : calls[i].substr(calls[i].find('('))),
-                                       std::regex(R"(#\d+)"), "#"));
+    steps.push_back(std::regex_replace(
+        calls[i].substr(0, calls[i].find('(')) +
+            (calls[i].find("Description(") != std::string::npos ? "" : calls[i].substr(calls[i].find('('))),
+        std::regex(R"(#\d+)"), "#"));
   }
   const std::vector<std::string> expected = {
       "IBitEnumValue.Value(8)",

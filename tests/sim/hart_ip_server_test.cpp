@@ -1,0 +1,217 @@
+// The HART-IP server against malformed and unexpected messages, sent byte by byte from a plain socket.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "qirhart/hart/hart_ip_server.h"
+#include "qirhart/hart/status.h"
+#include "tests/sim/sim_fixture.h"
+
+namespace simtest {
+namespace {
+
+// A plain TCP client: sends bytes, reads whole HART-IP messages with a bound on the wait.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+
+  void send(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void send(std::uint8_t version, std::uint8_t id, std::uint16_t seq, Bytes body = {}) {
+    ip::Message m{{version, ip::kRequest, id, 0, seq, 0}, std::move(body)};
+    send(ip::encode(m));
+  }
+  // The next message, or nothing when none came within five seconds or the server closed.
+  std::optional<ip::Message> receive() {
+    for (int i = 0; i < 50; ++i) {
+      if (auto next = decoder_.next()) return std::get<ip::Message>(*next);
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      std::uint8_t chunk[512];
+      ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      decoder_.feed(ByteView(chunk, static_cast<std::size_t>(n)));
+    }
+    return std::nullopt;
+  }
+  // True once the server has closed the connection (within five seconds).
+  bool closed_by_server() {
+    for (int i = 0; i < 50; ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      std::uint8_t chunk[512];
+      if (::read(fd_, chunk, sizeof chunk) <= 0) return true;
+    }
+    return false;
+  }
+  std::optional<ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
+    send(1, ip::kSessionInitiate, seq, ip::encode_body({1, timer}));
+    return receive();
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  ip::StreamDecoder decoder_;
+};
+
+class ServerTest : public SimTest {
+ protected:
+  HartIpServerOptions options() {
+    HartIpServerOptions o;
+    o.port = 0;
+    o.max_sessions = 1;
+    o.min_inactivity_ms = 100;
+    o.initiate_within = std::chrono::milliseconds(5000);
+    return o;
+  }
+  HartIpServer server{bench.device(), options()};
+  void SetUp() override {
+    server.listen();
+    server.start();
+  }
+  Bytes pdu(std::uint8_t command) {
+    return encode_frame({FrameType::Request, bench.device().unique_address(), {}, command, {}});
+  }
+};
+
+void expect_answer(const std::optional<ip::Message>& m, std::uint8_t id, std::uint16_t seq, std::uint8_t status) {
+  ASSERT_TRUE(m) << "no answer";
+  EXPECT_EQ(m->header.type, ip::kResponse);
+  EXPECT_EQ(m->header.id, id);
+  EXPECT_EQ(m->header.sequence, seq);
+  EXPECT_EQ(m->header.status, status);
+}
+
+TEST_F(ServerTest, ListensOnLoopbackByDefault) { EXPECT_EQ(HartIpServerOptions{}.address, "127.0.0.1"); }
+
+TEST_F(ServerTest, SessionLifeCycle) {
+  RawClient c(server.port());
+  ASSERT_TRUE(c.connected());
+  auto initiated = c.initiate(1);
+  expect_answer(initiated, ip::kSessionInitiate, 1, ip::kSuccess);
+  EXPECT_EQ(initiated->body, ip::encode_body({1, 30000}));
+  c.send(1, ip::kTokenPassing, 2, pdu(1));
+  auto reply = c.receive();
+  expect_answer(reply, ip::kTokenPassing, 2, ip::kSuccess);
+  auto frame = parse_frame(reply->body);
+  ASSERT_TRUE(std::holds_alternative<Frame>(frame));
+  EXPECT_EQ(std::get<Frame>(frame).command, 1);
+  c.send(1, ip::kKeepAlive, 3);
+  expect_answer(c.receive(), ip::kKeepAlive, 3, ip::kSuccess);
+  c.send(1, ip::kSessionClose, 4);
+  expect_answer(c.receive(), ip::kSessionClose, 4, ip::kSuccess);
+  EXPECT_TRUE(c.closed_by_server());
+}
+
+TEST_F(ServerTest, TimerOutsideTheLimitsIsAdjusted) {
+  RawClient c(server.port());
+  auto initiated = c.initiate(1, 10);
+  expect_answer(initiated, ip::kSessionInitiate, 1, ip::kTimerAdjusted);
+  EXPECT_EQ(ip::parse_session_initiate(initiated->body)->inactivity_ms, 100u);
+}
+
+TEST_F(ServerTest, InactiveSessionIsClosed) {
+  RawClient c(server.port());
+  expect_answer(c.initiate(1, 100), ip::kSessionInitiate, 1, ip::kSuccess);
+  EXPECT_TRUE(c.closed_by_server());
+  EXPECT_EQ(server.sessions(), 0);
+}
+
+struct Malformed {
+  const char* what;
+  std::uint8_t version;
+  std::uint8_t id;
+  Bytes body;
+  bool session_first;
+  std::uint8_t status;
+};
+
+class MalformedMessage : public ServerTest, public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedMessage, GetsTheErrorAnswerAndTheConnectionGoesOn) {
+  const auto& m = GetParam();
+  RawClient c(server.port());
+  if (m.session_first) expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  c.send(m.version, m.id, 7, m.body);
+  expect_answer(c.receive(), m.id, 7, m.status);
+  c.send(1, ip::kKeepAlive, 8);  // still served
+  ASSERT_TRUE(c.receive());
+}
+
+const Malformed kMalformed[] = {
+    {"version 2", 2, ip::kKeepAlive, {}, true, ip::kVersionNotSupported},
+    {"unknown message id", 1, 9, {}, true, ip::kInvalidSelection},
+    {"initiate body too short", 1, ip::kSessionInitiate, {0x01, 0x00}, false, ip::kTooFewBytes},
+    {"master type 7", 1, ip::kSessionInitiate, {0x07, 0x00, 0x00, 0x75, 0x30}, false, ip::kInvalidSelection},
+    {"frame before a session", 1, ip::kTokenPassing, {0x02, 0x80, 0x00, 0x00, 0x82}, false, ip::kAccessRestricted},
+    {"keep alive before a session", 1, ip::kKeepAlive, {}, false, ip::kAccessRestricted},
+    {"token-passing message without a frame", 1, ip::kTokenPassing, {}, true, ip::kTooFewBytes},
+    {"frame cut short", 1, ip::kTokenPassing, {0x82, 0xBE, 0x52}, true, ip::kTooFewBytes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, MalformedMessage, ::testing::ValuesIn(kMalformed));
+
+TEST_F(ServerTest, DamagedFrameIsAnsweredByTheDevice) {
+  RawClient c(server.port());
+  expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  Bytes frame = pdu(1);
+  frame.back() ^= 0x33;
+  c.send(1, ip::kTokenPassing, 2, frame);
+  auto reply = c.receive();
+  expect_answer(reply, ip::kTokenPassing, 2, ip::kSuccess);
+  EXPECT_EQ(std::get<Frame>(parse_frame(reply->body)).response_code(), kCommError | kChecksumError);
+}
+
+TEST_F(ServerTest, OversizedMessageIsSkippedWithANak) {
+  RawClient c(server.port());
+  expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  c.send(1, ip::kTokenPassing, 2, Bytes(4000, 0xFF));
+  auto nak = c.receive();
+  ASSERT_TRUE(nak);
+  EXPECT_EQ(nak->header.type, ip::kNak);
+  EXPECT_EQ(nak->header.sequence, 2);
+  c.send(1, ip::kTokenPassing, 3, pdu(1));
+  expect_answer(c.receive(), ip::kTokenPassing, 3, ip::kSuccess);
+}
+
+TEST_F(ServerTest, LengthShorterThanTheHeaderClosesTheConnection) {
+  RawClient c(server.port());
+  expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  c.send(Bytes{1, 0, ip::kKeepAlive, 0, 0, 2, 0, 4});
+  auto nak = c.receive();
+  ASSERT_TRUE(nak);
+  EXPECT_EQ(nak->header.type, ip::kNak);
+  EXPECT_TRUE(c.closed_by_server());
+}
+
+TEST_F(ServerTest, SecondSessionIsRefusedWhenAllAreTaken) {
+  RawClient first(server.port());
+  expect_answer(first.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  RawClient second(server.port());
+  expect_answer(second.initiate(1), ip::kSessionInitiate, 1, ip::kSessionsInUse);
+  EXPECT_TRUE(second.closed_by_server());
+}
+
+TEST_F(ServerTest, LateDeviceAnswerKeepsTheOrder) {
+  bench.device().set_delay(1, std::chrono::milliseconds(50));
+  RawClient c(server.port());
+  expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  c.send(1, ip::kTokenPassing, 2, pdu(1));
+  c.send(1, ip::kKeepAlive, 3);
+  expect_answer(c.receive(), ip::kTokenPassing, 2, ip::kSuccess);
+  expect_answer(c.receive(), ip::kKeepAlive, 3, ip::kSuccess);
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,45 @@
+// The device and the host's side of the wire for read, write and show: the simulated device in this
+// process or a device behind HART-IP or a serial modem, the host's session with the component, the
+// channel, and optionally a capture of the traffic.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "qirhart/hart/hart_channel.h"
+#include "qirhart/hart/pcap.h"
+#include "qirhart/hart/session_definitions.h"
+#include "qirhart/session.h"
+#include "sim/simulator.h"
+#include "tools/qirhost/run_device.h"
+
+namespace qirhost {
+
+// `--pcap FILE`.
+void add_pcap_option(CLI::App& command, std::string& path);
+
+class DeviceSession {
+ public:
+  // Throws UsageError for a bad option or a device that cannot be reached.
+  DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap);
+  ~DeviceSession();
+
+  qirhart::Session& host() { return *host_; }
+  qirhart::ValueStore& values() { return host_->values(); }
+  qirhart::hart::SessionDefinitions& definitions() { return *definitions_; }
+  qirhart::hart::HartChannel& channel() { return *channel_; }
+  std::string describe() const { return link_->describe(); }
+
+ private:
+  std::unique_ptr<sim::Simulator> simulator_;
+  std::unique_ptr<qirhart::hart::Link> link_;
+  std::unique_ptr<qirhart::hart::PcapWriter> pcap_;
+  std::unique_ptr<qirhart::hart::HartIpCapture> ip_capture_;
+  std::unique_ptr<qirhart::hart::CaptureLink> capture_link_;
+  std::unique_ptr<qirhart::Session> host_;
+  std::unique_ptr<qirhart::hart::SessionDefinitions> definitions_;
+  std::unique_ptr<qirhart::hart::Codec> codec_;
+  std::unique_ptr<qirhart::hart::HartChannel> channel_;
+};
+
+}  // namespace qirhost

@@ -1,0 +1,74 @@
+// qirhost read VAR...: reads device variables through the commands that carry them and shows each with its
+// label, value in its display format, and unit.
+#include <iostream>
+
+#include "qirhart/hart/status.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/value_display.h"
+#include "tools/qirhost/variable_access.h"
+
+namespace qirhost {
+namespace {
+
+struct ReadOptions {
+  std::vector<std::string> variables;
+  DeviceOptions device;
+  std::string pcap;
+};
+
+void check_variable(DeviceSession& device, const std::wstring& name) {
+  if (!device.host().item(name, host::kVariableRef)) {
+    throw UsageError("the component has no variable named " + qirhart::utf8(name));
+  }
+}
+
+// A warning the device answered with (the values came, but the engineer should know).
+void report_warning(VariableAccess& access, const qirhart::hart::Exchange& ex, int command) {
+  int code = ex.outcome.response_code;
+  if (code == 0) return;
+  std::string text = access.response_text(command, code);
+  std::cerr << "qirhost: command " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"")
+            << "\n";
+}
+
+int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
+  DeviceSession device(globals, options.device, options.pcap);
+  VariableAccess access(device);
+  ValueDisplay display(device);
+  int status = 0;
+  for (const auto& typed : options.variables) {
+    const std::wstring name = qirhart::wide(typed);
+    check_variable(device, name);
+    try {
+      auto route = access.read_route(name);
+      if (!route) throw UsageError("no command of the device reads " + typed);
+      report_warning(access, access.send(*route), route->command);
+      // The unit the value is shown in comes from the device too.
+      if (auto unit = display.unit_variable(name); unit && !device.values().contains(*unit)) {
+        try {
+          access.read(*unit);
+        } catch (const std::exception&) {
+          // shown without the unit's text
+        }
+      }
+      std::cout << ValueDisplay::line(display.show(name)) << "\n";
+    } catch (const DeviceRefusal& refusal) {
+      std::cerr << "qirhost: " << typed << " not read: " << refusal.what() << "\n";
+      status = kExitFailure;
+    }
+  }
+  return status;
+}
+
+const SubcommandRegistrar registrar(
+    "read", "read device variables through the commands that carry them",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<ReadOptions>();
+      command.add_option("VAR", options->variables, "variables to read, for example flow_value")->required();
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      return [&globals, options] { return read_variables(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost

@@ -1,0 +1,155 @@
+// qirhost run METHOD: runs a method body as a host runs it from a menu or as an edit action, on the
+// device's values as an upload reads them, interactively on a terminal or from a script of answers.
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "qirhart/runtime/method_service.h"
+#include "qirhart/runtime/session_items.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/run_device.h"
+#include "tools/qirhost/run_record.h"
+#include "tools/qirhost/upload.h"
+
+namespace qirhost {
+namespace {
+
+struct RunOptions {
+  std::string method;
+  std::vector<std::string> settings;
+  std::vector<std::string> answers;
+  std::optional<int> cancel_at;
+  std::string language = "en";
+  bool transcript = false;
+  std::string record;
+  DeviceOptions device;
+
+  // A scripted run never reads the terminal and does not wait out delays.
+  bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
+};
+
+// A script's delays pass on the simulated device's clock as they would have in real time, so that the
+// device has done what the delay waits for (a self test after a reset).
+class ScriptClockUser final : public qirhart::runtime::UserInterface {
+ public:
+  ScriptClockUser(UserInterface& user, DeviceConnection& device) : user_(user), device_(device) {}
+  bool acknowledge(const host::WText& text) override { return user_.acknowledge(text); }
+  bool delay(std::int32_t seconds, const host::WText& text) override {
+    device_.let_time_pass(seconds);
+    return user_.delay(seconds, text);
+  }
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override {
+    return user_.select(text, options);
+  }
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override {
+    return user_.enter_value(text, variable, current, shown);
+  }
+  void show(const host::WText& text) override { user_.show(text); }
+
+ private:
+  UserInterface& user_;
+  DeviceConnection& device_;
+};
+
+void check_language(const std::string& language) {
+  for (const char* known : {"en", "de", "fr", "kt"}) {
+    if (language == known) return;
+  }
+  throw UsageError("unknown language " + language + " (en, de, fr or kt)");
+}
+
+void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
+  for (const auto& setting : settings) {
+    if (!session.item(setting.name, host::kVariableRef)) {
+      throw UsageError("--set names no variable of the component: " + qirhart::utf8(setting.name));
+    }
+  }
+}
+
+// A host offers only the methods that are valid for the values it holds.
+void check_offered(qirhart::Session& session, const host::WText& method) {
+  if (!session.item(method, host::kMethodRef)) {
+    throw UsageError("the component has no method named " + qirhart::utf8(method));
+  }
+  session.compute(method);
+  auto object = session.object<qirhart::Method>(method, host::kMethodRef);
+  if (object && !host::from_vbool(object->validity())) {
+    throw UsageError("method " + qirhart::utf8(method) +
+                     " is not available: it is not valid for the device's current values");
+  }
+}
+
+int run_method(const GlobalOptions& globals, const RunOptions& options) {
+  check_language(options.language);
+  if (options.cancel_at && *options.cancel_at < 1) throw UsageError("--cancel-at counts prompts from 1");
+  const auto settings = parse_settings(options.settings);
+  const host::WText method = qirhart::wide(options.method);
+
+  // The device first: a simulated device has its own session with the component.
+  auto device = connect_device(globals, options.device, options.scripted());
+  auto session = open_session(globals);
+  check_setting_names(*session, settings);
+  device->attach(*session);
+
+  // What the host holds before it offers methods: the device's values, then the engineer's edits.
+  upload(device->channel(), device->definitions(), session->values());
+  for (const auto& setting : settings) session->values().set(setting.name, setting.value);
+  check_offered(*session, method);
+  device->arm_faults();
+
+  std::unique_ptr<qirhart::runtime::UserInterface> user;
+  if (options.scripted()) {
+    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
+  } else {
+    user = std::make_unique<qirhart::runtime::TerminalUser>(std::cin, std::cout);
+  }
+  ScriptClockUser clocked(*user, *device);
+  qirhart::runtime::UserInterface& runtime_user = options.scripted() ? static_cast<qirhart::runtime::UserInterface&>(clocked) : *user;
+
+  std::optional<qirhart::runtime::JsonLinesTranscript> transcript;
+  if (options.transcript) transcript.emplace(std::cout);
+  std::optional<RunRecord> record;
+  if (!options.record.empty()) {
+    record.emplace(options.record);
+    record->heading(options.method, device->describe(), session->values());
+  }
+  TranscriptTee sink(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
+
+  qirhart::runtime::SessionItems items(*session);
+  qirhart::runtime::MethodService service(session->context(), device->channel(), items, runtime_user, &sink,
+                                          options.language);
+  service.watch_log(session->log_lines());
+  service.install(*session);
+  host::VBool in_abort = host::kFalse;
+  try {
+    session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
+  } catch (const qirhart::runtime::ScriptError& error) {
+    throw UsageError(error.what());
+  }
+  session->set_method_runtime_factory(nullptr);
+  return 0;
+}
+
+const SubcommandRegistrar registrar(
+    "run", "run a method of the device, interactively or from a script of answers",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<RunOptions>();
+      command.add_option("METHOD", options->method, "the method's name, for example loop_test")->required();
+      add_set_option(command, options->settings);
+      command.add_option("--answer", options->answers,
+                         "the next selection (0-based option index) or value entry (3, 2.5, \"text\")")
+          ->expected(1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
+      command.add_option("--lang", options->language, "language of the prompts: en, de, fr or kt");
+      command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
+      command.add_option("--record", options->record,
+                         "append the run, with the date and the device's identity and tag, to FILE");
+      add_device_options(command, options->device);
+      return [&globals, options] { return run_method(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost

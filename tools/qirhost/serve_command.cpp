@@ -1,0 +1,102 @@
+// qirhost serve: offers the simulated device to other hosts, over HART-IP (loopback unless another
+// address is given) and, with --pty, over a pseudo-terminal that stands in for a serial HART modem.
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <thread>
+
+#include "qirhart/hart/hart_ip_server.h"
+#include "sim/serial_port.h"
+#include "sim/simulator.h"
+#include "tools/qirhost/run_device.h"
+
+namespace qirhost {
+namespace {
+
+struct ServeOptions {
+  std::string hart_ip = "127.0.0.1:5094";
+  bool pty = false;
+  double duration = 0;
+  DeviceOptions device;
+};
+
+qirhart::hart::HartIpServerOptions server_options(const std::string& text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) throw UsageError("--hart-ip wants ADDRESS:PORT, not " + text);
+  qirhart::hart::HartIpServerOptions options;
+  options.address = text.substr(0, colon);
+  if (options.address.size() > 2 && options.address.front() == '[' && options.address.back() == ']') {
+    options.address = options.address.substr(1, options.address.size() - 2);
+  }
+  int port = -1;
+  try {
+    port = std::stoi(text.substr(colon + 1));
+  } catch (const std::exception&) {
+  }
+  if (port < 0 || port > 65535) throw UsageError("--hart-ip has no port number: " + text);
+  options.port = static_cast<std::uint16_t>(port);
+  return options;
+}
+
+int serve(const GlobalOptions& globals, const ServeOptions& options) {
+  if (options.device.device != "sim") throw UsageError("serve offers the simulated device only");
+  auto server_opts = server_options(options.hart_ip);
+  sim::Simulator simulator(globals.component_folder);
+  try {
+    for (const auto& setting : options.device.sim_settings) simulator.apply_set(setting);
+    for (const auto& reply : options.device.sim_replies) simulator.apply_reply(reply);
+    for (const auto& silent : options.device.sim_silent) simulator.apply_silent(silent);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  }
+
+  qirhart::hart::HartIpServer server(simulator.device(), server_opts);
+  try {
+    server.listen();
+  } catch (const std::runtime_error& error) {
+    throw UsageError(error.what());
+  }
+  if (server_opts.address != "127.0.0.1" && server_opts.address != "::1") {
+    std::cerr << "qirhost: serving on " << server_opts.address << ", not only this machine\n";
+  }
+  server.set_log([](const std::string& line) { std::cerr << "qirhost serve: " << line << "\n"; });
+  std::cout << "hart-ip://" << server_opts.address << ":" << server.port() << std::endl;
+
+  sim::Pty pty;
+  std::unique_ptr<sim::SerialPortDevice> line;
+  if (options.pty) {
+    pty = sim::open_pty();
+    line = std::make_unique<sim::SerialPortDevice>(simulator.device(), pty.master);
+    line->start();
+    std::cout << "serial:" << pty.slave_path << std::endl;
+  }
+
+  server.stop_on_signals();
+  std::thread timer;
+  if (options.duration > 0) {
+    timer = std::thread([seconds = options.duration] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      ::kill(::getpid(), SIGTERM);
+    });
+  }
+  server.run();
+  if (timer.joinable()) timer.join();
+  if (line) line->stop();
+  sim::close_pty(pty);
+  return 0;
+}
+
+const SubcommandRegistrar registrar(
+    "serve", "offer the simulated device over HART-IP (and a pseudo-terminal) until interrupted",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<ServeOptions>();
+      command.add_option("--hart-ip", options->hart_ip, "ADDRESS:PORT to listen on (default 127.0.0.1:5094)");
+      command.add_flag("--pty", options->pty, "also serve on a pseudo-terminal, as a serial HART modem would");
+      command.add_option("--duration", options->duration, "stop after SECONDS");
+      add_device_options(command, options->device);
+      return [&globals, options] { return serve(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost

@@ -1,0 +1,24 @@
+// Reading the device's current values into the host's values, as a host's upload does before it offers
+// the device's methods.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qirhart/hart/definitions.h"
+#include "qirhart/hart/hart_channel.h"
+
+namespace qirhost {
+
+struct UploadResult {
+  int sent = 0;
+  std::vector<std::string> unanswered;  // "command 48", "command 144 (variable_array_index 23)"
+};
+
+// Sends every read command whose request carries nothing but an index, and each indexed read once for
+// every index its index variable offers (the index variable keeps the value it had). Replies go into
+// `values`. Throws std::runtime_error when the device does not answer its identification (command 0).
+UploadResult upload(qirhart::hart::HartChannel& channel, qirhart::hart::Definitions& definitions,
+                    qirhart::ValueStore& values);
+
+}  // namespace qirhost

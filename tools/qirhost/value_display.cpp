@@ -1,0 +1,170 @@
+#include "tools/qirhost/value_display.h"
+
+#include <cstdlib>
+
+#include "qirhart/objects/structure_objects.h"
+#include "qirhart/runtime/value_text.h"
+#include "qirhart/text.h"
+
+namespace qirhost {
+
+namespace hart = qirhart::hart;
+
+namespace {
+
+std::optional<std::wstring> ref_name(const host::Ptr<host::IItemRef>& ref) {
+  auto value = qirhart::read_ref(ref);
+  if (!value || value->name.empty()) return std::nullopt;
+  return value->name;
+}
+
+// Index to referenced name, for an array as the component computes it.
+std::map<std::int32_t, std::wstring> elements(qirhart::Session& session, const wchar_t* array) {
+  std::map<std::int32_t, std::wstring> out;
+  if (!session.item(array, host::kArrayRef)) return out;
+  session.compute(array);
+  auto object = session.object<qirhart::Array>(array, host::kArrayRef);
+  auto* list = object ? qirhart::concrete<qirhart::ArrayElementList>(object->elements()) : nullptr;
+  if (!list) return out;
+  for (const auto& entry : list->elements()) {
+    auto* element = qirhart::concrete<qirhart::ArrayElement>(entry);
+    if (!element || !element->index()) continue;
+    if (auto name = ref_name(element->reference())) out[*element->index()] = *name;
+  }
+  return out;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+ValueDisplay::ValueDisplay(DeviceSession& device) : device_(device) {
+  qirhart::Session& session = device_.host();
+  hart::FactoryScope scope(session);
+  for (const auto& item : session.items()) {
+    if (item.kind != host::kUnitRelationRef) continue;
+    session.compute(item.name);
+    auto relation = session.object<qirhart::UnitRelation>(item.name, host::kUnitRelationRef);
+    auto unit = relation ? ref_name(relation->unit_variable()) : std::nullopt;
+    auto* dependents = relation ? qirhart::concrete<qirhart::ItemRefList>(relation->dependents()) : nullptr;
+    if (!unit || !dependents) continue;
+    for (const auto& ref : dependents->refs())
+      if (auto name = ref_name(ref)) related_unit_.emplace(*name, *unit);
+  }
+  auto parameters = elements(session, L"variable_array");
+  auto units = elements(session, L"unit_array");
+  for (const auto& [index, name] : parameters)
+    if (auto it = units.find(index); it != units.end()) array_unit_.emplace(name, it->second);
+}
+
+std::optional<std::wstring> ValueDisplay::unit_variable(const std::wstring& variable) {
+  if (auto it = related_unit_.find(variable); it != related_unit_.end()) return it->second;
+  if (auto it = array_unit_.find(variable); it != array_unit_.end()) return it->second;
+  return std::nullopt;
+}
+
+std::string ValueDisplay::unit_text(const std::wstring& unit_variable) {
+  auto def = device_.definitions().variable(unit_variable, device_.values());
+  if (!def) return {};
+  const host::Variant value = device_.values().get(unit_variable);
+  // A unit variable with a single entry names its unit whatever the device said.
+  if (host::is_empty(value) && def->entries.size() == 1) return trimmed(qirhart::utf8(def->entries.front().second));
+  for (const auto& [code, text] : def->entries)
+    if (host::equal_values(value, code)) return trimmed(qirhart::utf8(text));
+  return host::is_empty(value) ? "" : "unit " + std::to_string(static_cast<long>(host::to_double(value)));
+}
+
+std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::Variant& value) {
+  if (host::is_empty(value)) return "(no value)";
+  switch (def.type.kind) {
+    case hart::VarKind::Enumerated: {
+      const auto code = static_cast<std::int32_t>(host::to_double(value));
+      for (const auto& [entry, text] : def.entries)
+        if (entry == code) return trimmed(qirhart::utf8(text)).empty() ? std::to_string(code)
+                                                                        : trimmed(qirhart::utf8(text)) + " (" + std::to_string(code) + ")";
+      return std::to_string(code);
+    }
+    case hart::VarKind::BitEnumerated: {
+      const auto bits = static_cast<std::int32_t>(host::to_double(value));
+      std::string set;
+      for (const auto& [bit, text] : def.entries)
+        if (bits & bit) set += (set.empty() ? "" : "; ") + qirhart::utf8(text);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%02X", bits);
+      return set.empty() ? std::string(hex) : std::string(hex) + " (" + set + ")";
+    }
+    case hart::VarKind::PackedAscii:
+    case hart::VarKind::Date: return qirhart::utf8(std::get<host::WText>(value));
+    default: return qirhart::utf8(qirhart::runtime::format_value(value, def.display_format));
+  }
+}
+
+Shown ValueDisplay::show(const std::wstring& variable) {
+  Shown shown;
+  shown.name = qirhart::utf8(variable);
+  auto def = device_.definitions().variable(variable, device_.values());
+  if (!def) {
+    shown.value = qirhart::utf8(qirhart::runtime::format_value(device_.values().get(variable), L"%G"));
+    return shown;
+  }
+  shown.label = trimmed(qirhart::utf8(def->label));
+  shown.valid = def->valid;
+  shown.value = value_text(*def, device_.values().get(variable));
+  if (auto it = related_unit_.find(variable); it != related_unit_.end()) {
+    shown.unit = unit_text(it->second);
+  } else if (!def->unit.empty()) {
+    shown.unit = trimmed(qirhart::utf8(def->unit));
+  } else if (auto unit = array_unit_.find(variable); unit != array_unit_.end()) {
+    shown.unit = unit_text(unit->second);
+  }
+  return shown;
+}
+
+std::string ValueDisplay::line(const Shown& shown) {
+  std::string out = shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")";
+  out += ": " + shown.value;
+  if (!shown.unit.empty()) out += " " + shown.unit;
+  if (!shown.valid) out += " [not valid]";
+  return out;
+}
+
+host::Variant typed_value(const hart::VariableDef& def, const std::string& typed) {
+  std::string text = typed;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  const std::string name = qirhart::utf8(def.name);
+  auto number = [&]() -> std::optional<double> {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    if (*end != '\0') return std::nullopt;
+    return d;
+  };
+  auto whole = [&]() -> std::optional<std::int32_t> {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    long long n = std::strtoll(text.c_str(), &end, 0);  // 0x.. for bit values
+    if (*end != '\0' || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(n);
+  };
+  switch (def.type.kind) {
+    case hart::VarKind::Float:
+      if (auto d = number()) return *d;
+      throw UsageError(typed + " is no number for " + name);
+    case hart::VarKind::PackedAscii:
+    case hart::VarKind::Date: return qirhart::wide(text);
+    case hart::VarKind::Enumerated:
+      if (auto n = whole()) return *n;
+      for (const auto& [code, entry] : def.entries)
+        if (qirhart::utf8(entry) == text) return code;
+      throw UsageError(typed + " is no value of " + name + " (give the number or the text of an entry)");
+    default:
+      if (auto n = whole()) return *n;
+      throw UsageError(typed + " is no whole number for " + name);
+  }
+}
+
+}  // namespace qirhost

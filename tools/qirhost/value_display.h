@@ -1,0 +1,45 @@
+// A variable as the engineer sees it: label, value in its display format (enumerations by their text),
+// unit and validity. The unit comes from the unit relation that names the variable, else from the
+// variable's own unit text, else from the unit array at the variable's index in the parameter index map.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tools/qirhost/device_session.h"
+
+namespace qirhost {
+
+struct Shown {
+  std::string name;
+  std::string label;
+  std::string value;
+  std::string unit;
+  bool valid = true;
+};
+
+class ValueDisplay {
+ public:
+  explicit ValueDisplay(DeviceSession& device);
+
+  // The unit variable of `variable` (relation or unit array), if it has one.
+  std::optional<std::wstring> unit_variable(const std::wstring& variable);
+  Shown show(const std::wstring& variable);
+  // "PV (flow_value): 27.123 Cum/h", with " [not valid]" for an invalid variable.
+  static std::string line(const Shown& shown);
+
+ private:
+  std::string value_text(const qirhart::hart::VariableDef& def, const host::Variant& value);
+  std::string unit_text(const std::wstring& unit_variable);
+
+  DeviceSession& device_;
+  std::map<std::wstring, std::wstring> related_unit_;  // dependent to unit variable (unit relations)
+  std::map<std::wstring, std::wstring> array_unit_;    // parameter to unit variable (unit array)
+};
+
+// A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an
+// enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError.
+host::Variant typed_value(const qirhart::hart::VariableDef& def, const std::string& text);
+
+}  // namespace qirhost

@@ -1,0 +1,56 @@
+// Reading and writing one device variable through the command that carries it, found from the command
+// definitions: a read command whose reply carries the variable, a write command whose request carries it,
+// the commands with an empty (or index-only) request first in command-number order, and otherwise the
+// parameter index map (an indexed command at the index whose layout carries the variable).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tools/qirhost/device_session.h"
+
+namespace qirhost {
+
+struct Route {
+  int command = -1;
+  std::wstring index_variable;  // empty unless the command is indexed
+  host::Variant index;
+};
+
+// A device answer that was no success: the command, its response code and the code's text.
+class DeviceRefusal : public std::runtime_error {
+ public:
+  DeviceRefusal(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+class VariableAccess {
+ public:
+  explicit VariableAccess(DeviceSession& device) : device_(device) {}
+
+  std::optional<Route> read_route(const std::wstring& variable);
+  std::optional<Route> write_route(const std::wstring& variable);
+
+  // Sends the route's command; answers the exchange. Throws DeviceRefusal when the device does not answer
+  // or answers an error code. A warning code is answered (the caller shows it).
+  qirhart::hart::Exchange send(const Route& route);
+  // Reads the variable; throws UsageError when no command reads it.
+  qirhart::hart::Exchange read(const std::wstring& variable);
+  // Writes `values` (all carried by the same route) after reading the other values the request carries.
+  qirhart::hart::Exchange write(const Route& route, const std::map<std::wstring, host::Variant>& values);
+
+  // The text of a response code as the command lists it ("" when it does not).
+  std::string response_text(int command, int code);
+
+ private:
+  std::optional<Route> find(const std::wstring& variable, bool write);
+
+  DeviceSession& device_;
+  std::map<std::pair<std::wstring, bool>, std::optional<Route>> routes_;
+};
+
+}  // namespace qirhost
