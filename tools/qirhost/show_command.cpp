@@ -1,0 +1,127 @@
+// qirhost show [MENU]: what an engineer sees first when the device is online: its identity and tag, then a
+// menu (the online menu by default) as a tree with the values read from the device, their units and
+// validity.
+#include <iostream>
+#include <set>
+
+#include "qirhart/objects/menu_objects.h"
+#include "qirhart/objects/method_objects.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/upload.h"
+#include "tools/qirhost/value_display.h"
+
+namespace qirhost {
+namespace {
+
+namespace hart = qirhart::hart;
+
+struct ShowOptions {
+  std::string menu = "root_menu";
+  DeviceOptions device;
+  std::string pcap;
+};
+
+constexpr int kIdentify = 0;       // identity
+constexpr int kTagDescriptor = 13;  // tag, descriptor, date
+constexpr int kMaxDepth = 8;
+
+std::string label_of(const std::optional<host::WText>& label, const host::WText& name) {
+  std::string text = label ? qirhart::utf8(hart::default_text(*label)) : "";
+  return text.empty() ? qirhart::utf8(name) : text;
+}
+
+class Tree {
+ public:
+  Tree(DeviceSession& device, ValueDisplay& display) : device_(device), display_(display) {}
+
+  void menu(const host::WText& name, int depth) {
+    qirhart::Session& session = device_.host();
+    if (depth > kMaxDepth || !open_.insert(name).second) return;  // a menu inside itself
+    hart::FactoryScope scope(session);
+    session.compute(name);
+    auto menu = session.object<qirhart::Menu>(name, host::kMenuRef);
+    std::cout << indent(depth) << "[" << label_of(menu ? menu->label() : std::nullopt, name) << "]\n";
+    auto* items = menu ? qirhart::concrete<qirhart::MenuItemList>(menu->items()) : nullptr;
+    if (items) {
+      for (const auto& entry : items->items()) {
+        auto* item = qirhart::concrete<qirhart::MenuItem>(entry);
+        if (item) this->item(*item, depth + 1);
+      }
+    }
+    open_.erase(name);
+  }
+
+ private:
+  static std::string indent(int depth) { return std::string(2 * static_cast<std::size_t>(depth), ' '); }
+
+  void item(const qirhart::MenuItem& item, int depth) {
+    auto ref = qirhart::read_ref(item.reference());
+    if (!ref || ref->name.empty()) {
+      std::cout << indent(depth) << "(empty entry)\n";
+      return;
+    }
+    auto flag = [&](std::int16_t index) {
+      auto it = item.qualifiers().find(index);
+      return it != item.qualifiers().end() && host::from_vbool(it->second);
+    };
+    switch (ref->kind.value_or(-1)) {
+      case host::kMenuRef: return menu(ref->name, depth);
+      case host::kMethodRef: {
+        device_.host().compute(ref->name);
+        auto method = device_.host().object<qirhart::Method>(ref->name, host::kMethodRef);
+        std::cout << indent(depth) << label_of(method ? method->label() : std::nullopt, ref->name)
+                  << " (method " << qirhart::utf8(ref->name) << ")\n";
+        return;
+      }
+      case host::kVariableRef: {
+        Shown shown = display_.show(ref->name);
+        std::string line = flag(0) ? ValueDisplay::line(shown)
+                                   : (shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")") +
+                                         (shown.valid ? "" : " [not valid]");
+        std::cout << indent(depth) << line << (flag(1) ? " (read only)" : "") << "\n";
+        return;
+      }
+      default: std::cout << indent(depth) << qirhart::utf8(ref->name) << "\n";
+    }
+  }
+
+  DeviceSession& device_;
+  ValueDisplay& display_;
+  std::set<host::WText> open_;
+};
+
+int show(const GlobalOptions& globals, const ShowOptions& options) {
+  DeviceSession device(globals, options.device, options.pcap);
+  const host::WText menu = qirhart::wide(options.menu);
+  if (!device.host().item(menu, host::kMenuRef)) throw UsageError("the component has no menu named " + options.menu);
+  UploadResult uploaded = upload(device.channel(), device.definitions(), device.values());
+  ValueDisplay display(device);
+
+  std::cout << "Device on " << device.describe() << "\n";
+  for (int number : {kIdentify, kTagDescriptor}) {
+    auto command = device.definitions().command(number, device.values());
+    if (!command) continue;
+    for (std::size_t i = 2; i < command->reply.size(); ++i) {  // after the two status items
+      const auto& item = command->reply[i];
+      if (item.constant || item.variable.empty()) continue;
+      std::cout << "  " << ValueDisplay::line(display.show(item.variable)) << "\n";
+    }
+  }
+  for (const auto& missing : uploaded.unanswered) std::cerr << "qirhost: no answer to " << missing << "\n";
+  std::cout << "\n";
+  Tree(device, display).menu(menu, 0);
+  return uploaded.unanswered.empty() ? 0 : kExitFailure;
+}
+
+const SubcommandRegistrar registrar(
+    "show", "show the device's identity and tag, then a menu (the online menu) with the device's values",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<ShowOptions>();
+      command.add_option("MENU", options->menu, "the menu to show (default root_menu)");
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      return [&globals, options] { return show(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost
