@@ -29,10 +29,16 @@ class Picture : public host::IPicture {
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint32_t u16(std::size_t at) const { return need(at, 2), bytes_[at] | bytes_[at + 1] << 8; }
-  std::uint32_t u32(std::size_t at) const { return need(at, 4), u16(at) | u16(at + 2) << 16; }
+  std::uint32_t u16(std::size_t at) const {
+    need(at, 2);
+    return bytes_[at] | bytes_[at + 1] << 8;
+  }
+  std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
   std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
-  const std::uint8_t* at(std::size_t offset, std::size_t length) const { return need(offset, length), &bytes_[offset]; }
+  const std::uint8_t* at(std::size_t offset, std::size_t length) const {
+    need(offset, length);
+    return bytes_.data() + offset;
+  }
 
  private:
   void need(std::size_t at, std::size_t length) const {

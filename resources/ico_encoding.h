@@ -28,8 +28,14 @@ struct ByteWriter {
   std::array<std::uint8_t, N> bytes{};
   std::size_t at = 0;
   constexpr void u8(std::uint32_t v) { bytes[at++] = static_cast<std::uint8_t>(v); }
-  constexpr void u16(std::uint32_t v) { u8(v & 0xFF), u8(v >> 8); }
-  constexpr void u32(std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+  constexpr void u16(std::uint32_t v) {
+    u8(v & 0xFF);
+    u8(v >> 8);
+  }
+  constexpr void u32(std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  }
 };
 
 constexpr Colour colour_of(char symbol, std::span<const Colour> palette) {
@@ -48,20 +54,37 @@ constexpr std::array<std::uint8_t, ico_file_size(Size)> encode_ico(const std::ar
   constexpr std::size_t kImageOffset = 6 + 16;
   constexpr std::size_t kImageSize = ico_file_size(Size) - kImageOffset;
   detail::ByteWriter<ico_file_size(Size)> out;
-  // File header and the one directory entry.
-  out.u16(0), out.u16(1), out.u16(1);
-  out.u8(Size), out.u8(Size), out.u8(0), out.u8(0), out.u16(1), out.u16(24), out.u32(kImageSize),
-      out.u32(kImageOffset);
-  // Bitmap header; its height covers the colour rows and the mask rows.
-  out.u32(40), out.u32(Size), out.u32(2 * Size), out.u16(1), out.u16(24), out.u32(0),
-      out.u32(Size * (colour_row_bytes(Size) + mask_row_bytes(Size))), out.u32(0), out.u32(0), out.u32(0),
-      out.u32(0);
+  // File header: reserved, type icon, one image.
+  out.u16(0);
+  out.u16(1);
+  out.u16(1);
+  // Directory entry: width, height, no palette, reserved, planes, bits per pixel, size, offset.
+  out.u8(Size);
+  out.u8(Size);
+  out.u8(0);
+  out.u8(0);
+  out.u16(1);
+  out.u16(24);
+  out.u32(kImageSize);
+  out.u32(kImageOffset);
+  // Bitmap header; its height covers the colour rows and the mask rows. Then compression (none), data
+  // size, resolution and palette fields (unused).
+  out.u32(40);
+  out.u32(Size);
+  out.u32(2 * Size);
+  out.u16(1);
+  out.u16(24);
+  out.u32(0);
+  out.u32(Size * (colour_row_bytes(Size) + mask_row_bytes(Size)));
+  for (int unused = 0; unused < 4; ++unused) out.u32(0);
   // Colour rows, bottom row first, blue-green-red.
   for (std::size_t y = Size; y-- > 0;) {
     if (art[y].size() != Size) throw "an art row has the wrong length";
     for (char symbol : art[y]) {
       const Colour colour = detail::colour_of(symbol, palette);
-      out.u8(colour.blue), out.u8(colour.green), out.u8(colour.red);
+      out.u8(colour.blue);
+      out.u8(colour.green);
+      out.u8(colour.red);
     }
     for (std::size_t pad = Size * 3; pad < colour_row_bytes(Size); ++pad) out.u8(0);
   }

@@ -91,7 +91,7 @@ class Device : public qirhart::hart::FrameResponder {
     bool reset_pending = false;
     Seconds self_test_until{0};
     Seconds updated{0};
-    double total_litres = 0.0;
+    double total_litres = 1234567.0;  // what the totalizer had counted before this power-up
   } state_;
 };
 

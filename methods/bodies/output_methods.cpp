@@ -14,7 +14,7 @@ const WText kF2 = L"NOTE-Loop may be returned to automatic control|fr|NOTA- La b
 const WText kF3 = L"WARN-Remove loop from automatic control before sending. You may return loop to automatic control after sending.|fr|ATTENTION- Sortir la boucle du mode automatique avant de transmettre.|de|WARNUNG-Vor Senden die automatische Steuerung abschalten. Nach Senden autom. Steuerg. ev. wieder einschalten.|kt|.b.WARN - .e.de-tawo sousinnsurumaeni ru-puno o-tokonntoro-ruwo kaizyositekudasai. sousinnwo syuuryousitara ru-puwo o-tokonntoro-runi modositekudasai.";
 // Shown instead of F2 when the device did not take the output out of fixed current mode (each segment
 // fits the 60 characters of the display array).
-const WText kF4 = L"WARN-Fld dev output may still be fixed. Check loop|fr|ATTENTION- Sortie peut-être encore fixe. Vérifier|de|WARNUNG-Ausgang evtl. noch fest. Kreis prüfen";
+const WText kF4 = L"WARN-Fld dev output may still be fixed. Check loop|fr|ATTENTION- Sortie peut-être encore fixe. Vérifier|de|WARNUNG-Ausgang evtl. noch fest. Kreis prüfen|kt|.b.WARN .e.syuturyokuha mada koteino kanouseigaarimasu";
 
 constexpr std::int32_t kFixedCurrent = 40;
 constexpr std::int32_t kWriteArrayMember = 145;

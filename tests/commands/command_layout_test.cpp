@@ -277,7 +277,9 @@ TEST_P(CommandLayoutTest, ReferencesNameVariables) {
   const auto& transaction = only_transaction(host.compute(wide(GetParam().name)));
   for (const char* list : {"request", "reply"}) {
     for (const auto& item : transaction.at(list)) {
-      if (item.at("kind") == 1) EXPECT_EQ(item.at("ref").at("kind"), 0) << list << " " << item.dump();
+      if (item.at("kind") == 1) {
+        EXPECT_EQ(item.at("ref").at("kind"), 0) << list << " " << item.dump();
+      }
     }
   }
 }

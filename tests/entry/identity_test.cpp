@@ -92,6 +92,18 @@ TEST_F(Identity, IconsAreTheirSizesIn24BitColourAndNewEachTime) {
   EXPECT_NE(identity->DeviceIcon()->Pixels(), identity->ManufacturerIcon()->Pixels());
 }
 
+// The maker's monogram has its yellow underline near the bottom: the rows come top first.
+TEST_F(Identity, IconRowsRunFromTheTop) {
+  auto picture = identity->ManufacturerIcon();
+  auto pixel = [&](int x, int y) {
+    const auto* p = &picture->Pixels()[(y * picture->Width() + x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(pixel(10, 26), (std::vector<int>{40, 200, 245}));
+  EXPECT_EQ(pixel(10, 5), (std::vector<int>{40, 30, 190}));
+}
+
 TEST_F(Identity, ServerPathIsTheBuildFolderWithoutTrailingSeparator) {
   EXPECT_EQ(identity->ServerPath(), std::filesystem::canonical(QIR_COMPONENT_BUILD_DIR).wstring());
   EXPECT_NE(identity->ServerPath().back(), L'/');

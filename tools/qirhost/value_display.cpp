@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "qirhart/objects/structure_objects.h"
-#include "qirhart/runtime/value_text.h"
+#include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
@@ -99,7 +99,13 @@ std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::V
     }
     case hart::VarKind::PackedAscii:
     case hart::VarKind::Date: return qirhart::utf8(std::get<host::WText>(value));
-    default: return qirhart::utf8(qirhart::runtime::format_value(value, def.display_format));
+    case hart::VarKind::Float: return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, def.display_format)));
+    default: {
+      // Whole numbers without a format of their own show whole, not in "%G"'s exponent form.
+      std::wstring format = def.display_format;
+      if (format.empty() || format == L"%G" || format == L"G") return std::to_string(static_cast<long long>(host::to_double(value)));
+      return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, format)));
+    }
   }
 }
 
@@ -113,7 +119,8 @@ Shown ValueDisplay::show(const std::wstring& variable) {
   }
   shown.label = trimmed(qirhart::utf8(def->label));
   shown.valid = def->valid;
-  shown.value = value_text(*def, device_.values().get(variable));
+  const host::Variant value = device_.values().get(variable);
+  shown.value = host::is_empty(value) && !def->readable ? "(write only)" : value_text(*def, value);
   if (auto it = related_unit_.find(variable); it != related_unit_.end()) {
     shown.unit = unit_text(it->second);
   } else if (!def->unit.empty()) {
