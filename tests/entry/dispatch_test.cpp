@@ -8,7 +8,6 @@
 
 #include "platform/create.h"
 #include "platform/platform.h"
-#include "qirhart/host_data_model.h"
 #include "tests/support/test_host.h"
 
 namespace {
@@ -103,17 +102,16 @@ std::vector<std::string> without_numbers(std::vector<std::string> calls) {
   return calls;
 }
 
-// The component keeps nothing between calls: the same request gives the same calls again, and so does
-// a second instance of the data model.
+// The component keeps nothing between calls: the same request on a new object gives the same calls
+// again, and so does a second instance of the data model.
 TEST_F(Dispatch, RequestsAreRepeatableAndIndependentOfTheInstance) {
   auto other = host::query<host::IDDDataModel>(platform::create_instance("QIRKAL_H7E520101", "DDDataModel"));
   ASSERT_TRUE(other);
-  qirhart::HostDataModel other_model(other);
   for (const auto& request : requests()) {
     if (std::string(request.operation).find("Method") != std::string::npos) continue;  // run by their bodies' tests
     auto once = without_numbers(host.trace([&] { request.run(host, host.model(), request.registered); }));
     auto again = without_numbers(host.trace([&] { request.run(host, host.model(), request.registered); }));
-    auto elsewhere = without_numbers(host.trace([&] { request.run(host, other_model, request.registered); }));
+    auto elsewhere = without_numbers(host.trace([&] { request.run(host, *other, request.registered); }));
     EXPECT_EQ(once, again) << request.operation;
     EXPECT_EQ(once, elsewhere) << request.operation;
   }

@@ -12,8 +12,9 @@ namespace {
 constexpr int kCurrentFixed = 0x08;  // device status bit: the loop current is fixed
 
 TEST(HartIpRunTest, DacTrimOverHartIpCompletesAndLeavesFixedCurrentMode) {
-  // Any free port on loopback; the server names its address on its first line, and stops by itself.
-  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}), 90);
+  // Any free port on loopback; the server names its address on its first line. It is stopped below, and
+  // ended by its time limit should the test fail before.
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 90);
   const std::string url = server.read_line();
   ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
 

@@ -30,7 +30,8 @@ struct RunOptions {
 };
 
 // A script's delays pass on the simulated device's clock as they would have in real time, so that the
-// device has done what the delay waits for (a self test after a reset).
+// device has done what the delay waits for (a self test after a reset). A device on the wall clock, and a
+// real device, let their own time pass.
 class ScriptClockUser final : public qirhart::runtime::UserInterface {
  public:
   ScriptClockUser(UserInterface& user, DeviceConnection& device) : user_(user), device_(device) {}
@@ -105,8 +106,7 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   } else {
     user = std::make_unique<qirhart::runtime::TerminalUser>(std::cin, std::cout);
   }
-  ScriptClockUser clocked(*user, *device);
-  qirhart::runtime::UserInterface& runtime_user = options.scripted() ? static_cast<qirhart::runtime::UserInterface&>(clocked) : *user;
+  ScriptClockUser runtime_user(*user, *device);
 
   std::optional<qirhart::runtime::JsonLinesTranscript> transcript;
   if (options.transcript) transcript.emplace(std::cout);

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "qirhart/hart/hart_ip_server.h"
@@ -73,14 +75,23 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   }
 
   server.stop_on_signals();
+  // --duration ends the serving as a SIGTERM would; an earlier signal ends the wait for it.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
   std::thread timer;
   if (options.duration > 0) {
-    timer = std::thread([seconds = options.duration] {
-      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-      ::kill(::getpid(), SIGTERM);
+    timer = std::thread([&, seconds = options.duration] {
+      std::unique_lock lock(mutex);
+      if (!ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) ::kill(::getpid(), SIGTERM);
     });
   }
   server.run();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_all();
   if (timer.joinable()) timer.join();
   if (line) line->stop();
   sim::close_pty(pty);

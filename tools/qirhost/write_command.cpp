@@ -38,6 +38,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
     }
     auto def = device.definitions().variable(name, device.values());
     if (!def) throw UsageError("the component does not describe " + assignment.substr(0, equals));
+    if (!def->writable) throw UsageError(assignment.substr(0, equals) + " is read only");
     host::Variant value = typed_value(*def, assignment.substr(equals + 1));
     auto route = access.write_route(name);
     if (!route) throw UsageError("no command of the device writes " + assignment.substr(0, equals));

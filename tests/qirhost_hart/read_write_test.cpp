@@ -1,0 +1,138 @@
+// qirhost read and write as an engineer's script runs them: on the simulated device in the process, and on
+// one served over HART-IP and over a pseudo-terminal, where the written value outlives the program.
+#include <gtest/gtest.h>
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/qirhost_run/qirhost.h"
+
+namespace qirtest {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+
+// A number then the unit: the flow value as read shows it.
+constexpr const char* kFlowLine = R"(PV \(flow_value\): [0-9]+\.[0-9]+ Cum/h)";
+
+TEST(ReadWrite, OnTheSimulatedDevice) {
+  ProgramRun read = qirhost({"read", "flow_value", "tag", "flow_units"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_THAT(read.out, ContainsRegex(kFlowLine));
+  EXPECT_THAT(read.out, HasSubstr("Tag (tag): FT-101\n"));
+  EXPECT_THAT(read.out, HasSubstr("Flow Unit (flow_units): Cum/h (19)\n"));
+
+  ProgramRun write = qirhost({"write", "flow_damping_value=2.5"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, "PV Damp (flow_damping_value): 2.50 s\n");
+}
+
+TEST(ReadWrite, ValuesThatTravelTogetherGoInOneCommand) {
+  ProgramRun write = qirhost({"write", "tag=ft-200", "descriptor=\"LINE 4\"", "date=2025-03-01"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, "Tag (tag): FT-200\nDescriptor (descriptor): LINE 4\nDate (date): 2025-03-01\n");
+}
+
+TEST(ReadWrite, ParameterOnlyTheIndexMapCarries) {
+  ProgramRun write = qirhost({"write", "flow_range1_value=50", "flow_alarm_type=High"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_THAT(write.out, HasSubstr("Range 1 (flow_range1_value): 50 Cum/h\n"));
+  EXPECT_THAT(write.out, HasSubstr("Alarm Type (flow_alarm_type): High (1)\n"));
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, WithAClearMessage) {
+  ProgramRun run = qirhost(GetParam().args);
+  EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+}
+
+const Refusal kRefusals[] = {
+    {{"read", "no_such_variable"}, 2, "no variable named no_such_variable"},
+    {{"write", "flow_damping_value=fast"}, 2, "fast is no number for flow_damping_value"},
+    {{"write", "flow_value=3"}, 2, "flow_value is read only"},
+    {{"write", "tag=THIS TAG IS FAR TOO LONG"}, 2, "longer than the field's 8"},
+    {{"write", "flow_damping_value=500"}, 1, "answered 3 \"Value was too high\""},
+    {{"write", "flow_damping_value=2", "--sim-set", "customer_code=1234"}, 1, "\"In write protect mode\""},
+    {{"read", "flow_value", "--sim-silent", "1"}, 1, "gave no answer"},
+    {{"read", "flow_value", "--device", "hart-ip://127.0.0.1:1"}, 1, "cannot connect"},
+    {{"read", "flow_value", "--device", "serial:/dev/no-such-line"}, 2, "/dev/no-such-line"},
+    {{"read", "flow_value", "--device", "carrier-pigeon"}, 2, "unknown device"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, Refused, ::testing::ValuesIn(kRefusals));
+
+// `qirhost serve` in the background, the first lines it prints naming where it serves.
+struct Served {
+  BackgroundProgram server;
+  std::string url;
+  std::string serial;
+  explicit Served(bool pty)
+      : server(qirhost_command(pty ? std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--pty", "--duration", "60"}
+                                   : std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}),
+               90) {
+    url = server.read_line();
+    if (pty) serial = server.read_line();
+  }
+};
+
+TEST(ReadWrite, OverHartIpTheWrittenValueStays) {
+  Served served(false);
+  ASSERT_THAT(served.url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
+  ProgramRun write = qirhost({"write", "flow_damping_value=2.5", "--device", served.url});
+  ASSERT_EQ(write.status, 0) << write.err;
+  ProgramRun read = qirhost({"read", "flow_value", "flow_damping_value", "--device", served.url});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_THAT(read.out, ContainsRegex(kFlowLine));
+  EXPECT_THAT(read.out, HasSubstr("PV Damp (flow_damping_value): 2.50 s\n"));
+}
+
+TEST(ReadWrite, OverASerialLineTheWrittenValueStays) {
+  Served served(true);
+  ASSERT_THAT(served.serial, ::testing::StartsWith("serial:/dev/"));
+  ProgramRun write = qirhost({"write", "flow_damping_value=2.5", "--device", served.serial});
+  ASSERT_EQ(write.status, 0) << write.err;
+  ProgramRun read = qirhost({"read", "flow_value", "flow_damping_value", "--device", served.serial});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_THAT(read.out, ContainsRegex(kFlowLine));
+  EXPECT_THAT(read.out, HasSubstr("PV Damp (flow_damping_value): 2.50 s\n"));
+}
+
+TEST(ReadWrite, CaptureOfAHartIpSessionDecodesInTshark) {
+  if (std::system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
+  Served served(false);
+  const std::string file = (std::filesystem::temp_directory_path() / ("qir-read-" + std::to_string(getpid()) + ".pcap")).string();
+  ProgramRun read = qirhost({"read", "flow_value", "--device", served.url, "--pcap", file});
+  ASSERT_EQ(read.status, 0) << read.err;
+  ProgramRun decoded = run_program({"/usr/bin/tshark", "-r", file, "-V"}, 120);
+  std::filesystem::remove(file);
+  EXPECT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_THAT(decoded.out, Not(HasSubstr("Malformed")));
+  EXPECT_THAT(decoded.out, HasSubstr("Session Initiate Request"));
+  EXPECT_THAT(decoded.out, HasSubstr("Pass Through Response"));
+  EXPECT_THAT(decoded.out, HasSubstr("Session Close Response"));
+}
+
+TEST(Show, IdentityThenTheOnlineMenuWithValues) {
+  ProgramRun show = qirhost({"show"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_THAT(show.out, HasSubstr("Manufacturer (manufacturer_id): Varden & Holm (126)\n"));
+  EXPECT_THAT(show.out, HasSubstr("Tag (tag): FT-101\n"));
+  EXPECT_THAT(show.out, HasSubstr("\n[Online]\n"));
+  EXPECT_THAT(show.out, ContainsRegex(R"(  PV \(flow_value\): [0-9.]+ Cum/h \(read only\))"));
+  EXPECT_THAT(show.out, HasSubstr("      PV Damp (flow_damping_value): 1.00 s\n"));
+  EXPECT_THAT(show.out, HasSubstr("Range 2 (flow_range2_value): 30 Cum/h [not valid]\n"));
+}
+
+}  // namespace
+}  // namespace qirtest
