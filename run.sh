@@ -21,3 +21,6 @@ echo "== Registered items"
   "\(.registry | length) items in all",
   "\(.command_list | length) commands and \(.relation_list | length) relations listed for the host",
   "\(.log | length) diagnostic log lines"'
+echo
+echo "== Online: the simulated device's identity and tag, then the online menu with its values"
+"$qirhost" show

@@ -10,7 +10,8 @@ namespace qirhart {
 
 class HostDataModel final : public host::IDDDataModel {
  public:
-  HostDataModel(host::Ptr<host::IDDDataModel> component, Context context)
+  // Without a context, objects are created wherever the platform's factory puts them.
+  explicit HostDataModel(host::Ptr<host::IDDDataModel> component, Context context = {})
       : component_(std::move(component)), context_(std::move(context)) {}
   const host::Ptr<host::IDDDataModel>& component() const { return component_; }
 

@@ -63,4 +63,21 @@ void Simulator::apply_reply(const std::string& option) {
 
 void Simulator::apply_silent(const std::string& option) { device_->set_silent(parse_number(option, option)); }
 
+void Simulator::apply_delay(const std::string& option) {
+  auto equals = option.find('=');
+  if (equals == std::string::npos) throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=MILLISECONDS)");
+  int command = parse_number(option.substr(0, equals), option);
+  std::size_t used = 0;
+  long ms = -1;
+  try {
+    ms = std::stol(option.substr(equals + 1), &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != option.size() - equals - 1 || ms < 0 || ms > 60000) {
+    throw std::invalid_argument("bad device option \"" + option + "\" (delay of 0 to 60000 ms)");
+  }
+  device_->set_delay(command, std::chrono::milliseconds(ms));
+}
+
 }  // namespace sim

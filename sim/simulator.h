@@ -27,6 +27,8 @@ class Simulator {
   void apply_set(const std::string& assignment);
   void apply_reply(const std::string& option);
   void apply_silent(const std::string& option);
+  // `COMMAND=MILLISECONDS`: answers to COMMAND come that much later.
+  void apply_delay(const std::string& option);
 
  private:
   std::unique_ptr<Clock> clock_;

@@ -98,7 +98,9 @@ host::Ptr<host::IObject> create_in_current_context(std::string_view class_name) 
   return context ? create_host_object(context, class_name) : nullptr;
 }
 
-ActiveContext::ActiveContext(const Context& context) : previous_(active_context) { active_context = &context; }
+ActiveContext::ActiveContext(const Context& context) : previous_(active_context) {
+  if (context) active_context = &context;
+}
 ActiveContext::~ActiveContext() { active_context = previous_; }
 
 host::Ptr<host::IObject> create_host_object(const Context& context, std::string_view class_name) {

@@ -65,6 +65,8 @@ const Refusal kRefusals[] = {
     {{"write", "flow_damping_value=500"}, 1, "answered 3 \"Value was too high\""},
     {{"write", "flow_damping_value=2", "--sim-set", "customer_code=1234"}, 1, "\"In write protect mode\""},
     {{"read", "flow_value", "--sim-silent", "1"}, 1, "gave no answer"},
+    {{"read", "flow_value", "--sim-delay", "1=5000"}, 1, "answered too late"},
+    {{"read", "flow_value", "--sim-delay", "1=soon"}, 2, "bad device option"},
     {{"read", "flow_value", "--device", "hart-ip://127.0.0.1:1"}, 1, "cannot connect"},
     {{"read", "flow_value", "--device", "serial:/dev/no-such-line"}, 2, "/dev/no-such-line"},
     {{"read", "flow_value", "--device", "carrier-pigeon"}, 2, "unknown device"},

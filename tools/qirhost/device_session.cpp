@@ -14,10 +14,18 @@ void add_pcap_option(CLI::App& command, std::string& path) {
   command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, HART-IP on TCP port 5094)");
 }
 
-DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap) {
+void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
+  command.add_option("--sim-delay", delays, "COMMAND=MS: the simulated device answers COMMAND that much later")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
+                             const std::vector<std::string>& delays) {
   const bool simulated = device.device == "sim";
-  if (!simulated && (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty())) {
-    throw UsageError("--sim-set, --sim-reply and --sim-silent are for the simulated device only");
+  if (!simulated && (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() ||
+                     !delays.empty())) {
+    throw UsageError("--sim-set, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
   }
   try {
     if (simulated) {
@@ -25,6 +33,7 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
       for (const auto& setting : device.sim_settings) simulator_->apply_set(setting);
       for (const auto& reply : device.sim_replies) simulator_->apply_reply(reply);
       for (const auto& silent : device.sim_silent) simulator_->apply_silent(silent);
+      for (const auto& delay : delays) simulator_->apply_delay(delay);
       link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
     } else if (auto ip = hart::parse_hart_ip_url(device.device)) {
       link_ = std::make_unique<hart::HartIpLink>(*ip);

@@ -17,11 +17,15 @@ namespace qirhost {
 
 // `--pcap FILE`.
 void add_pcap_option(CLI::App& command, std::string& path);
+// `--sim-delay COMMAND=MS`, repeatable: the simulated device answers COMMAND that much later (an answer
+// later than the link's timeout counts as none).
+void add_delay_option(CLI::App& command, std::vector<std::string>& delays);
 
 class DeviceSession {
  public:
   // Throws UsageError for a bad option or a device that cannot be reached.
-  DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap);
+  DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
+                const std::vector<std::string>& delays = {});
   ~DeviceSession();
 
   qirhart::Session& host() { return *host_; }

@@ -14,6 +14,7 @@ struct ReadOptions {
   std::vector<std::string> variables;
   DeviceOptions device;
   std::string pcap;
+  std::vector<std::string> delays;
 };
 
 void check_variable(DeviceSession& device, const std::wstring& name) {
@@ -32,7 +33,7 @@ void report_warning(VariableAccess& access, const qirhart::hart::Exchange& ex, i
 }
 
 int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
-  DeviceSession device(globals, options.device, options.pcap);
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
   int status = 0;
@@ -67,6 +68,7 @@ const SubcommandRegistrar registrar(
       command.add_option("VAR", options->variables, "variables to read, for example flow_value")->required();
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
       return [&globals, options] { return read_variables(globals, *options); };
     });
 

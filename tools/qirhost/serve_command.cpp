@@ -11,7 +11,7 @@
 #include "qirhart/hart/hart_ip_server.h"
 #include "sim/serial_port.h"
 #include "sim/simulator.h"
-#include "tools/qirhost/run_device.h"
+#include "tools/qirhost/device_session.h"
 
 namespace qirhost {
 namespace {
@@ -21,6 +21,7 @@ struct ServeOptions {
   bool pty = false;
   double duration = 0;
   DeviceOptions device;
+  std::vector<std::string> delays;
 };
 
 qirhart::hart::HartIpServerOptions server_options(const std::string& text) {
@@ -49,6 +50,7 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
     for (const auto& setting : options.device.sim_settings) simulator.apply_set(setting);
     for (const auto& reply : options.device.sim_replies) simulator.apply_reply(reply);
     for (const auto& silent : options.device.sim_silent) simulator.apply_silent(silent);
+    for (const auto& delay : options.delays) simulator.apply_delay(delay);
   } catch (const std::invalid_argument& error) {
     throw UsageError(error.what());
   }
@@ -106,6 +108,7 @@ const SubcommandRegistrar registrar(
       command.add_flag("--pty", options->pty, "also serve on a pseudo-terminal, as a serial HART modem would");
       command.add_option("--duration", options->duration, "stop after SECONDS");
       add_device_options(command, options->device);
+      add_delay_option(command, options->delays);
       return [&globals, options] { return serve(globals, *options); };
     });
 

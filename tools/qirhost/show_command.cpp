@@ -19,6 +19,7 @@ struct ShowOptions {
   std::string menu = "root_menu";
   DeviceOptions device;
   std::string pcap;
+  std::vector<std::string> delays;
 };
 
 constexpr int kIdentify = 0;       // identity
@@ -91,7 +92,7 @@ class Tree {
 };
 
 int show(const GlobalOptions& globals, const ShowOptions& options) {
-  DeviceSession device(globals, options.device, options.pcap);
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
   const host::WText menu = qirhart::wide(options.menu);
   if (!device.host().item(menu, host::kMenuRef)) throw UsageError("the component has no menu named " + options.menu);
   UploadResult uploaded = upload(device.channel(), device.definitions(), device.values());
@@ -120,6 +121,7 @@ const SubcommandRegistrar registrar(
       command.add_option("MENU", options->menu, "the menu to show (default root_menu)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
       return [&globals, options] { return show(globals, *options); };
     });
 

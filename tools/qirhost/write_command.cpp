@@ -14,6 +14,7 @@ struct WriteOptions {
   std::vector<std::string> assignments;
   DeviceOptions device;
   std::string pcap;
+  std::vector<std::string> delays;
 };
 
 struct Group {
@@ -22,7 +23,7 @@ struct Group {
 };
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
-  DeviceSession device(globals, options.device, options.pcap);
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
 
@@ -88,6 +89,7 @@ const SubcommandRegistrar registrar(
           ->required();
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
       return [&globals, options] { return write_variables(globals, *options); };
     });
 
