@@ -1,5 +1,7 @@
 #include "sim/device.h"
 
+#include <algorithm>
+
 #include "qirhart/hart/status.h"
 #include "sim/firmware.h"
 
@@ -11,7 +13,7 @@ Device::Device(hart::Definitions& definitions, ValueStore& values, Clock& clock)
     : definitions_(definitions), codec_(definitions), values_(values), clock_(clock) {
   fill_defaults();
   state_.updated = clock_.now();
-  update(false);
+  update();
 }
 
 void Device::force_replies(int command, const std::vector<int>& codes) {
@@ -33,12 +35,12 @@ void Device::set_delay(int command, std::chrono::milliseconds delay) {
 void Device::set(const WText& name, Variant value) {
   std::lock_guard lock(mutex_);
   values_.set(name, std::move(value));
-  update(false);
+  update();
 }
 
 Variant Device::get(const WText& name) {
   std::lock_guard lock(mutex_);
-  update(false);
+  update();
   return values_.get(name);
 }
 
@@ -64,9 +66,14 @@ hart::Address Device::unique_address() {
                                static_cast<std::uint8_t>(number(L"device_type")), number(L"device_id") & 0xFFFFFF);
 }
 
+std::size_t Device::reply_preambles() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(std::clamp(host::to_double(values_.get(L"response_preambles")), 2.0, 20.0));
+}
+
 bool Device::write_protected() {
   std::lock_guard lock(mutex_);
-  update(false);
+  update();
   return host::to_double(values_.get(L"write_protect")) != 0;
 }
 
@@ -89,7 +96,7 @@ Device::Answer Device::answer(const Frame& request) {
   if (!addressed(request.address, request.command, unique_address(), polling)) return {};
   const int number = request.command;
   if (silent_.count(number)) return {};
-  update(false);
+  update();
 
   Answer answer;
   if (auto it = delays_.find(number); it != delays_.end()) answer.delay = it->second;
@@ -110,7 +117,7 @@ Device::Answer Device::answer(const Frame& request) {
   }
   Reply done = execute(*command, request.data());
   if (done.code < 0) return {};  // a request the device does not answer (command 11 for another tag)
-  update(false);
+  update();
   answer.reply = reply_frame(request, forced.value_or(done.code), done.layout);
   if (state_.reset_pending) reset();  // the reply goes out before the device restarts
   return answer;

@@ -36,6 +36,7 @@ class Device : public qirhart::hart::FrameResponder {
 
   Answer answer(const Frame& request) override;
   Answer answer_damaged(const FrameError& error) override;
+  std::size_t reply_preambles() override;  // as command 59 set them
 
   // Fault injection. The next sends of `command` answer with these response codes, one each (an error
   // code without doing anything, a warning or success after doing the command), then normally again.
@@ -63,7 +64,7 @@ class Device : public qirhart::hart::FrameResponder {
     std::optional<CommandDef> layout;  // the reply's layout (for indexed commands, of the index asked)
   };
   Reply execute(const CommandDef& command, qirhart::hart::ByteView data);
-  void update(bool report);  // measured values and status bytes for now
+  void update();  // measured values and status bytes for now
   std::uint8_t status_byte();
   void fill_defaults();
   void reset();  // restart after a master reset: cold start, loop current free, self test running

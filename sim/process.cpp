@@ -37,7 +37,7 @@ void set_bits(ValueStore& values, const wchar_t* name, std::int32_t owned, std::
 
 }  // namespace
 
-void Device::update(bool) {
+void Device::update() {
   auto number = [&](const wchar_t* name) { return host::to_double(values_.get(name)); };
   auto whole = [&](const wchar_t* name) { return static_cast<int>(number(name)); };
 
@@ -119,7 +119,7 @@ void Device::reset() {
   state_.fixed_current.reset();
   state_.cold_start = true;
   state_.self_test_until = clock_.now() + Seconds(2.0);
-  update(false);
+  update();
 }
 
 }  // namespace sim

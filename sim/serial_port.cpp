@@ -32,8 +32,7 @@ void close_pty(Pty& pty) {
   pty.master = pty.slave = -1;
 }
 
-SerialPortDevice::SerialPortDevice(hart::FrameResponder& device, int fd, std::size_t preambles)
-    : device_(device), fd_(fd), preambles_(preambles) {}
+SerialPortDevice::SerialPortDevice(hart::FrameResponder& device, int fd) : device_(device), fd_(fd) {}
 
 SerialPortDevice::~SerialPortDevice() { stop(); }
 
@@ -51,7 +50,7 @@ void SerialPortDevice::answer(const hart::FrameResponder::Answer& answer) {
   if (!answer.reply) return;
   // A late device: bounded, so a stop is never held up for long.
   if (answer.delay.count() > 0) std::this_thread::sleep_for(std::min(answer.delay, std::chrono::milliseconds(5000)));
-  hart::Bytes bytes = hart::encode_frame(*answer.reply, preambles_);
+  hart::Bytes bytes = hart::encode_frame(*answer.reply, device_.reply_preambles());
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -22,7 +22,7 @@ void close_pty(Pty& pty);
 
 class SerialPortDevice {
  public:
-  SerialPortDevice(qirhart::hart::FrameResponder& device, int fd, std::size_t preambles = 5);
+  SerialPortDevice(qirhart::hart::FrameResponder& device, int fd);
   ~SerialPortDevice();
 
   // Serves on a thread of its own until stop(), or in the caller until `stop` turns true.
@@ -35,7 +35,6 @@ class SerialPortDevice {
 
   qirhart::hart::FrameResponder& device_;
   int fd_;
-  std::size_t preambles_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

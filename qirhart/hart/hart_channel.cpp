@@ -50,10 +50,7 @@ Exchange HartChannel::exchange(int command, ValueStore& values) {
   return ex;
 }
 
-void HartChannel::identify(ValueStore& values) {
-  Exchange ex = run(0, values);
-  (void)ex;
-}
+void HartChannel::identify(ValueStore& values) { run(0, values); }
 
 void HartChannel::learn_address(const Frame& reply) {
   // Command 0 data: 254, manufacturer, device type, ..., device id in bytes 9 to 11.

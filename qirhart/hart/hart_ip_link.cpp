@@ -219,6 +219,10 @@ LinkResult HartIpLink::transact(const Frame& request_frame) {
       drop();  // the connection broke: renew the session once
       continue;
     }
+    if (answer->header.status == ip::kAccessRestricted && attempt == 0) {
+      drop();  // the server no longer knows the session: start a new one
+      continue;
+    }
     if (answer->header.status != ip::kSuccess) {
       return {std::nullopt, "the server answered status " + std::to_string(answer->header.status)};
     }

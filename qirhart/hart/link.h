@@ -34,6 +34,8 @@ class FrameResponder {
   virtual Answer answer(const Frame& request) = 0;
   // A request that arrived damaged (`error.header` holds what could be read of it).
   virtual Answer answer_damaged(const FrameError& error) = 0;
+  // Preambles to send before each answer on a serial line.
+  virtual std::size_t reply_preambles() { return 5; }
 };
 
 // The device in this process: each request goes straight to the responder. An answer that would come later

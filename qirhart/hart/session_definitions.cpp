@@ -16,12 +16,10 @@ std::recursive_mutex& factory_mutex() {
   return m;
 }
 Context home_context;
-const HostContext* active = nullptr;
 
 void register_factory(const Context& context) {
   platform::register_class_factory(std::string(platform::kHostLibrary),
                                    [context](std::string_view name) { return create_host_object(context, name); });
-  active = context.get();
 }
 
 std::optional<double> number(const std::map<std::int16_t, host::Variant>& limits) {
@@ -64,23 +62,22 @@ bool depends_on_values(const CommandDef& def) {
 
 std::wstring default_text(const std::wstring& text) { return runtime::select_language(text, "en"); }
 
+// A session created meanwhile registers its own factory behind our back: register on every request
+// rather than trust what was registered last.
 FactoryScope::FactoryScope(const Session& session) {
   factory_mutex().lock();
-  if (active != session.context().get()) {
-    register_factory(session.context());
-    switched_ = true;
-  }
+  register_factory(session.context());
+  switched_ = home_context && home_context != session.context();
 }
 
 FactoryScope::~FactoryScope() {
-  if (switched_ && home_context) register_factory(home_context);
+  if (switched_) register_factory(home_context);
   factory_mutex().unlock();
 }
 
 void FactoryScope::set_home(const Session& session) {
   std::lock_guard lock(factory_mutex());
   home_context = session.context();
-  active = nullptr;  // unknown until registered by us
 }
 
 SessionDefinitions::SessionDefinitions(Session& session, bool home) : session_(session) {

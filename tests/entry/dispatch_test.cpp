@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "platform/create.h"
 #include "platform/platform.h"
 #include "tests/support/test_host.h"
+#include "trace_shapes.h"
 
 namespace {
 
@@ -97,10 +97,7 @@ TEST_F(Dispatch, RegisteredNamesReachTheirProcedures) {
   }
 }
 
-std::vector<std::string> without_numbers(std::vector<std::string> calls) {
-  for (auto& call : calls) call = std::regex_replace(call, std::regex("#[0-9]+"), "#n");
-  return calls;
-}
+using qirtest::without_numbers;
 
 // The component keeps nothing between calls: the same request on a new object gives the same calls
 // again, and so does a second instance of the data model.

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <map>
 #include <set>
 
 #include "entry/catalogue.h"
 #include "platform/create.h"
 #include "tests/support/test_host.h"
+#include "trace_shapes.h"
 
 namespace {
 
@@ -82,15 +83,8 @@ TEST_F(Registration, CommandsAndRelationsAreListedInOrder) {
   EXPECT_EQ(dump["relation_list"].size(), 17u);
 }
 
-// Host object numbers differ from run to run; the shape of a call does not.
-std::string without_numbers(const std::string& call) { return std::regex_replace(call, std::regex("#[0-9]+"), "#n"); }
-
-// The number of the first host object of that interface among the call's arguments (-1: none).
-int object_number(const std::string& call, const std::string& interface_name) {
-  std::smatch match;
-  if (!std::regex_search(call, match, std::regex(interface_name + "#([0-9]+)"))) return -1;
-  return std::stoi(match[1]);
-}
+using qirtest::object_number;
+using qirtest::without_numbers;
 
 struct Named {
   std::wstring_view name;
@@ -100,24 +94,25 @@ struct Named {
 // The calls that register one item of each kind after its reference is set: list entry (commands and
 // relations), stored reference, item view, registry.
 std::vector<std::string> calls_after_set(int kind) {
-  const std::vector<std::string> view_and_registry = {"AsItem()", "IComponentModel.Registry()",
-                                                      "IItemRegistry.Add(IItem#n)"};
-  auto with = [&](std::vector<std::string> first, const std::string& object) {
-    first.push_back(object + "." + view_and_registry[0]);
-    first.insert(first.end(), view_and_registry.begin() + 1, view_and_registry.end());
-    return first;
+  struct Steps {
+    std::string object;
+    std::vector<std::string> listed_and_stored;
   };
-  switch (kind) {
-    case 0: return with({"IVariable.Reference(IItemRef#n)"}, "IVariable");
-    case 1: return with({"INameList.Add(IItemRef#n)", "ICommand.Init(IItemRef#n, 0, 0)"}, "ICommand");
-    case 2: return with({"IMenu.Init(IItemRef#n)"}, "IMenu");
-    case 4: return with({"IMethod.Init(IItemRef#n)"}, "IMethod");
-    case 5: return with({"INameList.Add(IItemRef#n)", "IRefreshRelation.Init(IItemRef#n, 0, 0)"}, "IRefreshRelation");
-    case 6: return with({"INameList.Add(IItemRef#n)", "IUnitRelation.Init(IItemRef#n, 0, 0)"}, "IUnitRelation");
-    case 8: return with({"IArray.Init(IItemRef#n)"}, "IArray");
-    case 9: return with({"ICollection.Init(IItemRef#n)"}, "ICollection");
-  }
-  return {};
+  static const std::map<int, Steps> steps = {
+      {0, {"IVariable", {"IVariable.Reference(IItemRef#n)"}}},
+      {1, {"ICommand", {"INameList.Add(IItemRef#n)", "ICommand.Init(IItemRef#n, 0, 0)"}}},
+      {2, {"IMenu", {"IMenu.Init(IItemRef#n)"}}},
+      {4, {"IMethod", {"IMethod.Init(IItemRef#n)"}}},
+      {5, {"IRefreshRelation", {"INameList.Add(IItemRef#n)", "IRefreshRelation.Init(IItemRef#n, 0, 0)"}}},
+      {6, {"IUnitRelation", {"INameList.Add(IItemRef#n)", "IUnitRelation.Init(IItemRef#n, 0, 0)"}}},
+      {8, {"IArray", {"IArray.Init(IItemRef#n)"}}},
+      {9, {"ICollection", {"ICollection.Init(IItemRef#n)"}}},
+  };
+  auto calls = steps.at(kind).listed_and_stored;
+  calls.push_back(steps.at(kind).object + ".AsItem()");
+  calls.push_back("IComponentModel.Registry()");
+  calls.push_back("IItemRegistry.Add(IItem#n)");
+  return calls;
 }
 
 std::vector<Named> named(const std::vector<std::wstring_view>& names, int kind) {
@@ -159,9 +154,7 @@ TEST_P(RegistrationCalls, FollowTheSameStepsForEveryItemInOrder) {
                        std::to_string(item.kind) + ")");
     for (auto& call : calls_after_set(item.kind)) expected.push_back(call);
   }
-  std::vector<std::string> shapes(calls.size());
-  std::transform(calls.begin(), calls.end(), shapes.begin(), without_numbers);
-  ASSERT_EQ(shapes, expected);
+  ASSERT_EQ(without_numbers(calls), expected);
 
   // A fresh object and a fresh reference per item; the object is made before its reference, and the
   // reference listed is the one stored.
@@ -203,8 +196,7 @@ TEST_F(Registration, ACommandIsListedBeforeItsReferenceIsStored) {
   auto calls = host.trace([&] { host.model().InitCommands(host.component_model(), commands, relations); });
   ASSERT_GE(calls.size(), 6u);
   calls.resize(6);
-  std::transform(calls.begin(), calls.end(), calls.begin(), without_numbers);
-  EXPECT_EQ(calls, (std::vector<std::string>{R"(IItemRef.Set("read_unique_identifier", 1))",
+  EXPECT_EQ(without_numbers(calls), (std::vector<std::string>{R"(IItemRef.Set("read_unique_identifier", 1))",
                                              "INameList.Add(IItemRef#n)", "ICommand.Init(IItemRef#n, 0, 0)",
                                              "ICommand.AsItem()", "IComponentModel.Registry()",
                                              "IItemRegistry.Add(IItem#n)"}));

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "qirhart/hart/hart_ip_link.h"
 #include "qirhart/hart/hart_ip_server.h"
 #include "qirhart/hart/serial_link.h"
@@ -126,29 +128,50 @@ TEST_F(SerialTest, ReadsAndWritesOverThePseudoTerminal) {
   read_write_read(channel, bench.values());
 }
 
+// The bytes that come back on the line for `request`, read off a second opening of the terminal.
+Bytes raw_exchange(const std::string& path, const Bytes& request) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return {};
+  Bytes got;
+  if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    FrameDecoder decoder;
+    bool complete = false;
+    for (int i = 0; i < 100 && !complete; ++i) {  // at most ten seconds
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      std::uint8_t chunk[64];
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      got.insert(got.end(), chunk, chunk + n);
+      decoder.feed(ByteView(chunk, static_cast<std::size_t>(n)));
+      while (auto next = decoder.next()) complete = complete || std::holds_alternative<Frame>(*next);
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
 TEST_F(SerialTest, DamagedRequestIsAnsweredWithACommunicationError) {
   SerialLink link(options());
   HartChannel channel(*bench.codec, link);
   ASSERT_TRUE(channel.exchange(0, bench.values()).outcome.answered);  // learn the unique address
-  int fd = ::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
   Bytes request = encode_frame({FrameType::Request, channel.address(), {}, 1, {}}, 5);
   request.back() ^= 0x01;
-  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-  FrameDecoder decoder;
-  std::optional<Frame> reply;
-  for (int i = 0; i < 100 && !reply; ++i) {  // at most ten seconds
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    std::uint8_t chunk[64];
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n > 0) decoder.feed(ByteView(chunk, static_cast<std::size_t>(n)));
-    while (auto next = decoder.next())
-      if (auto* f = std::get_if<Frame>(&*next)) reply = *f;
-  }
-  ::close(fd);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->response_code(), kCommError | kChecksumError);
+  Bytes got = raw_exchange(pty.slave_path, request);
+  auto start = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
+  auto reply = parse_frame(Bytes(start, got.end()));
+  ASSERT_TRUE(std::holds_alternative<Frame>(reply)) << got.size() << " bytes";
+  EXPECT_EQ(std::get<Frame>(reply).response_code(), kCommError | kChecksumError);
+}
+
+TEST_F(SerialTest, RepliesCarryThePreamblesCommand59Set) {
+  SerialLink link(options());
+  HartChannel channel(*bench.codec, link);
+  bench.values().set(L"response_preambles", std::int32_t{12});
+  ASSERT_EQ(channel.exchange(59, bench.values()).outcome.response_code, 0);
+  Bytes got = raw_exchange(pty.slave_path, encode_frame({FrameType::Request, channel.address(), {}, 1, {}}, 5));
+  auto start = std::find_if(got.begin(), got.end(), [](std::uint8_t b) { return b != 0xFF; });
+  EXPECT_EQ(start - got.begin(), 12);
 }
 
 TEST_F(SerialTest, NoDeviceAtTheAddressIsNoAnswer) {
