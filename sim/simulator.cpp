@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "qirhart/inspect/value_text.h"
+#include "qirhart/json/value_text.h"
 #include "qirhart/text.h"
 
 namespace sim {

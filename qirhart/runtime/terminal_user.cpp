@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "qirhart/runtime/user_interface.h"
-#include "qirhart/inspect/value_text.h"
+#include "qirhart/json/value_text.h"
 #include "qirhart/text.h"
 
 namespace qirhart::runtime {

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "qirhart/inspect/dump.h"
+#include "qirhart/json/dump.h"
 #include "qirhart/objects/menu_objects.h"
 #include "tests/support/test_host.h"
 

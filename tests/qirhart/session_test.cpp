@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "qirhart/inspect/dump.h"
+#include "qirhart/json/dump.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/structure_objects.h"
 #include "qirhart/objects/variable_objects.h"

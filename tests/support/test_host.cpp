@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "qirhart/inspect/dump.h"
+#include "qirhart/json/dump.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"

@@ -1,7 +1,7 @@
 // qirhost dump: every item computed once, as one JSON document.
 #include <iostream>
 
-#include "qirhart/inspect/dump.h"
+#include "qirhart/json/dump.h"
 #include "tools/qirhost/host_setup.h"
 
 namespace qirhost {

@@ -1,4 +1,4 @@
-#include "qirhart/inspect/value_text.h"
+#include "qirhart/json/value_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qirhart/inspect/dump.h"
+#include "qirhart/json/dump.h"
 
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
