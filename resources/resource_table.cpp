@@ -35,6 +35,9 @@ std::span<const std::uint8_t> find(int type, int id) {
     case platform::kVersionResource:
       if (id == platform::kVersionInfoId) return bytes_of(kVersionInfo);
       break;
+    case platform::kTypeLibraryResource:
+      if (id == platform::kTypeLibraryId) return type_library();
+      break;
   }
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include "platform/component_entry.h"
 #include "platform/platform.h"
+#include "platform/type_library.h"
 
 namespace {
 
@@ -142,6 +143,48 @@ TEST(ComponentResources, StringTableAndVersionInformation) {
   EXPECT_EQ(platform::load_version_info(library), version);
   EXPECT_THROW(platform::load_picture(library, 102), platform::PlatformError);
   EXPECT_FALSE(platform::load_resource(library, platform::kIconGroupResource, 102));
+}
+
+std::string operation_names(const platform::ClassDescription& description) {
+  std::string names;
+  for (const auto& operation : description.operations) names += (names.empty() ? "" : " ") + operation.name;
+  return names;
+}
+
+TEST(ComponentResources, TypeLibraryDescribesTheTwoClassesTheLibraryCreates) {
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
+  const auto library = platform::load_type_library(platform::library_address(kComponent));
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->name, kComponent);
+  ASSERT_EQ(library->classes.size(), 2u);
+
+  const auto* data_model = library->find_class("DDDataModel");
+  ASSERT_NE(data_model, nullptr);
+  EXPECT_EQ(data_model->interface_name, "IDDDataModel");
+  EXPECT_TRUE(host::query<host::IDDDataModel>(platform::create_instance(kComponent, data_model->name)));
+  EXPECT_EQ(operation_names(*data_model),
+            "InitVariables InitCommands InitMenus InitEditDisplays InitMethods InitRelations InitArrays "
+            "InitCollections ComputeVarAttrs ComputeVarType ComputeVarValidity ComputeCmdAttrs ComputeMenuAttrs "
+            "ComputeMethodAttrs ComputeMethodValidity ComputeRefreshSpecifier ComputeUnitSpecifier "
+            "ComputeArrayAttrs ComputeCollectionAttrs ComputeEditDisplayAttrs ComputeWriteAsOneSpecifier "
+            "ExecuteMethodBody GetCompilerAttrs");
+  EXPECT_EQ(signature(data_model->operations[10]),
+            "bool16 ComputeVarValidity(in IKernel Kernel, in IComponentModel ComponentModel, in text Name, "
+            "inout IVariable Obj)");
+  EXPECT_EQ(signature(data_model->operations[21]),
+            "void ExecuteMethodBody(in IKernel Kernel, in IComponentModel ComponentModel, in text Name, "
+            "in IObject Obj, inout bool16 InAbort)");
+
+  const auto* identity = library->find_class("KernelInformation");
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(identity->interface_name, "IKernelInformation");
+  EXPECT_TRUE(host::query<host::IKernelInformation>(platform::create_instance(kComponent, identity->name)));
+  EXPECT_EQ(operation_names(*identity),
+            "ServerName DeviceDescription DeviceName GetLocalVersion ManufacturerName DeviceIcon "
+            "ManufacturerIcon ServerPath ExternalHelpFile StdMenuEntry ExtMenuEntry GetExtMenuDescription");
+  EXPECT_EQ(signature(identity->operations.back()),
+            "void GetExtMenuDescription(in int32 Index, out int32 ApplicationID, out text Name, "
+            "out text Description)");
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST_P(RegistrationCalls, FollowTheSameStepsForEveryItemInOrder) {
     const int reference = object_number(calls[block_starts[i] + 1], "IItemRef");
     for (std::size_t call = block_starts[i] + 1; call < end; ++call) {
       const int listed = object_number(calls[call], "IItemRef");
-      if (listed != -1) EXPECT_EQ(listed, reference) << calls[call];
+      if (listed != -1) {
+        EXPECT_EQ(listed, reference) << calls[call];
+      }
     }
     const int item = object_number(calls[end - 1], "IItem");
     EXPECT_LT(item, reference) << calls[block_starts[i]];
