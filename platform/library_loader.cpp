@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <mutex>
 
 #include "platform/component_entry.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@ struct LoadedLibrary {
 
 // Libraries stay loaded for the life of the process: objects they created (and their code) may be held
 // by anyone, so there is no safe moment to unload them.
+std::mutex loaded_mutex;  // sessions on several threads load the same library
 std::map<std::string, LoadedLibrary, std::less<>>& loaded_libraries() {
   static std::map<std::string, LoadedLibrary, std::less<>> loaded;
   return loaded;
@@ -45,7 +47,10 @@ void load_library(const std::filesystem::path& folder, const std::string& name) 
     throw PlatformError("not a component library (no entry point " + std::string(kClassEntryName) +
                         "): " + file.string());
   }
-  loaded_libraries()[name] = LoadedLibrary{file, entry};
+  {
+    std::lock_guard lock(loaded_mutex);
+    loaded_libraries()[name] = LoadedLibrary{file, entry};
+  }
   register_class_factory(name, [entry](std::string_view class_name) {
     host::Ptr<host::IObject> object;
     entry(std::string(class_name).c_str(), &object);
@@ -54,6 +59,7 @@ void load_library(const std::filesystem::path& folder, const std::string& name) 
 }
 
 const void* library_address(std::string_view library) {
+  std::lock_guard lock(loaded_mutex);
   auto found = loaded_libraries().find(library);
   return found == loaded_libraries().end() ? nullptr : reinterpret_cast<const void*>(found->second.entry);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "qirhart/value_store.h"
@@ -15,6 +16,8 @@ struct CommandOutcome {
   std::uint8_t response_code = 0;  // first status byte of the reply
   std::uint8_t device_status = 0;  // second status byte of the reply
   std::vector<std::uint8_t> data;  // reply data bytes after the two status bytes
+  // The variables the reply stored, in frame order: a value the device answers may equal the one sent.
+  std::vector<std::wstring> stored;
 };
 
 class CommandChannel {

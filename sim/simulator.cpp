@@ -27,7 +27,7 @@ Simulator::Simulator(const std::filesystem::path& component_folder, std::unique_
     : clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()) {
   session_ = std::make_unique<qirhart::Session>(component_folder);
   session_->initialise();
-  definitions_ = std::make_unique<qirhart::hart::SessionDefinitions>(*session_, /*home=*/false);
+  definitions_ = std::make_unique<qirhart::hart::SessionDefinitions>(*session_);
   device_ = std::make_unique<Device>(*definitions_, session_->values(), *clock_);
 }
 

@@ -14,8 +14,8 @@ namespace sim {
 
 class Simulator {
  public:
-  // Loads the component from `component_folder` for the device. Create it before the host's own session
-  // or after: the class factory is switched per request (FactoryScope).
+  // Loads the component from `component_folder` for the device. It keeps a session of its own, which may
+  // live beside the host's in one process (objects go to the session whose request is running).
   explicit Simulator(const std::filesystem::path& component_folder, std::unique_ptr<Clock> clock = nullptr);
   ~Simulator();
 

@@ -232,9 +232,14 @@ Decoded Codec::decode(const std::vector<DataItemDef>& items, ByteView bytes) {
   return result;
 }
 
-void Codec::store(const Decoded& decoded, ValueStore& values) {
-  for (const auto& item : decoded.items)
-    if (!item.info && !item.variable.empty()) values.set(item.variable, item.value);
+std::vector<std::wstring> Codec::store(const Decoded& decoded, ValueStore& values) {
+  std::vector<std::wstring> stored;
+  for (const auto& item : decoded.items) {
+    if (item.info || item.variable.empty()) continue;
+    values.set(item.variable, item.value);
+    stored.push_back(item.variable);
+  }
+  return stored;
 }
 
 std::string narrow(const std::wstring& text) {

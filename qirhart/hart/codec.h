@@ -45,8 +45,8 @@ class Codec {
   // Reads `items` from `bytes` as far as the bytes go; stops with `error` at an item that cannot be read
   // at all (an unresolved reference or an unknown variable, whose size is unknown).
   Decoded decode(const std::vector<DataItemDef>& items, ByteView bytes);
-  // Takes the decoded items that are not INFO as the variables' new values.
-  static void store(const Decoded& decoded, ValueStore& values);
+  // Takes the decoded items that are not INFO as the variables' new values; answers their names.
+  static std::vector<std::wstring> store(const Decoded& decoded, ValueStore& values);
 
   // The command for `values`, with items that follow an INDEX item resolved for the index value `values`
   // holds.

@@ -105,7 +105,7 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     }
     comm_error.reset();
     auto data = reply.data();
-    ex.outcome = {true, reply.response_code(), reply.device_status(), Bytes(data.begin(), data.end())};
+    ex.outcome = {true, reply.response_code(), reply.device_status(), Bytes(data.begin(), data.end()), {}};
     ex.decoded = codec_.decode(ex.command->reply, reply.counted);
     if (!ex.decoded.error.empty()) ex.error = "reply of command " + std::to_string(command) + ": " + ex.decoded.error;
     if (std::string mismatch = index_mismatch(ex.command->request, values, ex.decoded); !mismatch.empty()) {
@@ -114,13 +114,13 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     } else if (!ex.decoded.complete && ex.decoded.error.empty() && !is_error_code(reply.response_code())) {
       ex.decoded.notes.push_back("the reply is shorter than the command's layout");
     }
-    Codec::store(ex.decoded, values);
+    ex.outcome.stored = Codec::store(ex.decoded, values);
     if (command == 0) learn_address(reply);
     return ex;
   }
   if (comm_error) {
     // The device heard something but not the request: report its flags as the response code.
-    ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}};
+    ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}, {}};
   }
   ex.error = "command " + std::to_string(command) + ": " + why;
   return ex;

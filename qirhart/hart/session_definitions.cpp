@@ -1,7 +1,5 @@
 #include "qirhart/hart/session_definitions.h"
 
-#include "platform/platform.h"
-#include "qirhart/objects/class_factory.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/runtime/language.h"
@@ -9,18 +7,6 @@
 namespace qirhart::hart {
 
 namespace {
-
-// Requests to sessions are serialised process-wide: the class factory they switch is shared.
-std::recursive_mutex& factory_mutex() {
-  static std::recursive_mutex m;
-  return m;
-}
-Context home_context;
-
-void register_factory(const Context& context) {
-  platform::register_class_factory(std::string(platform::kHostLibrary),
-                                   [context](std::string_view name) { return create_host_object(context, name); });
-}
 
 std::optional<double> number(const std::map<std::int16_t, host::Variant>& limits) {
   auto it = limits.find(0);
@@ -62,27 +48,7 @@ bool depends_on_values(const CommandDef& def) {
 
 std::wstring default_text(const std::wstring& text) { return runtime::select_language(text, "en"); }
 
-// A session created meanwhile registers its own factory behind our back: register on every request
-// rather than trust what was registered last.
-FactoryScope::FactoryScope(const Session& session) {
-  factory_mutex().lock();
-  register_factory(session.context());
-  switched_ = home_context && home_context != session.context();
-}
-
-FactoryScope::~FactoryScope() {
-  if (switched_) register_factory(home_context);
-  factory_mutex().unlock();
-}
-
-void FactoryScope::set_home(const Session& session) {
-  std::lock_guard lock(factory_mutex());
-  home_context = session.context();
-}
-
-SessionDefinitions::SessionDefinitions(Session& session, bool home) : session_(session) {
-  if (home) FactoryScope::set_home(session);
-  FactoryScope scope(session_);
+SessionDefinitions::SessionDefinitions(Session& session) : session_(session) {
   for (const auto& item : session_.items()) {
     if (item.kind != host::kCommandRef) continue;
     CommandDef def = read_command(item.name);
@@ -129,7 +95,6 @@ std::optional<CommandDef> SessionDefinitions::command(int number, const ValueSto
   auto named = names_.find(number);
   if (named == names_.end()) return std::nullopt;
 
-  FactoryScope scope(session_);
   ValueStore& own = session_.values();
   if (&own == &values) return read_command(named->second);
   // The layout follows the index variables of `values`: hand them to the session for this one request.
@@ -152,7 +117,6 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
   std::lock_guard lock(mutex_);
   (void)values;  // the session computes from its own values; attributes that follow others use those
   if (!session_.item(name, host::kVariableRef)) return std::nullopt;
-  FactoryScope scope(session_);
   session_.compute(name);
   auto variable = session_.object<Variable>(name, host::kVariableRef);
   if (!variable) return std::nullopt;

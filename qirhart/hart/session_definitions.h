@@ -12,8 +12,8 @@ namespace qirhart::hart {
 
 class SessionDefinitions : public Definitions {
  public:
-  // `session` must be initialised. `home`: this is the host's own session (see FactoryScope).
-  explicit SessionDefinitions(Session& session, bool home = true);
+  // `session` must be initialised.
+  explicit SessionDefinitions(Session& session);
 
   std::optional<CommandDef> command(int number, const ValueStore& values) override;
   std::optional<VariableDef> variable(const std::wstring& name, const ValueStore& values) override;
@@ -28,22 +28,6 @@ class SessionDefinitions : public Definitions {
   std::map<int, std::wstring> names_;        // command number to name
   std::map<int, CommandDef> fixed_;          // layouts that no INDEX item makes depend on values
   std::recursive_mutex mutex_;
-};
-
-// The platform keeps one class factory for the host's classes, so the component creates its objects in the
-// session that registered last. Where two sessions live in one process (the host's and the simulated
-// device's), each request to a session runs with that session's factory, and the home session's is put
-// back afterwards.
-class FactoryScope {
- public:
-  explicit FactoryScope(const Session& session);
-  ~FactoryScope();
-  FactoryScope(const FactoryScope&) = delete;
-  FactoryScope& operator=(const FactoryScope&) = delete;
-  static void set_home(const Session& session);
-
- private:
-  bool switched_ = false;
 };
 
 // The default-language segment of a multi-language text.

@@ -139,7 +139,6 @@ CommandOutcome MethodRuntime::exchange(std::int32_t command) {
   ValueStore& host_values = context()->values;
   ValueStore sent = host_values;
   for (const auto& [name, v] : overlay_) sent.set(name, v);
-  const ValueStore before = sent;
 
   CommandOutcome outcome;
   try {
@@ -158,10 +157,11 @@ CommandOutcome MethodRuntime::exchange(std::int32_t command) {
     return outcome;
   }
   last_result_ = kAnswered;
-  for (const auto& [name, v] : sent.all()) {
-    if (before.contains(name) && before.get(name) == v) continue;
-    host_values.set(name, v);
-    if (auto it = overlay_.find(name); it != overlay_.end()) it->second = v;
+  // What the device answered is its state, also where it equals what this run assigned.
+  for (const auto& name : outcome.stored) {
+    const host::Variant value = sent.get(name);
+    host_values.set(name, value);
+    if (auto it = overlay_.find(name); it != overlay_.end()) it->second = value;
   }
   return outcome;
 }

@@ -125,6 +125,19 @@ TEST(MethodRuntime, WhatTheDeviceAnswersReachesTheHostsValues) {
   EXPECT_EQ(h.host.value(L"flow_analog_value"), host::Variant(4.0));
 }
 
+TEST(MethodRuntime, AnAnswerEqualToTheValueTheRunAssignedStillReachesTheHostsValues) {
+  MethodHarness h;
+  h.host.set_value(L"flow_analog_value", 12.0);
+  h.device.reply_values(40, {{L"flow_analog_value", 4.0}});
+  {
+    auto rt = runtime_of(h);
+    rt->AssignFloat(L"flow_analog_value", 4.0);
+    rt->SendCommand(40);
+  }
+  // Without SaveValues the assignment is dropped, but the device's answer is the device's state.
+  EXPECT_EQ(h.host.value(L"flow_analog_value"), host::Variant(4.0));
+}
+
 TEST(MethodRuntime, AnEnteredValueIsTypedForItsVariableAndSent) {
   MethodHarness h({"4", "\"TAG 2\""});
   auto rt = runtime_of(h);
@@ -280,7 +293,7 @@ TEST(MethodRuntime, ProcessAbortIsFinal) {
 
 TEST(MethodRuntime, GetMoreStatusFillsTheWholeStatusArrayFromCommand48) {
   MethodHarness h;
-  h.device.queue(48, CommandOutcome{true, 0, 0x10, {0x81, 0x02, 0x00, 0x04}});
+  h.device.queue(48, CommandOutcome{true, 0, 0x10, {0x81, 0x02, 0x00, 0x04}, {}});
   auto rt = runtime_of(h);
   auto status = char_array(3);
   auto more = char_array(25);

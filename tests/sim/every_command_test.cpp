@@ -11,7 +11,9 @@ TEST_F(SimTest, EveryCommandIsAnsweredWithACodeItLists) {
   // What a host knows after reading: every read command, and the write-only values it would type in.
   for (int number : defs.command_numbers()) {
     auto command = defs.command(number, bench.values());
-    if (command->operation == Operation::Read && command->request.empty()) ASSERT_EQ(rc(number), 0) << number;
+    if (command->operation == Operation::Read && command->request.empty()) {
+      ASSERT_EQ(rc(number), 0) << number;
+    }
   }
   set(L"variable_array_index", std::int32_t{20});
   ASSERT_EQ(rc(144), 0);

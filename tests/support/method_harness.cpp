@@ -11,13 +11,16 @@ qirhart::CommandOutcome ScriptedDevice::send(int command, qirhart::ValueStore& v
     throw std::runtime_error("no value for a request item");
   }
   sent_.push_back({command, values});
-  qirhart::CommandOutcome outcome{true, 0, 0, {}};
+  qirhart::CommandOutcome outcome{true, 0, 0, {}, {}};
   if (auto it = script_.find(command); it != script_.end() && !it->second.empty()) {
     outcome = it->second.front();
     it->second.pop_front();
   }
   if (outcome.answered) {
-    for (const auto& [name, value] : replies_[command]) values.set(name, value);
+    for (const auto& [name, value] : replies_[command]) {
+      values.set(name, value);
+      outcome.stored.push_back(name);
+    }
   }
   return outcome;
 }

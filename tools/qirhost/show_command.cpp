@@ -38,8 +38,7 @@ class Tree {
   void menu(const host::WText& name, int depth) {
     qirhart::Session& session = device_.host();
     if (depth > kMaxDepth || !open_.insert(name).second) return;  // a menu inside itself
-    hart::FactoryScope scope(session);
-    session.compute(name);
+      session.compute(name);
     auto menu = session.object<qirhart::Menu>(name, host::kMenuRef);
     std::cout << indent(depth) << "[" << label_of(menu ? menu->label() : std::nullopt, name) << "]\n";
     auto* items = menu ? qirhart::concrete<qirhart::MenuItemList>(menu->items()) : nullptr;

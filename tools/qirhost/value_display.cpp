@@ -44,7 +44,6 @@ std::string trimmed(std::string text) {
 
 ValueDisplay::ValueDisplay(DeviceSession& device) : device_(device) {
   qirhart::Session& session = device_.host();
-  hart::FactoryScope scope(session);
   for (const auto& item : session.items()) {
     if (item.kind != host::kUnitRelationRef) continue;
     session.compute(item.name);
