@@ -113,29 +113,20 @@ TEST(MethodRuntime, SaveValuesKeepsWhatTheRunAssigned) {
 }
 
 TEST(MethodRuntime, WhatTheDeviceAnswersReachesTheHostsValues) {
-  MethodHarness h;
-  h.host.set_value(L"flow_analog_value", 12.0);
-  h.device.reply_values(40, {{L"flow_analog_value", 4.0}});
-  {
-    auto rt = runtime_of(h);
-    rt->AssignFloat(L"flow_analog_value", 3.0);
-    rt->SendCommand(40);
-    EXPECT_EQ(host::to_double(rt->IntValue(L"flow_analog_value")), 4);
+  // Without SaveValues the run's assignment is dropped, but the answer is the device's state: also where
+  // it equals the value the run assigned.
+  for (double assigned : {3.0, 4.0}) {
+    MethodHarness h;
+    h.host.set_value(L"flow_analog_value", 12.0);
+    h.device.reply_values(40, {{L"flow_analog_value", 4.0}});
+    {
+      auto rt = runtime_of(h);
+      rt->AssignFloat(L"flow_analog_value", assigned);
+      rt->SendCommand(40);
+      EXPECT_EQ(host::to_double(rt->IntValue(L"flow_analog_value")), 4) << assigned;
+    }
+    EXPECT_EQ(h.host.value(L"flow_analog_value"), host::Variant(4.0)) << assigned;
   }
-  EXPECT_EQ(h.host.value(L"flow_analog_value"), host::Variant(4.0));
-}
-
-TEST(MethodRuntime, AnAnswerEqualToTheValueTheRunAssignedStillReachesTheHostsValues) {
-  MethodHarness h;
-  h.host.set_value(L"flow_analog_value", 12.0);
-  h.device.reply_values(40, {{L"flow_analog_value", 4.0}});
-  {
-    auto rt = runtime_of(h);
-    rt->AssignFloat(L"flow_analog_value", 4.0);
-    rt->SendCommand(40);
-  }
-  // Without SaveValues the assignment is dropped, but the device's answer is the device's state.
-  EXPECT_EQ(h.host.value(L"flow_analog_value"), host::Variant(4.0));
 }
 
 TEST(MethodRuntime, AnEnteredValueIsTypedForItsVariableAndSent) {
