@@ -93,6 +93,7 @@ class Device : public qirhart::hart::FrameResponder {
     Seconds self_test_until{0};
     Seconds updated{0};
     double total_litres = 1234567.0;  // what the totalizer had counted before this power-up
+    std::optional<double> damped_fraction;  // the outputs' view of the flow, as a fraction of the range
   } state_;
 };
 

@@ -60,9 +60,12 @@ int Firmware::check_values(const Decoded& request) {
       for (const auto& [value, text] : def->entries) known = known || value == v;
       if (!known) return listed(2, 2);
     }
-    if (def->type.kind == qirhart::hart::VarKind::Float && !std::isfinite(v)) return listed(2, 2);
-    if (def->min && v < *def->min) return listed(4, listed(2, 2));
-    if (def->max && v > *def->max) return listed(3, listed(2, 2));
+    const bool single = def->type.kind == qirhart::hart::VarKind::Float;
+    if (single && !std::isfinite(v)) return listed(2, 2);
+    // A float travels in single precision: a limit such as 0.01 is compared as the device holds it.
+    auto limit = [single](double l) { return single ? static_cast<double>(static_cast<float>(l)) : l; };
+    if (def->min && v < limit(*def->min)) return listed(4, listed(2, 2));
+    if (def->max && v > limit(*def->max)) return listed(3, listed(2, 2));
   }
   return 0;
 }

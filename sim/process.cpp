@@ -50,21 +50,31 @@ void Device::update() {
   const double lrv = number(L"flow_lower_range_value"), urv = number(L"flow_upper_range_value");
   const double cutoff = number(L"low_flow_cutoff");
   const bool zero_return = whole(L"positive_zero_return") != 0;
-  auto flow_at = [&](double t) {
-    double flow = lrv + fraction_at(t) * (urv - lrv);
+  auto flow_of = [&](double fraction) {
+    double flow = lrv + fraction * (urv - lrv);
     if (zero_return || std::fabs(flow) < cutoff) return 0.0;
     return flow;
   };
+  auto flow_at = [&](double t) { return flow_of(fraction_at(t)); };
 
-  // Totalize what flowed since the last look, in steps of at most half a second (at most 2000 steps).
+  // The outputs see the flow through a first-order filter whose time constant is the damping value; the
+  // totalizer counts the undamped flow. Both advance from the last look in steps of at most half a second
+  // (at most 2000 steps).
+  const double damping = std::max(0.0, number(L"flow_damping_value"));
+  if (!state_.damped_fraction) state_.damped_fraction = fraction_at(from);
   const double litres_per_second = flow_unit_litres_per_second(whole(L"flow_units"), barrel).value_or(1000.0 / 3600);
   if (to > from) {
     int steps = static_cast<int>(std::clamp(std::ceil((to - from) / 0.5), 1.0, 2000.0));
     double h = (to - from) / steps;
-    for (int i = 0; i < steps; ++i) state_.total_litres += flow_at(from + (i + 0.5) * h) * litres_per_second * h;
+    const double follow = damping > 0 ? 1.0 - std::exp(-h / damping) : 1.0;
+    for (int i = 0; i < steps; ++i) {
+      state_.total_litres += flow_at(from + (i + 0.5) * h) * litres_per_second * h;
+      *state_.damped_fraction += (fraction_at(from + (i + 1) * h) - *state_.damped_fraction) * follow;
+    }
   }
+  if (damping == 0) state_.damped_fraction = fraction_at(to);
 
-  const double flow = flow_at(to);
+  const double flow = flow_of(*state_.damped_fraction);
   const double span = urv - lrv;
   const double percent = span != 0 ? (flow - lrv) / span * 100.0 : 0.0;
   values_.set(L"flow_value", flow);
@@ -117,6 +127,7 @@ void Device::update() {
 void Device::reset() {
   state_.reset_pending = false;
   state_.fixed_current.reset();
+  state_.damped_fraction.reset();  // the filter starts anew from the flow it sees
   state_.cold_start = true;
   state_.self_test_until = clock_.now() + Seconds(2.0);
   update();

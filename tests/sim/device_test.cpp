@@ -50,12 +50,42 @@ TEST_F(SimTest, CurrentPercentAndTotalizerFollowTheMovingFlow) {
 }
 
 TEST_F(SimTest, TotalizerCountsTheVolumeThatFlowed) {
+  set(L"flow_damping_value", 0.01);  // the flow value then shows the flow as it is
+  ASSERT_EQ(rc(34), 0);
   ASSERT_EQ(rc(3), 0);
   const double before = number(L"flow_totalisator");  // cubic metres
   later(1.0);
   ASSERT_EQ(rc(3), 0);
   const double flow = number(L"flow_value");  // cubic metres per hour, nearly constant over a second
   EXPECT_NEAR(number(L"flow_totalisator") - before, flow / 3600, flow / 3600 * 0.05);
+}
+
+// Two devices whose clocks run alike, one barely damped and one damped by 100 s: over 10 s the flow
+// swings by about 15 % of the range, the damped outputs by far less, and both totalizers count alike.
+TEST(SimDamping, SlowsTheFlowValueAndOutputsButNotTheTotalizer) {
+  struct Seen {
+    double flow_change, current_change, total;
+  };
+  auto watch = [](double damping) {
+    Bench bench;
+    auto read = [&bench](int command) {
+      EXPECT_TRUE(bench.channel->exchange(command, bench.values()).outcome.answered) << command;
+    };
+    auto number = [&bench](const wchar_t* name) { return host::to_double(bench.values().get(name)); };
+    bench.values().set(L"flow_damping_value", damping);
+    EXPECT_EQ(bench.channel->exchange(34, bench.values()).outcome.response_code, 0) << damping;
+    read(3);
+    const double flow = number(L"flow_value"), current = number(L"flow_analog_value");
+    bench.clock->advance(sim::Seconds(10));
+    read(3);
+    return Seen{std::fabs(number(L"flow_value") - flow), std::fabs(number(L"flow_analog_value") - current),
+                number(L"flow_totalisator")};
+  };
+  const Seen undamped = watch(0.01), damped = watch(100);
+  EXPECT_GT(undamped.current_change, 1.0);  // mA: the swing is there to be damped
+  EXPECT_LT(damped.flow_change, undamped.flow_change / 5);
+  EXPECT_LT(damped.current_change, undamped.current_change / 5);
+  EXPECT_DOUBLE_EQ(damped.total, undamped.total);
 }
 
 TEST_F(SimTest, WrittenDampingReadsBackAndSetsConfigurationChanged) {
@@ -103,6 +133,13 @@ const WriteCase kWrites[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Checks, RejectedWrite, ::testing::ValuesIn(kWrites));
+
+TEST_F(SimTest, AFloatAtItsLimitIsTakenThoughItTravelsRounded) {
+  for (double damping : {0.01, 100.0}) {  // 0.01 arrives as 0.0099999998
+    set(L"flow_damping_value", damping);
+    EXPECT_EQ(rc(34), 0) << damping;
+  }
+}
 
 TEST_F(SimTest, SpanTooSmallIsTakenWithAWarning) {
   ASSERT_EQ(rc(15), 0);

@@ -21,7 +21,7 @@ inline std::filesystem::path component_folder() {
   return QIR_COMPONENT_BUILD_DIR;
 }
 
-// The simulator and a host session, with the host's factory as home (created last).
+// The simulated device and a host session in one process.
 struct Bench {
   sim::ManualClock* clock = new sim::ManualClock;
   sim::Simulator simulator{component_folder(), std::unique_ptr<sim::Clock>(clock)};
