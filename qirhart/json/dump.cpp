@@ -1,5 +1,6 @@
 #include "qirhart/json/dump.h"
 
+#include "qirhart/json/value_json.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
@@ -16,18 +17,6 @@ Json optional_json(const std::optional<T>& value) {
 }
 
 Json text_json(const std::optional<host::WText>& text) { return text ? Json(utf8(*text)) : Json(nullptr); }
-
-Json variant_json(const host::Variant& value) {
-  switch (host::type_of(value)) {
-    case host::VariantType::Empty: return nullptr;
-    case host::VariantType::UI1: return std::get<std::uint8_t>(value);
-    case host::VariantType::I2: return std::get<std::int16_t>(value);
-    case host::VariantType::I4: return std::get<std::int32_t>(value);
-    case host::VariantType::R8: return std::get<double>(value);
-    case host::VariantType::Str: return utf8(std::get<host::WText>(value));
-  }
-  return nullptr;
-}
 
 const char* vt_name(const host::Variant& value) {
   switch (host::type_of(value)) {
@@ -83,7 +72,7 @@ std::string item_name_of(const host::Ptr<host::IObject>& object) {
 Json limits_json(const std::map<std::int16_t, host::Variant>& limits) {
   Json list = Json::array();
   for (const auto& [index, value] : limits) {
-    list.push_back(Json{{"index", index}, {"value", variant_json(value)}, {"vt", vt_name(value)}});
+    list.push_back(Json{{"index", index}, {"value", json_value(value)}, {"vt", vt_name(value)}});
   }
   return list;
 }
@@ -129,7 +118,7 @@ Json type_json(const host::Ptr<host::IVariableType>& type_object) {
   Json index_values = nullptr;
   if (const auto* list = concrete<IndexValueList>(type->index_values())) index_values = list->values();
 
-  Json scaling = type->scaling_factor() ? variant_json(*type->scaling_factor()) : Json(nullptr);
+  Json scaling = type->scaling_factor() ? json_value(*type->scaling_factor()) : Json(nullptr);
   return Json{{"kind", optional_json(type->kind())},
               {"size", optional_json(type->size())},
               {"scaling_factor", scaling},

@@ -4,6 +4,7 @@
 
 #include "qirhart/runtime/language.h"
 #include "qirhart/runtime/method_service.h"
+#include "qirhart/json/value_json.h"
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
 

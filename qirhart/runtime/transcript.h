@@ -44,7 +44,4 @@ class TranscriptLog final : public TranscriptSink {
   std::vector<Event> events_;
 };
 
-// A value as a transcript shows it: a number, a text, or null for the empty value.
-nlohmann::ordered_json json_value(const host::Variant& value);
-
 }  // namespace qirhart::runtime

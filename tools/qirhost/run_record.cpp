@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "qirhart/json/value_json.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
@@ -28,7 +29,7 @@ void RunRecord::heading(const std::string& method, const std::string& link, cons
   for (const wchar_t* name : {L"manufacturer_id", L"device_type", L"device_id", L"tag"}) {
     std::string key;
     for (const wchar_t* c = name; *c; ++c) key.push_back(static_cast<char>(*c));
-    heading[key] = qirhart::runtime::json_value(values.get(name));
+    heading[key] = qirhart::json_value(values.get(name));
   }
   event(heading);
 }
