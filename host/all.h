@@ -2,3 +2,4 @@
 #pragma once
 
 #include "host/component.h"
+#include "host/kinds.h"

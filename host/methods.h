@@ -42,6 +42,11 @@ class IMethodCharArray : public IObject {
 // body's identifier array, whose element 0 names the variable that "%0" shows.
 using VarIds = const std::vector<std::int32_t>*;
 
+// What IMethodRuntime.LastResult answers about the last command sent.
+inline constexpr std::int32_t kLastResultAnswered = 0;
+inline constexpr std::int32_t kLastResultNotBuilt = -2;  // the request could not be built (a value missing)
+inline constexpr std::int32_t kLastResultNoAnswer = -3;  // the device did not answer
+
 // The host's method service for one run of one body.
 class IMethodRuntime : public IObject {
  public:
@@ -57,7 +62,7 @@ class IMethodRuntime : public IObject {
   virtual std::int32_t SendCommand(std::int32_t command) = 0;
   virtual std::int32_t GetMoreStatus(const Ptr<IMethodCharArray>& status,
                                      const Ptr<IMethodCharArray>& more_status) = 0;
-  virtual std::int32_t LastResult() = 0;  // -3: the device did not answer
+  virtual std::int32_t LastResult() = 0;  // one of the kLastResult codes below
   virtual void DisplayResponseStatus(std::int32_t command, std::uint8_t response_code) = 0;
   virtual void DisplayXmtrStatus(const WText& variable, std::int32_t bit) = 0;
 

@@ -164,7 +164,7 @@ WText Frame::analog_value_name(int line, int element_column, int member_column) 
   }
   auto member = k->CollectionMember(element->AsCollection(), L"ANALOG_VALUE");
   if (!member) {
-    log_diagnostic(call_.model, {kAnalogValueSource, line, member_column}, L"reference evaluates to Nothing");
+    log_diagnostic(call_.model, {kAnalogValueSource, line, member_column}, kReferenceIsNothing);
     return kNothing;
   }
   auto member_ref = member->Reference();

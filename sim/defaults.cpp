@@ -54,28 +54,28 @@ const std::vector<Default>& factory_values() {
   return table;
 }
 
-bool integral(hart::VarKind kind) {
-  return kind != hart::VarKind::Float && kind != hart::VarKind::PackedAscii && kind != hart::VarKind::Date;
+bool integral(hart::TypeKind kind) {
+  return kind != hart::TypeKind::Float && kind != hart::TypeKind::PackedAscii && kind != hart::TypeKind::Date;
 }
 
 // A factory value in the variant its type travels as; a value the table lacks from the type alone.
 Variant typed(const hart::VariableDef& def, const Variant* given) {
   if (given) {
-    if (def.type.kind == hart::VarKind::Float) return host::to_double(*given);
+    if (def.type.kind == hart::TypeKind::Float) return host::to_double(*given);
     if (integral(def.type.kind) && host::is_number(*given)) return static_cast<std::int32_t>(host::to_double(*given));
     return *given;
   }
   switch (def.type.kind) {
-    case hart::VarKind::PackedAscii: return WText();
-    case hart::VarKind::Date: return WText(L"2024-01-01");
-    case hart::VarKind::BitEnumerated: return std::int32_t{0};
-    case hart::VarKind::Enumerated:
-    case hart::VarKind::Index:
+    case hart::TypeKind::PackedAscii: return WText();
+    case hart::TypeKind::Date: return WText(L"2024-01-01");
+    case hart::TypeKind::BitEnumerated: return std::int32_t{0};
+    case hart::TypeKind::Enumerated:
+    case hart::TypeKind::Index:
       if (!def.entries.empty()) return def.entries.front().first;
       return std::int32_t{0};
     default: {
       double v = std::clamp(0.0, def.min.value_or(-1e300), def.max.value_or(1e300));
-      if (def.type.kind == hart::VarKind::Float) return v;
+      if (def.type.kind == hart::TypeKind::Float) return v;
       return static_cast<std::int32_t>(v);
     }
   }

@@ -55,12 +55,12 @@ int Firmware::check_values(const Decoded& request) {
     if (!def) return 6;
     if (!def->writable) return listed(16, 2);
     const double v = host::to_double(item.value);
-    if (def->type.kind == qirhart::hart::VarKind::Enumerated) {
+    if (def->type.kind == qirhart::hart::TypeKind::Enumerated) {
       bool known = false;
       for (const auto& [value, text] : def->entries) known = known || value == v;
       if (!known) return listed(2, 2);
     }
-    const bool single = def->type.kind == qirhart::hart::VarKind::Float;
+    const bool single = def->type.kind == qirhart::hart::TypeKind::Float;
     if (single && !std::isfinite(v)) return listed(2, 2);
     // A float travels in single precision: a limit such as 0.01 is compared as the device holds it.
     auto limit = [single](double l) { return single ? static_cast<double>(static_cast<float>(l)) : l; };

@@ -4,7 +4,6 @@ namespace component::commands {
 
 namespace {
 
-constexpr std::wstring_view kNothing = L"reference evaluates to Nothing";
 constexpr std::wstring_view kNotAVariable = L"reference must evaluate to variable";
 
 // The array object of a registered reference array, or null when the host has none of that name.
@@ -25,14 +24,14 @@ Ptr<host::IItemRef> pv_member(std::wstring_view member, const SourcePosition& at
     found = kernel->ArrayElement(array->AsArray(), Variant(std::int16_t{1}));
   }
   if (!found) {
-    log_diagnostic(model, at, kNothing);
+    log_diagnostic(model, at, kReferenceIsNothing);
   } else {
     // An element that is no collection has no members.
     auto collection = found->AsCollection();
     found = collection ? kernel->CollectionMember(collection, WText(member)) : nullptr;
   }
   if (!found) {
-    log_diagnostic(model, at, kNothing);
+    log_diagnostic(model, at, kReferenceIsNothing);
     return nullptr;
   }
   auto ref = found->Reference();
@@ -56,7 +55,7 @@ Ptr<host::IItemRef> element_at_index(std::wstring_view array, const SourcePositi
     }
   }
   if (!found) {
-    log_diagnostic(model, at, kNothing);
+    log_diagnostic(model, at, kReferenceIsNothing);
     return nullptr;
   }
   return found->Reference();

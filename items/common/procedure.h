@@ -33,4 +33,7 @@ struct SourcePosition {
 WText diagnostic_line(const SourcePosition& at, std::wstring_view text);
 void log_diagnostic(const Model& model, const SourcePosition& at, std::wstring_view text);
 
+// The diagnostic of a reference that resolves to no item.
+inline constexpr std::wstring_view kReferenceIsNothing = L"reference evaluates to Nothing";
+
 }  // namespace component

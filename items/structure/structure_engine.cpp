@@ -22,7 +22,7 @@ Ptr<host::IItemRef> element_reference(const ElementRow& row, const Kernel& kerne
     found = kernel->ArrayElement(source->AsItem()->AsArray(), Variant(from.index));
   }
   if (!found) {
-    log_diagnostic(model, from.at, L"reference evaluates to Nothing");
+    log_diagnostic(model, from.at, kReferenceIsNothing);
     return nullptr;
   }
   return found->Reference();

@@ -20,8 +20,8 @@ std::vector<EnumEntry> closed(std::vector<EnumEntry> entries) {
 
 VariableRow table(const wchar_t* name, std::int32_t largest, std::vector<EnumEntry> entries) {
   return {.name = name,
-          .class_flags = {12},
-          .type = {.kind = Kind::Enumerated, .size = 1, .max_value = largest, .entries = std::move(entries)},
+          .class_flags = {kLocal},
+          .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = largest, .entries = std::move(entries)},
           .class_after_type = true};
 }
 

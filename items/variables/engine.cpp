@@ -31,7 +31,7 @@ WText borrowed_description(const Kernel& kernel, std::wstring_view table, std::i
 void write_class(const VariableRow& row, const Ptr<host::IVariable>& variable) {
   auto classes = required(variable->Class(), L"IVariable.Class", row.name);
   for (std::int16_t flag = 0; flag <= 12; ++flag) classes->Flag(flag, kFalse);
-  for (std::int16_t flag : row.class_flags) classes->Flag(flag, kTrue);
+  for (ClassFlag flag : row.class_flags) classes->Flag(flag, kTrue);
 }
 
 void write_handling(const VariableRow& row, const Context& context) {
@@ -145,17 +145,17 @@ void write_index(const VariableRow& row, const Kernel& kernel, host::IVariableTy
 void write_type(const VariableRow& row, const Context& context) {
   const TypeDef& def = row.type;
   const auto& variable = context.variable;
-  if (def.kind == Kind::Float || def.kind == Kind::Integer) variable->SetType(platform::create<host::IVariableType>());
+  if (def.kind == TypeKind::Float || def.kind == TypeKind::Integer) variable->SetType(platform::create<host::IVariableType>());
   auto type = required(variable->Type(), L"IVariable.Type", row.name);
   type->Kind(static_cast<std::int16_t>(def.kind));
-  if (def.kind != Kind::Float) type->Size(def.size);
+  if (def.kind != TypeKind::Float) type->Size(def.size);
   switch (def.kind) {
-    case Kind::Float:
-    case Kind::Integer:
-    case Kind::Unsigned:
+    case TypeKind::Float:
+    case TypeKind::Integer:
+    case TypeKind::Unsigned:
       write_arithmetic(row, context, *type);
       break;
-    case Kind::Enumerated: {
+    case TypeKind::Enumerated: {
       type->MaxEnumValue(def.max_value);
       for (const EnumEntry& entry : def.entries) add_enum_entry(entry, context.kernel, *type);
       if (row.hooks.entries) {
@@ -163,15 +163,15 @@ void write_type(const VariableRow& row, const Context& context) {
       }
       break;
     }
-    case Kind::BitEnumerated:
+    case TypeKind::BitEnumerated:
       type->MaxBitValue(def.max_value);
       for (const BitEntry& bit : def.bits) add_bit_entry(bit, context.kernel, *type);
       break;
-    case Kind::Index:
+    case TypeKind::Index:
       write_index(row, context.kernel, *type);
       break;
-    case Kind::PackedAscii:
-    case Kind::Date:
+    case TypeKind::PackedAscii:
+    case TypeKind::Date:
       break;
   }
 }

@@ -24,10 +24,10 @@ std::vector<VariableRow> current_output_rows() {
                L"fonctionnement normaux."
                L"|de|Analogausgangswert- Wert, der im normalen Betrieb dem Digitalwert folgt."
                L"|kt|anarogu syuturyoku ti- tuuzyou unntenn mo-do de dezitaru ti wo tuizyuu suru ti.",
-       .class_flags = {4, 9},
+       .class_flags = {kAnalogOutput, kDynamic},
        .handling = Handling::ReadOnly,
        .unit = L"mA|kt|.b.mA.e.",
-       .type = {.kind = Kind::Float, .display_format = L".2f"}},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f"}},
 
       {.name = L"flow_alarm_select",
        .label = L"AO Alrm typ|fr|Type al SA|de|An.ausg.Alarmtyp|kt|.b.AO .e.ara-mutaipu",
@@ -43,9 +43,9 @@ std::vector<VariableRow> current_output_rows() {
                L"|kt|anarogu syuturyoku ara-mu taipu- anarogu syuturyoku ga kannrenn suru hi-rudo debaisu hennsuu "
                L"wo tuizyuu site inai kanousei wo kennsyutu sita toki no anarogu syuturyoku no dousa wo teigi "
                L"simasu. tyuui- dezitaru ti wa futei no baai ga arimasu.",
-       .class_flags = {4},
+       .class_flags = {kAnalogOutput},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 253,
                 .entries = {{0, L"Hi|fr|Haut|de|Hoch"},
@@ -57,8 +57,8 @@ std::vector<VariableRow> current_output_rows() {
        .label = L"Current Span|049Strombereich",
        .help = L"Current Span - always 4-20 mA with HART, max. output current can be either 25 mA or 20.5 mA.|049"
                L"Strombereich - mit HART immer 4-20 mA, max. Ausgangsstrom ist entweder 25 mA oder 20.5 mA.",
-       .class_flags = {4},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kAnalogOutput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 3,
                 .entries = {{1, L"4-20 mA (25 mA)"}, {3, L"4-20 mA"}}}},
@@ -71,8 +71,8 @@ std::vector<VariableRow> current_output_rows() {
                L"Verhalten des Analogausgangs, wenn das Feldgeraet feststellt, dass der Analogausgang "
                L"moeglicherweise nicht mehr in Uebereinstimmung mit der Variablen des Feldgeraets ist. ANMERKUNG - "
                L"Der digitale Wert kann unbestimmt sein.",
-       .class_flags = {4},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kAnalogOutput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 3,
                 .entries = {{0, L"Low|049Minimum"},
@@ -85,9 +85,9 @@ std::vector<VariableRow> current_output_rows() {
        .label = L"Analog Sim|049Simu Strom",
        .help = L"Analog Simulation - Simulates the specified analog output current.|049Simulation Strom - "
                L"Simulation des angegebenen Stromwertes fuer Testzwecke.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"enter_exit_current_simulation"},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 15,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."},

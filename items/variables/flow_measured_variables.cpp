@@ -21,9 +21,9 @@ std::vector<VariableRow> measured_value_rows() {
                L"|de|Wert der Feldgerätevariablen- Digitaler Wert, der sich ohne Eingriff des Benutzers mit der "
                L"Zeit ändert."
                L"|kt|hi-rudo debaisu hennsuu ti- yu-za-no sousa nasini zikann tomoni ookisa ga kawaru dezitaru ti.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Float, .display_format = L".5g"}},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g"}},
 
       {.name = L"flow_percent_range",
        .label = L"PV % rnge|fr|% échelle VP|de|PV % Meßspanne|kt|.b.PV %.e.rennzi",
@@ -38,9 +38,9 @@ std::vector<VariableRow> measured_value_rows() {
                L"Prozent."
                L"|kt|rennzi pa-sennto- tuuzyou unntenn mo-do de .b.LRV.e. to .b.URV.e. de teigi sareta rennzi ni "
                L"taisuru dezitaru ti wo tuizyuu suru hennsuu. tanni wa tuneni .b.%.e. desu.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .unit = L"%|kt|%",
-       .type = {.kind = Kind::Float, .display_format = L".2f", .edit_format = L".2f"}},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f", .edit_format = L".2f"}},
 
       {.name = L"transfer_function",
        .label = L"Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu",
@@ -55,9 +55,9 @@ std::vector<VariableRow> measured_value_rows() {
                L"auf den Digitalwert."
                L"|kt|dennsou kannsuu- hi-rudo debaisu hennsuu kara anarogu syuturyoku oyobi rennzi pa-sennto e no "
                L"hennkann kannsuu wo teigi simasu. dezitaru ti ni wa eikyou simasenn.",
-       .class_flags = {4},
+       .class_flags = {kAnalogOutput},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 253,
                 .entries = {{0, L"Linear|fr|Linéaire|de|Linear|kt|rinia"},
@@ -72,16 +72,16 @@ std::vector<VariableRow> measured_value_rows() {
                L"valeur basse d'échelle."
                L"|de|Minimale Meßspanne- Legt die kleinste zulässige Differenz zwischen Meßende und Meßanfang fest."
                L"|kt|saisyou supann- .b.URV.e. to .b.LRV.e. no sa no kyoyou saisyou ti wo teigi simasu.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Float, .display_format = L".2f"}},
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f"}},
 
       {.name = L"low_flow_cutoff",
        .label = L"Lo flo cutoff|fr|Coupure bas débit|de|Schleichmengabsch|kt|ro-huro-kaltutoohu",
        .help = L"Low Flow Cutoff - Set point that determines when the process variable will indicate 0 rather than "
                L"some nominally small value.|049Schleichmengenabschaltung - Durchflussmenge, unterhalb der Null "
                L"anstelle eines kleinen Wertes ausgegeben wird.",
-       .class_flags = {4},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)}},
+       .class_flags = {kAnalogOutput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)}},
 
       {.name = L"flow_lower_range_value",
        .label = L"PV LRV|fr|VBE VP|de|PV Meßanfang|kt|.b.PV LRV.e.",
@@ -99,8 +99,8 @@ std::vector<VariableRow> measured_value_rows() {
                L"|kt|.b.LRV.e.- anarogu ti to rennzi pa-sennto no .b.0%.e. tenn no moto ni naru sadou tanntenn wo "
                L"teigi simasu. mata, anarogu ti oyobi dezitaru ti ni kannrenn suru ara-mu no moto ni naru sadou "
                L"tanntenn mo teigi simasu.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
 
       {.name = L"flow_upper_range_value",
        .label = L"PV URV|fr|VHE VP|de|PV Meßende|kt|.b.PV URL.e.",
@@ -118,8 +118,8 @@ std::vector<VariableRow> measured_value_rows() {
                L"|kt|.b.URV.e.- anarogu ti to rennzi pa-sennto no .b.100%.e. tenn no moto ni naru sadou tanntenn "
                L"wo teigi simasu. mata, anarogu ti oyobi dezitaru ti ni kannrenn suru ara-mu no moto ni naru sadou "
                L"tanntenn mo teigi simasu.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
 
       {.name = L"flow_damping_value",
        .label = L"PV Damp|fr|Amortissement VP|de|Dämpfung PV|kt|.b.PV .e.dannpinngu",
@@ -132,9 +132,9 @@ std::vector<VariableRow> measured_value_rows() {
                L"zugehörigen Analogausgangs wirkt. Die Einheit dieser Variablen ist immer Sekunden."
                L"|kt|dannpinngu ti- dezitaru ti to taiou suru anarogu syuturyoku no anarogu ti no ryouhou ni "
                L"tekiyou sareru dannpinngu zikann teisuu. tanni wa tuneni byou desu.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .unit = L"s|kt|.b.s.e.",
-       .type = {.kind = Kind::Float,
+       .type = {.kind = TypeKind::Float,
                 .display_format = L".2f",
                 .edit_format = L"5.2f",
                 .min = r8(0.01),
@@ -146,8 +146,8 @@ std::vector<VariableRow> measured_value_rows() {
                L"|fr|Limite haute du capteur- Définit la valeur maximale utilisable pour la valeur haute d'échelle."
                L"|de|Obere Meßbereichsgrenze- Legt den größten verwendbaren Wert für das Meßende fest."
                L"|kt|.b.USL.e.- .b.URV.e. ni siyou dekiru saidai ti wo teigi simasu.",
-       .class_flags = {0},
-       .type = {.kind = Kind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
+       .class_flags = {kService},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
 
       {.name = L"flow_lower_sensor_limit",
        .label = L"PV LSL|fr|MinG VP|de|PV unt.Meßb.gr.|kt|.b.PV LSL.e.",
@@ -155,32 +155,32 @@ std::vector<VariableRow> measured_value_rows() {
                L"|fr|Limite basse du capteur- Définit la valeur minimale utilisable pour la valeur basse d'échelle."
                L"|de|Untere Meßbereichsgrenze- Legt den kleinsten verwendbaren Wert für den Meßanfang fest."
                L"|kt|.b.LSL.e.- .b.LRV.e. ni siyou dekiru saisyou ti wo teigi simasu.",
-       .class_flags = {0},
-       .type = {.kind = Kind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
+       .class_flags = {kService},
+       .type = {.kind = TypeKind::Float, .display_format = L".2f", .edit_format = L"6.2f"}},
 
       {.name = L"flow_range1_value",
        .label = L"Range 1|049Endwert 1",
        .help = L"Range 1 Value - Defines the operational endpoint from which the Analog Value, and the 100% point of "
                L"the Percent Range are derived.|049Endwert 1 - Endwert fuer das analoge Ausgangssignal und den 100% "
                L"Punkt des entsprechenden Prozentbereiches.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)}},
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)}},
 
       {.name = L"flow_range2_value",
        .label = L"Range 2|049Endwert 2",
        .help = L"Range 2 Value - Defines the operational endpoint for the second range in the dual range mode."
                L"|049Endwert 2 - Endwert fuer den zweiten Bereich bei Messbereichsumschaltung.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
        .hooks = {.validity = dual_range_on}},
 
       {.name = L"flow_range_switch",
        .label = L"Dual Range|049Umschlt",
        .help = L"Dual Range - This controls the dual range mode which affects the analog output.|049"
                L"Messbereichsumschaltung - Schaltet die Messbereichsumschaltung des Stromausgangs ein.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."}, {1, L"On|fr|Marche|de|Ein|kt|.b.On.e."}}}},
@@ -189,9 +189,9 @@ std::vector<VariableRow> measured_value_rows() {
        .label = L"Active Range|049Akt Endwert",
        .help = L"Range Status - Indicates the active range if in dual range mode.|049Aktueller Endwert - Gibt den "
                L"aktiven Messbereich bei Messbereichsumschaltung an.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"Rng 1|049Endw 1"}, {1, L"Rng 2|049Endw 2"}}},

@@ -30,8 +30,8 @@ std::vector<VariableRow> flow_processing_rows() {
        .help = L"Noise sup - Noise suppression is a software filter to reduce the sensitivity against transient "
                L"flows and interference peaks.|049Stoeraustastung - Software-Filter zur Unterdrueckung von "
                L"Stoerspitzen im Messignal.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 3,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."},
@@ -43,9 +43,9 @@ std::vector<VariableRow> flow_processing_rows() {
        .label = L"EPD|049MSUE",
        .help = L"EPD - Empty pipe detection control and calibration.|049MSUE - Ein-/Ausschalten und "
                L"Abgleichkontrolle der Messstoffueberwachung.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 3,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."},
@@ -59,8 +59,8 @@ std::vector<VariableRow> flow_processing_rows() {
        .label = L"EPD Delay|049Ansprechzeit MSUE",
        .help = L"EPD Delay - Delay off empty pipe detection.|049Ansprechzeit MSUE - Verzoegerungszeit bis zum "
                L"Ansprechen der Messstoffueberwachung.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 5,
                 .entries = {{0, L" 1 s"}, {1, L" 2 s"}, {2, L" 5 s"}, {3, L"10 s"}, {4, L"30 s"}, {5, L"60 s"}}},
@@ -71,8 +71,8 @@ std::vector<VariableRow> flow_processing_rows() {
        .help = L"Meas Mode - Bidirectional or unidirectional flow measurement.|049Mess-Modus - Bidirektionale oder "
                L"unidirektionale Durchflussmessung. Bei unidirektionaler Messung werden nur Durchfluesse in eine "
                L"Richtung erfasst.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"unidirect|049unidirekt"}, {1, L"bidirect|049bidirekt"}}}},
@@ -81,8 +81,8 @@ std::vector<VariableRow> flow_processing_rows() {
        .label = L"Flow dir|049Durchfl Richt",
        .help = L"Flow dir - Flow direction is forward or reverse.|049Durchflussrichtung - Gibt die Richtung an, in "
                L"der der Durchfluss positiv gezaehlt wird.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"forward|049vorwaerts"}, {1, L"reverse|049rueckwaerts"}}}},
@@ -91,9 +91,9 @@ std::vector<VariableRow> flow_processing_rows() {
        .label = L"Ampl. Mode|049Verst. Modus",
        .help = L"Ampl. Mode - Amplifier in normal mode (auto-gain) or in fixed gain mode 1 to 4.|049Verst. Modus - "
                L"Verstaerker in normalem Modus (auto-gain) oder mit fester Verstaerkung Stufe 1-4.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 4,
                 .entries = {{0, L"Normal"}, {1, L"Mode 1"}, {2, L"Mode 2"}, {3, L"Mode 3"}, {4, L"Mode 4"}}},
@@ -104,8 +104,8 @@ std::vector<VariableRow> flow_processing_rows() {
        .help = L"Ampl. Delay - Amplifier in normal mode (auto-gain) waits a certain number of measuring samples "
                L"before increasing its gain.|049Verzoegerung - Verstaerker in normalem Modus (auto-gain) wartet "
                L"eine Anzahl Messwerte ab, bevor die Verstaerkung erhoeht wird.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Integer,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Integer,
                 .size = 2,
                 .display_format = L"4u",
                 .edit_format = L"4u",

@@ -30,9 +30,9 @@ std::vector<VariableRow> auxiliary_input_rows() {
        .label = L"Aux.Input|049Hilfseingang",
        .help = L"Aux.Input - Function assigned to the auxiliary input.|049 Hilfseingang - Zuordnung der Funktion "
                L"fuer den Hilfseingang.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 6,
                 .entries = {{0, L"Reset Totalizer|049Reset Summe"}}},
@@ -43,9 +43,9 @@ std::vector<VariableRow> auxiliary_input_rows() {
        .help = L"Start Pulse Width - Min. time of the pulse applied to the auxiliary input to activate the selected "
                L"function.|049Startpulsbreite - Mindestpulsdauer zum Ausloesen der dem Hilfseingang zugeordneten "
                L"Funktion.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .unit = L"ms",
-       .type = {.kind = Kind::Integer,
+       .type = {.kind = TypeKind::Integer,
                 .size = 2,
                 .display_format = L"3u",
                 .edit_format = L"3u",
@@ -57,8 +57,8 @@ std::vector<VariableRow> auxiliary_input_rows() {
        .label = L"PZR|049Messw unterdr",
        .help = L"Positive Zero Return - all flow values are suppressed.|049Messwertunterdrueckung - "
                L"Messwertunterdrueckung aktivieren/deaktivieren.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."}, {1, L"On|fr|Marche|de|Ein|kt|.b.On.e."}}}},
@@ -67,8 +67,8 @@ std::vector<VariableRow> auxiliary_input_rows() {
        .label = L"Self check|049Selbstueberw",
        .help = L"Self checking - Controls self check function of the measuring amplifier.|049Selbstueberw - "
                L"Ein-/Ausschalten der Selbstueberwachung des Messverstaerkers.",
-       .class_flags = {2},
-       .type = {.kind = Kind::Enumerated,
+       .class_flags = {kInput},
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."}, {1, L"On|fr|Marche|de|Ein|kt|.b.On.e."}}},

@@ -47,50 +47,50 @@ std::vector<VariableRow> relay_rows() {
        .label = L"Rel1 fct|049Funkt Rel1",
        .help = L"Relay 1 Function - Which signal affects relay 1.|049 Funktion Relais 1 - Auswahl der Funktion des "
                L"Relais 1.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 15, .entries = {{0, L"Failure|049Fehler"}}},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 15, .entries = {{0, L"Failure|049Fehler"}}},
        .hooks = {.entries = relay1_functions}},
 
       {.name = L"relais1_switch_on_point",
        .label = L"Switch on R1|049Einsch Rel1",
        .help = L"Switch on R1 - Switch on point for relay 1.|049Einschaltpunkt Relais1 - Einschaltpunkt fuer "
                L"Relais 1.",
-       .class_flags = {6},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
+       .class_flags = {kDiscreteOutput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
        .hooks = {.validity = relay1_switches_on_a_point}},
 
       {.name = L"relais1_switch_off_point",
        .label = L"Switch off R1|049Aussch Rel1",
        .help = L"Switch off R1 - Switch off point for relay 1.|049Ausschaltpunkt Relais1 - Ausschaltpunkt fuer "
                L"Relais 1.",
-       .class_flags = {6},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
+       .class_flags = {kDiscreteOutput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
        .hooks = {.validity = relay1_is_limit}},
 
       {.name = L"relais2_fct_select",
        .label = L"Rel2 fct|049Funkt Rel2",
        .help = L"Relay 2 Function - Which signal affects relay 2.|049 Funktion Relais 2 - Auswahl der Funktion des "
                L"Relais 2.",
-       .class_flags = {2},
+       .class_flags = {kInput},
        .edit_actions = {L"give_update_notice"},
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 14},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 14},
        .hooks = {.entries = relay2_functions}},
 
       {.name = L"relais2_switch_on_point",
        .label = L"Switch on R2|049Einsch Rel2",
        .help = L"Switch on R2 - Switch on point for relay 2.|049Einschaltpunkt Relais2 - Einschaltpunkt fuer "
                L"Relais 2.",
-       .class_flags = {6},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
+       .class_flags = {kDiscreteOutput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
        .hooks = {.validity = relay2_switches_on_a_point}},
 
       {.name = L"relais2_switch_off_point",
        .label = L"Switch off R2|049Aussch Rel2",
        .help = L"Switch off R2 - Switch off point for relay 2.|049Ausschaltpunkt Relais2 - Ausschaltpunkt fuer "
                L"Relais 2.",
-       .class_flags = {6},
-       .type = {.kind = Kind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
+       .class_flags = {kDiscreteOutput},
+       .type = {.kind = TypeKind::Float, .display_format = L".5g", .edit_format = L".5g", .min = i2(0)},
        .hooks = {.validity = relay2_is_limit}},
   };
 }

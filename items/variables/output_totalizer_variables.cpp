@@ -18,25 +18,25 @@ std::vector<VariableRow> totalizer_rows() {
        .label = L"",
        .help = L"Tot - Totalized Flow (Totalizer), '>' means overflow of totalizer has occurred.|049Tot - "
                L"Summenzaehler, Totalisator: '>' bezeichnet einen oder mehrere Ueberlaeufe des Summenzaehlers.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Float, .display_format = L".7g"},
+       .type = {.kind = TypeKind::Float, .display_format = L".7g"},
        .hooks = {.label = totalizer_label}},
 
       {.name = L"totalizer_overflow",
        .label = L"Tot ovfl|049Summe Ueberl",
        .help = L"Totalizer overflow - Number of overflows of the totalizer.|049Summe Ueberlauf - Anzahl der "
                L"Ueberlaeufe des Summenzaehlers/Totalisators.",
-       .class_flags = {2, 9},
+       .class_flags = {kInput, kDynamic},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Integer, .size = 2, .display_format = L"5d"}},
+       .type = {.kind = TypeKind::Integer, .size = 2, .display_format = L"5d"}},
 
       // Written only by the totalizer reset method.
       {.name = L"flow_totalizer_reset",
        .label = L"",
-       .class_flags = {0},
+       .class_flags = {kService},
        .handling = Handling::WriteOnly,
-       .type = {.kind = Kind::Integer, .size = 2}},
+       .type = {.kind = TypeKind::Integer, .size = 2}},
   };
 }
 

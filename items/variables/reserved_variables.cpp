@@ -15,16 +15,13 @@ Handling header_status_handling(const Context& c) {
   return is_zero(current_value(c.kernel, L"header_state")) ? Handling::WriteOnly : Handling::ReadOnly;
 }
 
-constexpr std::int16_t kLocal = 12;
-constexpr std::int16_t kUnitSelect = 3;
-
 // A fixed unit: one entry whose value is the unit code and whose description is the unit text.
 VariableRow unit_constant(const wchar_t* name, std::int32_t code, const wchar_t* text, Handling handling) {
   return {.name = name,
           .label = L"",
           .class_flags = {kUnitSelect},
           .handling = handling,
-          .type = {.kind = Kind::Enumerated, .size = 1, .max_value = code, .entries = {{code, text}}}};
+          .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = code, .entries = {{code, text}}}};
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ const std::vector<VariableRow>& reserved_rows() {
       {.name = L"__QIR__InterfaceVersion",
        .label = L"Interface Version",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 252,
                 .entries = {{252, L"unknown"}, {0, L"PACTware IDL"}, {1, L"FDT 1.2"}}}},
@@ -51,7 +48,7 @@ const std::vector<VariableRow>& reserved_rows() {
                L"Wird die Aktualisierung eingeschaltet, werden alle benötigten Daten direkt vom Gerät neu "
                L"geladen.",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{1, L"Refresh Data Set|de|Datensatz Aktualisieren"},
@@ -61,7 +58,7 @@ const std::vector<VariableRow>& reserved_rows() {
        .help = L"timer interval for refresh of static parameters|de|Zeitintervall für die Aktualisierung "
                L"statischer Parameter",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 2,
                 .max_value = 3600,
                 .entries = {{0, L"No Refresh|de|keine Aktualisierung"},
@@ -76,7 +73,7 @@ const std::vector<VariableRow>& reserved_rows() {
        .help = L"timer interval for refresh of dynamic parameters|de|Zeitintervall für die Aktualisierung "
                L"dynamischer Parameter",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 60,
                 .entries = {{0, L"No Refresh|de|keine Aktualisierung"},
@@ -88,21 +85,21 @@ const std::vector<VariableRow>& reserved_rows() {
       {.name = L"__QIR__LASTCOMMUNICATIONSTATUS",
        .label = L"Last Communication Status",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Integer, .size = 1}},
+       .type = {.kind = TypeKind::Integer, .size = 1}},
       {.name = L"__QIR__PatchRev",
        .label = L"Patch Rev.",
        .class_flags = {kLocal},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 0, .entries = {{0, L"P1"}}}},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 0, .entries = {{0, L"P1"}}}},
 
       {.name = L"header_state",
        .label = L"Device status|de|Gerätestatus",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Integer, .size = 1}},
+       .type = {.kind = TypeKind::Integer, .size = 1}},
       {.name = L"header_status",
        .label = L"Device status|de|Gerätestatus",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 1,
                 .entries = {{0, L"System OK"}, {1, L"Errors, see menu Diagnosis|de|Fehler, siehe Menü Diagnose"}}},
@@ -119,7 +116,7 @@ const std::vector<VariableRow>& reserved_rows() {
       {.name = L"variable_array_index",
        .label = L"",
        .class_flags = {kLocal},
-       .type = {.kind = Kind::Index, .size = 1, .indexed_array = L"variable_array"}},
+       .type = {.kind = TypeKind::Index, .size = 1, .indexed_array = L"variable_array"}},
   };
   return rows;
 }

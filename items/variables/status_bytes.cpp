@@ -15,9 +15,6 @@ constexpr OutputClass kAnalogBad{2, false, true};
 constexpr OutputClass kAnalogFixed{2, true, false};
 constexpr OutputClass kAllOutputsBad{3, false, true};
 
-// Class flags of the variables.
-constexpr std::int16_t kHart = 7, kDevice = 8, kDynamic = 9, kDiagnostic = 10;
-
 const std::vector<std::int16_t> kModeBit = {kMode, kState, kDetail};
 const std::vector<std::int16_t> kHardwareFault = {kHardware, kUncorrectable, kDetail};
 const std::vector<std::int16_t> kHardwareCorrectable = {kHardware, kCorrectable, kDetail};
@@ -143,7 +140,7 @@ VariableRow comm_status_row() {
           L"era- wo kennsyutu simasita. sonotame komanndoha uketukerarezu, hosuto no yookyuu niyoru hennkouha "
           L"hi-rudo debaisu de okonawaremasenndesita.",
       .class_flags = {kHart, kDynamic, kDiagnostic},
-      .type = {.kind = Kind::BitEnumerated,
+      .type = {.kind = TypeKind::BitEnumerated,
                .size = 1,
                .max_value = 64,
                .bits =
@@ -180,7 +177,7 @@ VariableRow device_status_row() {
           .handling = Handling::ReadOnly,
           .read_actions = {L"header_status_update"},
           .type = {
-              .kind = Kind::BitEnumerated,
+              .kind = TypeKind::BitEnumerated,
               .size = 1,
               .max_value = 128,
               .bits = {
@@ -251,7 +248,7 @@ VariableRow xmtr_specific_status_row(int byte) {
       .help = kXmtrHelps[byte],
       .class_flags = {kDevice, kDiagnostic, kDynamic},
       .handling = Handling::ReadOnly,
-      .type = {.kind = Kind::BitEnumerated, .size = 1, .max_value = kLargestXmtrBit[byte], .bits = xmtr_bits(byte)}};
+      .type = {.kind = TypeKind::BitEnumerated, .size = 1, .max_value = kLargestXmtrBit[byte], .bits = xmtr_bits(byte)}};
 }
 
 }  // namespace component::variables

@@ -6,8 +6,6 @@
 namespace component::variables {
 namespace {
 
-constexpr std::int16_t kHart = 7, kDevice = 8, kDiagnostic = 10, kLocal = 12;
-
 // Entries whose descriptions are read from a code table at request time.
 std::vector<EnumEntry> borrowed(const wchar_t* table, const std::vector<std::int32_t>& values) {
   std::vector<EnumEntry> entries;
@@ -24,14 +22,14 @@ std::vector<EnumEntry> distributors() {
   return borrowed(L"company_identification_code", codes);
 }
 
-VariableRow unsigned_row(const wchar_t* name, const wchar_t* label, const wchar_t* help, std::int16_t class_flag,
+VariableRow unsigned_row(const wchar_t* name, const wchar_t* label, const wchar_t* help, ClassFlag class_flag,
                          Handling handling, std::int16_t size, std::optional<Variant> min, std::optional<Variant> max) {
   return {.name = name,
           .label = label,
           .help = help,
           .class_flags = {class_flag},
           .handling = handling,
-          .type = {.kind = Kind::Unsigned, .size = size, .min = min, .max = max}};
+          .type = {.kind = TypeKind::Unsigned, .size = size, .min = min, .max = max}};
 }
 
 std::vector<VariableRow> make_rows() {
@@ -48,7 +46,7 @@ std::vector<VariableRow> make_rows() {
                L"Erfolg des in der Anfrage des Hosts gesendeten Kommandos anzeigen. Diese Information kann sich "
                L"auf die Daten der Anfrage des Hosts oder auf das Kommando selbst beziehen.",
        .class_flags = {kLocal, kDiagnostic},
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 0,
                 .entries = {{0, L"Success|fr|Succès|de|Erfolgreich|kt|seikou"}}}},
@@ -65,7 +63,7 @@ std::vector<VariableRow> make_rows() {
                L"meka- (tuuzyouha kaisyamei) wo simesimasu.",
        .class_flags = {kHart},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 126, .entries = {{126, L"Varden & Holm"}}}},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 126, .entries = {{126, L"Varden & Holm"}}}},
       {.name = L"device_type",
        .label = L"Model|fr|Modèle|de|Modell|kt|moderu",
        .help = L"Model- References the type of Field Device, usually an advertised model number, that is unique "
@@ -76,7 +74,7 @@ std::vector<VariableRow> make_rows() {
                L"kouhyou moderu bangou desu.",
        .class_flags = {kHart},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 82, .entries = {{82, L"TAVENO-71"}}}},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 82, .entries = {{82, L"TAVENO-71"}}}},
       unsigned_row(L"request_preambles",
                    L"Num req preams|fr|Nb préamb req|de|Anz Anf-Präamb|kt|yookyuu puriannburu suu",
                    L"Number of Request Preambles- Number of Preambles required from the Host request by the Field "
@@ -126,7 +124,7 @@ std::vector<VariableRow> make_rows() {
                L"simesimasu.",
        .class_flags = {kDevice},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 2,
                 .entries = borrowed(L"physical_signaling_codes", {0, 1, 2})}},
@@ -138,7 +136,7 @@ std::vector<VariableRow> make_rows() {
                L"des Feldgeräts, die die Sicherungsschicht betreffen.",
        .class_flags = {kHart},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::BitEnumerated,
+       .type = {.kind = TypeKind::BitEnumerated,
                 .size = 1,
                 .max_value = 4,
                 .bits = {{.bit = 1, .borrowed_from = L"flag_assignment", .status_class = false},
@@ -186,7 +184,7 @@ std::vector<VariableRow> make_rows() {
                L"tosite no siyou wo suisyou simasu. kono hennsuuha de-ta rinnku sou no adoresu tosite mo siyou "
                L"saremasu.",
        .class_flags = {kDevice},
-       .type = {.kind = Kind::PackedAscii, .size = 8}},
+       .type = {.kind = TypeKind::PackedAscii, .size = 8}},
       {.name = L"message",
        .label = L"Message|fr|Message|de|Nachricht|kt|meltuse-zi",
        .help = L"Message- Text that is associated with the Field Device. This text can be used by the user in any "
@@ -196,7 +194,7 @@ std::vector<VariableRow> make_rows() {
                L"empfohlene Verwendung.|kt|meltuse-zi- hi-rudo debaisu ni kannrenn suru tekisuto. riyousyaga "
                L"ziyuuni siyou dekimasu. suisyou sareru youtoha arimasenn.",
        .class_flags = {kDevice},
-       .type = {.kind = Kind::PackedAscii, .size = 32}},
+       .type = {.kind = TypeKind::PackedAscii, .size = 32}},
       {.name = L"descriptor",
        .label = L"Descriptor|fr|Descripteur|de|Beschreibung|kt|disukuriputa",
        .help = L"Descriptor- Text that is associated with the Field Device. This text can be used by the user in "
@@ -207,7 +205,7 @@ std::vector<VariableRow> make_rows() {
                L"debaisu ni kannrenn suru tekisuto. riyousyaga ziyuuni siyou dekimasu. tokuni suisyou sareru "
                L"youtoha arimasenn.",
        .class_flags = {kDevice},
-       .type = {.kind = Kind::PackedAscii, .size = 16}},
+       .type = {.kind = TypeKind::PackedAscii, .size = 16}},
       {.name = L"date",
        .label = L"Date|fr|Date|de|Datum|kt|hiduke",
        .help = L"Date- Gregorian calendar date that is stored in the Field Device. This date can be used by the "
@@ -218,7 +216,7 @@ std::vector<VariableRow> make_rows() {
                L"empfohlene Verwendung.|kt|hiduke- hi-rudo debaisu ni kioku sareta seireki no hiduke. riyousyaga "
                L"ziyuuni siyou dekimasu. tokuni suisyou sareru youtoha arimasenn.",
        .class_flags = {kDevice},
-       .type = {.kind = Kind::Date, .size = 3}},
+       .type = {.kind = TypeKind::Date, .size = 3}},
       {.name = L"write_protect",
        .label = L"Write protect|fr|Protect écriture|de|Schreibschutz|kt|kakikomi hogo",
        .help = L"Write Protect Mode- Indicates whether variables can be written to the Field Device, or whether "
@@ -237,7 +235,7 @@ std::vector<VariableRow> make_rows() {
                L"riyousyaga seigyo dekimasu.",
        .class_flags = {kDevice},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 253,
                 .entries = borrowed(L"write_protect_code", {0, 1, 250, 251, 252, 253})}},
@@ -251,7 +249,7 @@ std::vector<VariableRow> make_rows() {
                L"suru sekininn wo motu kaisya wo simesimasu.",
        .class_flags = {kDevice},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated, .size = 1, .max_value = 253, .entries = distributors()}},
+       .type = {.kind = TypeKind::Enumerated, .size = 1, .max_value = 253, .entries = distributors()}},
       {.name = L"final_assembly_number",
        .label = L"Final asmbly num|fr|N° assemblage final|de|Endmontagenr.|kt|saisyuu kumitate bangou",
        .help = L"Final Assembly Number- Number that is used for identification purposes, and is associated with "
@@ -261,7 +259,7 @@ std::vector<VariableRow> make_rows() {
                L"kumitate bangou- sikibetu no tameni siyou sareru bangou de, hi-rudo debaisu zentai ni kannrenn "
                L"tukeraremasu.",
        .class_flags = {kDevice},
-       .type = {.kind = Kind::Unsigned, .size = 3, .edit_format = L"8u", .max = i4(16777215)}},
+       .type = {.kind = TypeKind::Unsigned, .size = 3, .edit_format = L"8u", .max = i4(16777215)}},
       xmtr_specific_status_row(0),
       xmtr_specific_status_row(1),
       xmtr_specific_status_row(2),
@@ -284,7 +282,7 @@ std::vector<VariableRow> make_rows() {
                L"senntaku simasu.",
        .class_flags = {kHart},
        .handling = Handling::WriteOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 3,
                 .entries = {{1, L"PV|fr|VP|de|PV|kt|.b.PV.e.",
@@ -314,7 +312,7 @@ std::vector<VariableRow> make_rows() {
                L"meltuse-zi wo seisei simasu.",
        .class_flags = {kHart},
        .handling = Handling::WriteOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 253,
                 .entries = borrowed(L"burst_mode_control_code", {0, 1, 250, 251, 252, 253})}},
@@ -322,7 +320,7 @@ std::vector<VariableRow> make_rows() {
        .label = L"Not applicable|fr|Sans objet|de|Nicht zutreffend|kt|gaitou nasi",
        .class_flags = {kDevice},
        .handling = Handling::ReadOnly,
-       .type = {.kind = Kind::Enumerated,
+       .type = {.kind = TypeKind::Enumerated,
                 .size = 1,
                 .max_value = 0,
                 .entries = {{0, L"Not applicable|fr|Sans objet|de|Nicht zutreffend|kt|gaitou nasi"}}}},

@@ -44,17 +44,8 @@
 
 namespace component::variables {
 
-// Type kind codes written with IVariableType.Kind.
-enum class Kind : std::int16_t {
-  Float = 0,
-  Integer = 2,
-  Unsigned = 3,
-  Enumerated = 4,
-  BitEnumerated = 5,
-  Index = 6,
-  PackedAscii = 8,
-  Date = 11,
-};
+using host::TypeKind;
+using namespace host::class_flags;
 
 // Handling a definition states. Default: the procedure leaves the host's handling untouched.
 enum class Handling { Default, ReadOnly, WriteOnly, ReadWrite };
@@ -117,7 +108,7 @@ struct Hooks {
 };
 
 struct TypeDef {
-  Kind kind = Kind::Float;
+  TypeKind kind = TypeKind::Float;
   std::int16_t size = 0;  // 0: not written (FLOAT)
   // Display and edit format replacing the "%G" defaults; nullptr keeps the default.
   const wchar_t* display_format = nullptr;
@@ -135,7 +126,7 @@ struct VariableRow {
   const wchar_t* name;
   const wchar_t* label = nullptr;  // nullptr: no label call
   const wchar_t* help = nullptr;   // nullptr: no help call
-  std::vector<std::int16_t> class_flags = {};  // set true in this order after all 13 were cleared
+  std::vector<ClassFlag> class_flags = {};  // set true in this order after all 13 were cleared
   Handling handling = Handling::Default;
   const wchar_t* unit = nullptr;  // constant unit text
   std::vector<const wchar_t*> edit_actions = {};

@@ -1,6 +1,7 @@
 // The D/A trim: calibrates the analog output at 4 mA (zero trim) and 20 mA (gain trim) against a
 // reference meter, then ends by aborting itself so that the output leaves fixed current mode.
 #include "methods/bodies/bodies.h"
+#include "methods/bodies/device_commands.h"
 
 namespace component::methods::bodies {
 namespace {
@@ -13,10 +14,6 @@ const WText kD5 = L"Fld dev output %0 mA equal to reference meter?|fr|%0 mA inst
 const WText kD6 = L"Yes;No|fr|Oui;Non|de|Ja;Nein|kt|.b.Yes;No.e.";
 const WText kD7 = L"Setting fld dev output to 20mA|fr|Réglage de la sortie de l'instrument à 20 mA|de|Setzen Ausg.Feldgerät auf 20mA|kt|fwi-rudodebaisuno syuturyokuwo 20.b.mA.e.nisimasu";
 const WText kD8 = L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
-
-constexpr std::int32_t kFixedCurrent = 40;
-constexpr std::int32_t kZeroTrim = 45;
-constexpr std::int32_t kGainTrim = 46;
 
 // One end point of the trim: the command that trims it, the current the output is fixed at, and the
 // source positions of the analog value at the reading and at the reset after the trim.

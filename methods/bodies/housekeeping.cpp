@@ -1,11 +1,9 @@
 // Counter resets, clearing the configuration-changed flag, the edit notice and the status header.
 #include "methods/bodies/bodies.h"
+#include "methods/bodies/device_commands.h"
 
 namespace component::methods::bodies {
 namespace {
-
-constexpr std::int32_t kResetConfigurationChangeFlag = 38;
-constexpr std::int32_t kWriteArrayMember = 145;
 
 // A counter reset writes its request variable, set to 1, to the device through its position in
 // variable_array.

@@ -1,6 +1,7 @@
 // The loop test: drives the analog output to fixed currents the user chooses, until he ends the test; the
 // abort methods then take the output back to normal.
 #include "methods/bodies/bodies.h"
+#include "methods/bodies/device_commands.h"
 
 namespace component::methods::bodies {
 namespace {
@@ -18,12 +19,8 @@ constexpr std::int32_t kTwentyMilliamps = 1;
 constexpr std::int32_t kOtherValue = 2;
 constexpr std::int32_t kEnd = 3;
 
-constexpr std::int32_t kFixedCurrent = 40;
 // Response codes of command 40 after which the user simply chooses again.
-constexpr std::uint8_t kTooHigh = 3;
-constexpr std::uint8_t kTooLow = 4;
-
-bool out_of_range(std::uint8_t code) { return code == kTooHigh || code == kTooLow; }
+bool out_of_range(std::uint8_t code) { return code == kValueTooHigh || code == kValueTooLow; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the first two transmitter-specific status bytes, or that the reset went well.
 #include "methods/binary_shift.h"
 #include "methods/bodies/bodies.h"
+#include "methods/bodies/device_commands.h"
 
 namespace component::methods::bodies {
 namespace {
@@ -11,10 +12,6 @@ const WText kR2 = L"Reset in progress, please wait|049Reset wird durchgefuehrt, 
 const WText kR3 = L"Device maybe stuck in selftest.|049Geraet kann im Selbsttest haengen";
 const WText kR4 = L"Master Reset OK";
 const WText kR5 = L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
-
-constexpr std::int32_t kMasterReset = 42;
-constexpr std::int32_t kAdditionalStatus = 48;
-constexpr std::int32_t kNoAnswer = -3;
 
 // Shows the response text, then R5, and aborts the method.
 void give_up(Frame& f, const CharArray& status, const CharArray& disp_string1, std::int32_t command) {

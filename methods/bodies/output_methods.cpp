@@ -1,5 +1,6 @@
 // Output simulation switching and the methods that take the output out of a fixed current.
 #include "methods/bodies/bodies.h"
+#include "methods/bodies/device_commands.h"
 
 namespace component::methods::bodies {
 namespace {
@@ -15,10 +16,6 @@ const WText kF3 = L"WARN-Remove loop from automatic control before sending. You 
 // Shown instead of F2 when the device did not take the output out of fixed current mode (each segment
 // fits the 60 characters of the display array).
 const WText kF4 = L"WARN-Fld dev output may still be fixed. Check loop|fr|ATTENTION- Sortie peut-être encore fixe. Vérifier|de|WARNUNG-Ausgang evtl. noch fest. Kreis prüfen|kt|.b.WARN .e.syuturyokuha mada koteino kanouseigaarimasu";
-
-constexpr std::int32_t kFixedCurrent = 40;
-constexpr std::int32_t kWriteArrayMember = 145;
-constexpr std::int32_t kNoAnswer = -3;
 
 // Positions of the simulation selections in variable_array.
 constexpr std::int32_t kAnalogSimulationIndex = 23;

@@ -49,9 +49,9 @@ std::string text_of(const host::Variant& v) {
   throw EncodingError("needs a text, has " + describe(v));
 }
 
-bool is_integral_kind(VarKind kind) {
-  return kind == VarKind::Integer || kind == VarKind::Unsigned || kind == VarKind::Enumerated ||
-         kind == VarKind::BitEnumerated || kind == VarKind::Index;
+bool is_integral_kind(TypeKind kind) {
+  return kind == TypeKind::Integer || kind == TypeKind::Unsigned || kind == TypeKind::Enumerated ||
+         kind == TypeKind::BitEnumerated || kind == TypeKind::Index;
 }
 
 std::string item_name(const DataItemDef& item, std::size_t position) {
@@ -64,9 +64,9 @@ int mask_shift(std::uint8_t mask) { return std::countr_zero(static_cast<unsigned
 
 std::size_t wire_size(const VarType& type) {
   switch (type.kind) {
-    case VarKind::Float: return 4;
-    case VarKind::PackedAscii: return packed_size(static_cast<std::size_t>(type.size));
-    case VarKind::Date: return 3;
+    case TypeKind::Float: return 4;
+    case TypeKind::PackedAscii: return packed_size(static_cast<std::size_t>(type.size));
+    case TypeKind::Date: return 3;
     default: return static_cast<std::size_t>(type.size);
   }
 }
@@ -76,7 +76,7 @@ void encode_value(Bytes& out, const VarType& type, const host::Variant& value) {
     if (type.size < 1 || type.size > 4) throw EncodingError("has an integer size of " + std::to_string(type.size));
     std::int64_t n = whole_number(value);
     unsigned bits = static_cast<unsigned>(8 * type.size);
-    if (type.kind == VarKind::Integer) {
+    if (type.kind == TypeKind::Integer) {
       std::int64_t lo = -(std::int64_t{1} << (bits - 1)), hi = (std::int64_t{1} << (bits - 1)) - 1;
       if (n < lo || n > hi) {
         throw EncodingError("value " + std::to_string(n) + " does not fit " + std::to_string(type.size) +
@@ -94,17 +94,17 @@ void encode_value(Bytes& out, const VarType& type, const host::Variant& value) {
     return;
   }
   switch (type.kind) {
-    case VarKind::Float: {
+    case TypeKind::Float: {
       auto d = number_of(value);
       if (!d) throw EncodingError("needs a number, has " + describe(value));
       if (std::isfinite(*d) && std::fabs(*d) > FLT_MAX) throw EncodingError("value " + describe(value) + " exceeds a float");
       put_float(out, static_cast<float>(*d));
       return;
     }
-    case VarKind::PackedAscii:
+    case TypeKind::PackedAscii:
       put_packed_ascii(out, text_of(value), static_cast<std::size_t>(type.size));
       return;
-    case VarKind::Date:
+    case TypeKind::Date:
       put_date(out, parse_date(text_of(value)));
       return;
     default:
@@ -114,18 +114,18 @@ void encode_value(Bytes& out, const VarType& type, const host::Variant& value) {
 
 host::Variant decode_value(ByteView bytes, const VarType& type) {
   switch (type.kind) {
-    case VarKind::Float: return static_cast<double>(get_float(bytes));
-    case VarKind::Integer: return get_signed(bytes);
-    case VarKind::Unsigned:
-    case VarKind::Enumerated:
-    case VarKind::BitEnumerated:
-    case VarKind::Index: {
+    case TypeKind::Float: return static_cast<double>(get_float(bytes));
+    case TypeKind::Integer: return get_signed(bytes);
+    case TypeKind::Unsigned:
+    case TypeKind::Enumerated:
+    case TypeKind::BitEnumerated:
+    case TypeKind::Index: {
       std::uint32_t n = get_unsigned(bytes);
       if (n > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return static_cast<double>(n);
       return static_cast<std::int32_t>(n);
     }
-    case VarKind::PackedAscii: return widen(get_packed_ascii(bytes, static_cast<std::size_t>(type.size)));
-    case VarKind::Date: return widen(format_date(get_date(bytes)));
+    case TypeKind::PackedAscii: return widen(get_packed_ascii(bytes, static_cast<std::size_t>(type.size)));
+    case TypeKind::Date: return widen(format_date(get_date(bytes)));
   }
   throw EncodingError("has the type kind " + std::to_string(static_cast<int>(type.kind)) + ", which cannot travel");
 }
@@ -134,7 +134,7 @@ const VarType& Codec::type_of(const std::wstring& variable) {
   if (auto it = types_.find(variable); it != types_.end()) return it->second;
   auto def = definitions_.variable(variable, no_values_);
   if (!def) throw EncodingError("refers to the variable " + narrow(variable) + ", which the device does not describe");
-  if (wire_size(def->type) == 0 && def->type.kind != VarKind::Float) {
+  if (wire_size(def->type) == 0 && def->type.kind != TypeKind::Float) {
     throw EncodingError("refers to " + narrow(variable) + ", whose type gives no size");
   }
   return types_.emplace(variable, def->type).first->second;

@@ -10,24 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "host/kinds.h"
 #include "qirhart/value_store.h"
 
 namespace qirhart::hart {
 
-// Type kind codes as the component writes them.
-enum class VarKind : std::int16_t {
-  Float = 0,
-  Integer = 2,
-  Unsigned = 3,
-  Enumerated = 4,
-  BitEnumerated = 5,
-  Index = 6,
-  PackedAscii = 8,
-  Date = 11,
-};
+using host::TypeKind;
 
 struct VarType {
-  VarKind kind = VarKind::Float;
+  TypeKind kind = TypeKind::Float;
   int size = 0;  // bytes; characters for packed ASCII; FLOAT is always 4
 };
 

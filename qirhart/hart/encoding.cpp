@@ -14,6 +14,12 @@ void check_size(std::size_t size) {
 
 }  // namespace
 
+std::string hex(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
 void put_unsigned(Bytes& out, std::uint32_t value, std::size_t size) {
   check_size(size);
   for (std::size_t i = size; i-- > 0;) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

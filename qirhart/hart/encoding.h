@@ -54,4 +54,7 @@ std::string format_date(const Date& date);
 void put_date(Bytes& out, const Date& date);
 Date get_date(ByteView bytes);
 
+// A byte as messages show it: "0x1F".
+std::string hex(std::uint8_t byte);
+
 }  // namespace qirhart::hart

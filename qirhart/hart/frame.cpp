@@ -7,12 +7,6 @@ namespace qirhart::hart {
 
 namespace {
 
-std::string hex(std::uint8_t b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", b);
-  return text;
-}
-
 bool known_type(std::uint8_t delimiter) {
   auto type = delimiter & 0x07;
   return type == 1 || type == 2 || type == 6;

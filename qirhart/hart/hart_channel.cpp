@@ -8,12 +8,6 @@ namespace qirhart::hart {
 
 namespace {
 
-std::string hex(std::uint8_t b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", b);
-  return text;
-}
-
 // Values of the request's INDEX items that the reply carries differently: the reply then describes
 // another element than the layout was computed for.
 std::string index_mismatch(const std::vector<DataItemDef>& request, const ValueStore& values, const Decoded& reply) {

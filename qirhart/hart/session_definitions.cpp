@@ -129,8 +129,8 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
   def.valid = variable->validity() != host::kFalse;
   auto* type = concrete<VariableType>(variable->type());
   if (!type) return def;
-  def.type.kind = static_cast<VarKind>(type->kind().value_or(0));
-  def.type.size = type->size().value_or(def.type.kind == VarKind::Float ? 4 : 0);
+  def.type.kind = static_cast<TypeKind>(type->kind().value_or(0));
+  def.type.size = type->size().value_or(def.type.kind == TypeKind::Float ? 4 : 0);
   def.display_format = type->display_format().value_or(L"");
   def.min = number(type->min_values());
   def.max = number(type->max_values());
@@ -138,7 +138,7 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
     auto* e = concrete<EnumValue>(entry);
     def.entries.emplace_back(value, default_text(e ? e->description().value_or(L"") : L""));
   }
-  if (def.type.kind == VarKind::Index) {
+  if (def.type.kind == TypeKind::Index) {
     // The valid values of an index are the element indexes of the array it indexes.
     if (auto* list = concrete<IndexValueList>(type->index_values()))
       for (auto index : list->values()) def.entries.emplace_back(index, L"");

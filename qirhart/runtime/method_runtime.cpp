@@ -148,16 +148,16 @@ CommandOutcome MethodRuntime::exchange(std::int32_t command) {
     // The request could not be built from the values held: nothing went to the device.
     service_.emit(Event{{"event", "log"},
                         {"text", "command " + std::to_string(command) + " not sent: " + error.what()}});
-    last_result_ = kNotBuilt;
+    last_result_ = host::kLastResultNotBuilt;
     aborted_ = true;
     return CommandOutcome{};
   }
   if (!outcome.answered) {
-    last_result_ = kNoAnswer;
+    last_result_ = host::kLastResultNoAnswer;
     if (answer_failure_aborts_) aborted_ = true;
     return outcome;
   }
-  last_result_ = kAnswered;
+  last_result_ = host::kLastResultAnswered;
   // What the device answered is its state, also where it equals what this run assigned.
   for (const auto& name : outcome.stored) {
     const host::Variant value = sent.get(name);

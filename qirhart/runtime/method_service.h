@@ -44,10 +44,6 @@
 
 namespace qirhart::runtime {
 
-inline constexpr std::int32_t kAnswered = 0;
-inline constexpr std::int32_t kNotBuilt = -2;
-inline constexpr std::int32_t kNoAnswer = -3;
-
 class MethodService {
  public:
   MethodService(Context context, CommandChannel& channel, ItemInfo& items, UserInterface& user,
@@ -159,7 +155,7 @@ class MethodRuntime final : public host::IMethodRuntime, public HostObject {
   host::Ptr<host::IValueCollection> locals_;
   bool aborted_ = false;
   bool answer_failure_aborts_ = true;
-  std::int32_t last_result_ = kAnswered;
+  std::int32_t last_result_ = host::kLastResultAnswered;
 };
 
 }  // namespace qirhart::runtime

@@ -30,27 +30,27 @@ TEST_P(ValueBytes, EncodesToAndDecodesFromTheBytes) {
 }
 
 const ValueCase kValueCases[] = {
-    {"float 12.5", {VarKind::Float, 0}, 12.5, {0x41, 0x48, 0x00, 0x00}},
-    {"float 50", {VarKind::Float, 0}, 50.0, {0x42, 0x48, 0x00, 0x00}},
-    {"float 1", {VarKind::Float, 0}, 1.0, {0x3F, 0x80, 0x00, 0x00}},
-    {"float -100", {VarKind::Float, 0}, -100.0, {0xC2, 0xC8, 0x00, 0x00}},
-    {"float 1234.5", {VarKind::Float, 0}, 1234.5, {0x44, 0x9A, 0x50, 0x00}},
-    {"float 0", {VarKind::Float, 0}, 0.0, {0x00, 0x00, 0x00, 0x00}},
-    {"unsigned 1", {VarKind::Unsigned, 1}, std::int32_t{5}, {0x05}},
-    {"unsigned 2", {VarKind::Unsigned, 2}, std::int32_t{1000}, {0x03, 0xE8}},
-    {"unsigned 3", {VarKind::Unsigned, 3}, std::int32_t{482}, {0x00, 0x01, 0xE2}},
-    {"unsigned 3 max", {VarKind::Unsigned, 3}, std::int32_t{16777215}, {0xFF, 0xFF, 0xFF}},
-    {"unsigned 4", {VarKind::Unsigned, 4}, std::int32_t{30000}, {0x00, 0x00, 0x75, 0x30}},
-    {"integer 1 negative", {VarKind::Integer, 1}, std::int32_t{-1}, {0xFF}},
-    {"integer 2 negative", {VarKind::Integer, 2}, std::int32_t{-1000}, {0xFC, 0x18}},
-    {"integer 2 positive", {VarKind::Integer, 2}, std::int32_t{9999}, {0x27, 0x0F}},
-    {"enumerated", {VarKind::Enumerated, 1}, std::int32_t{19}, {0x13}},
-    {"enumerated 2", {VarKind::Enumerated, 2}, std::int32_t{3600}, {0x0E, 0x10}},
-    {"bit enumerated", {VarKind::BitEnumerated, 1}, std::int32_t{0xC1}, {0xC1}},
-    {"index", {VarKind::Index, 1}, std::int32_t{147}, {0x93}},
-    {"tag", {VarKind::PackedAscii, 8}, host::WText(L"FT-101"), {0x19, 0x4B, 0x71, 0xC3, 0x18, 0x20}},
-    {"date", {VarKind::Date, 3}, host::WText(L"2024-06-15"), {0x0F, 0x06, 0x7C}},
-    {"date 1900", {VarKind::Date, 3}, host::WText(L"1900-01-01"), {0x01, 0x01, 0x00}},
+    {"float 12.5", {TypeKind::Float, 0}, 12.5, {0x41, 0x48, 0x00, 0x00}},
+    {"float 50", {TypeKind::Float, 0}, 50.0, {0x42, 0x48, 0x00, 0x00}},
+    {"float 1", {TypeKind::Float, 0}, 1.0, {0x3F, 0x80, 0x00, 0x00}},
+    {"float -100", {TypeKind::Float, 0}, -100.0, {0xC2, 0xC8, 0x00, 0x00}},
+    {"float 1234.5", {TypeKind::Float, 0}, 1234.5, {0x44, 0x9A, 0x50, 0x00}},
+    {"float 0", {TypeKind::Float, 0}, 0.0, {0x00, 0x00, 0x00, 0x00}},
+    {"unsigned 1", {TypeKind::Unsigned, 1}, std::int32_t{5}, {0x05}},
+    {"unsigned 2", {TypeKind::Unsigned, 2}, std::int32_t{1000}, {0x03, 0xE8}},
+    {"unsigned 3", {TypeKind::Unsigned, 3}, std::int32_t{482}, {0x00, 0x01, 0xE2}},
+    {"unsigned 3 max", {TypeKind::Unsigned, 3}, std::int32_t{16777215}, {0xFF, 0xFF, 0xFF}},
+    {"unsigned 4", {TypeKind::Unsigned, 4}, std::int32_t{30000}, {0x00, 0x00, 0x75, 0x30}},
+    {"integer 1 negative", {TypeKind::Integer, 1}, std::int32_t{-1}, {0xFF}},
+    {"integer 2 negative", {TypeKind::Integer, 2}, std::int32_t{-1000}, {0xFC, 0x18}},
+    {"integer 2 positive", {TypeKind::Integer, 2}, std::int32_t{9999}, {0x27, 0x0F}},
+    {"enumerated", {TypeKind::Enumerated, 1}, std::int32_t{19}, {0x13}},
+    {"enumerated 2", {TypeKind::Enumerated, 2}, std::int32_t{3600}, {0x0E, 0x10}},
+    {"bit enumerated", {TypeKind::BitEnumerated, 1}, std::int32_t{0xC1}, {0xC1}},
+    {"index", {TypeKind::Index, 1}, std::int32_t{147}, {0x93}},
+    {"tag", {TypeKind::PackedAscii, 8}, host::WText(L"FT-101"), {0x19, 0x4B, 0x71, 0xC3, 0x18, 0x20}},
+    {"date", {TypeKind::Date, 3}, host::WText(L"2024-06-15"), {0x0F, 0x06, 0x7C}},
+    {"date 1900", {TypeKind::Date, 3}, host::WText(L"1900-01-01"), {0x01, 0x01, 0x00}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, ValueBytes, ::testing::ValuesIn(kValueCases),
@@ -105,7 +105,7 @@ TEST(PackedAscii, RefusesWhatCannotTravel) {
 }
 
 TEST(Float, HartNotANumberDecodesAsNaN) {
-  EXPECT_TRUE(std::isnan(std::get<double>(decode_value(Bytes{0x7F, 0xA0, 0x00, 0x00}, {VarKind::Float, 0}))));
+  EXPECT_TRUE(std::isnan(std::get<double>(decode_value(Bytes{0x7F, 0xA0, 0x00, 0x00}, {TypeKind::Float, 0}))));
 }
 
 struct RefusedCase {
@@ -122,26 +122,26 @@ TEST_P(RefusedValue, IsNotEncoded) {
 }
 
 const RefusedCase kRefused[] = {
-    {"unsigned too large", {VarKind::Unsigned, 1}, std::int32_t{256}},
-    {"unsigned negative", {VarKind::Unsigned, 1}, std::int32_t{-1}},
-    {"unsigned 3 too large", {VarKind::Unsigned, 3}, std::int32_t{16777216}},
-    {"integer below range", {VarKind::Integer, 1}, std::int32_t{-129}},
-    {"integer above range", {VarKind::Integer, 2}, std::int32_t{32768}},
-    {"fraction into integer", {VarKind::Enumerated, 1}, 2.5},
-    {"text into float", {VarKind::Float, 0}, host::WText(L"fast")},
-    {"empty into float", {VarKind::Float, 0}, host::Variant{}},
-    {"float overflow", {VarKind::Float, 0}, 1e39},
-    {"date form", {VarKind::Date, 3}, host::WText(L"15.06.2024")},
-    {"date month", {VarKind::Date, 3}, host::WText(L"2024-13-01")},
-    {"date year", {VarKind::Date, 3}, host::WText(L"2156-01-01")},
-    {"number into text", {VarKind::PackedAscii, 8}, std::int32_t{3}},
+    {"unsigned too large", {TypeKind::Unsigned, 1}, std::int32_t{256}},
+    {"unsigned negative", {TypeKind::Unsigned, 1}, std::int32_t{-1}},
+    {"unsigned 3 too large", {TypeKind::Unsigned, 3}, std::int32_t{16777216}},
+    {"integer below range", {TypeKind::Integer, 1}, std::int32_t{-129}},
+    {"integer above range", {TypeKind::Integer, 2}, std::int32_t{32768}},
+    {"fraction into integer", {TypeKind::Enumerated, 1}, 2.5},
+    {"text into float", {TypeKind::Float, 0}, host::WText(L"fast")},
+    {"empty into float", {TypeKind::Float, 0}, host::Variant{}},
+    {"float overflow", {TypeKind::Float, 0}, 1e39},
+    {"date form", {TypeKind::Date, 3}, host::WText(L"15.06.2024")},
+    {"date month", {TypeKind::Date, 3}, host::WText(L"2024-13-01")},
+    {"date year", {TypeKind::Date, 3}, host::WText(L"2156-01-01")},
+    {"number into text", {TypeKind::PackedAscii, 8}, std::int32_t{3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, RefusedValue, ::testing::ValuesIn(kRefused));
 
 TEST(Numbers, TextThatReadsAsANumberIsTaken) {
   Bytes out;
-  encode_value(out, {VarKind::Float, 0}, host::WText(L"2.5"));
+  encode_value(out, {TypeKind::Float, 0}, host::WText(L"2.5"));
   EXPECT_EQ(out, (Bytes{0x40, 0x20, 0x00, 0x00}));
 }
 

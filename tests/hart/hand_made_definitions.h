@@ -31,7 +31,7 @@ class HandMadeDefinitions : public Definitions {
   }
 
   void add(CommandDef command) { commands_[command.number] = std::move(command); }
-  void add(const std::wstring& name, VarKind kind, int size) {
+  void add(const std::wstring& name, TypeKind kind, int size) {
     VariableDef def;
     def.name = name;
     def.type = {kind, size};
@@ -47,29 +47,29 @@ class HandMadeDefinitions : public Definitions {
 
 inline HandMadeDefinitions::HandMadeDefinitions() {
   using D = DataItemDef;
-  add(L"response_code", VarKind::Enumerated, 1);
-  add(L"device_status", VarKind::BitEnumerated, 1);
-  add(L"manufacturer_id", VarKind::Enumerated, 1);
-  add(L"device_type", VarKind::Enumerated, 1);
-  add(L"request_preambles", VarKind::Unsigned, 1);
-  add(L"universal_revision", VarKind::Unsigned, 1);
-  add(L"transmitter_revision", VarKind::Unsigned, 1);
-  add(L"software_revision", VarKind::Unsigned, 1);
-  add(L"hardware_revision", VarKind::Unsigned, 1);
-  add(L"physical_signaling_code", VarKind::Enumerated, 1);
-  add(L"device_flags", VarKind::BitEnumerated, 1);
-  add(L"device_id", VarKind::Unsigned, 3);
-  add(L"flow_units", VarKind::Enumerated, 1);
-  add(L"flow_value", VarKind::Float, 0);
-  add(L"flow_upper_range_value", VarKind::Float, 0);
-  add(L"flow_lower_range_value", VarKind::Float, 0);
-  add(L"tag", VarKind::PackedAscii, 8);
-  add(L"descriptor", VarKind::PackedAscii, 16);
-  add(L"date", VarKind::Date, 3);
-  add(L"variable_array_index", VarKind::Index, 1);
-  add(L"unit_none", VarKind::Enumerated, 1);
-  add(L"code_entry", VarKind::Integer, 2);
-  add(L"flow_unit_selected", VarKind::Enumerated, 1);
+  add(L"response_code", TypeKind::Enumerated, 1);
+  add(L"device_status", TypeKind::BitEnumerated, 1);
+  add(L"manufacturer_id", TypeKind::Enumerated, 1);
+  add(L"device_type", TypeKind::Enumerated, 1);
+  add(L"request_preambles", TypeKind::Unsigned, 1);
+  add(L"universal_revision", TypeKind::Unsigned, 1);
+  add(L"transmitter_revision", TypeKind::Unsigned, 1);
+  add(L"software_revision", TypeKind::Unsigned, 1);
+  add(L"hardware_revision", TypeKind::Unsigned, 1);
+  add(L"physical_signaling_code", TypeKind::Enumerated, 1);
+  add(L"device_flags", TypeKind::BitEnumerated, 1);
+  add(L"device_id", TypeKind::Unsigned, 3);
+  add(L"flow_units", TypeKind::Enumerated, 1);
+  add(L"flow_value", TypeKind::Float, 0);
+  add(L"flow_upper_range_value", TypeKind::Float, 0);
+  add(L"flow_lower_range_value", TypeKind::Float, 0);
+  add(L"tag", TypeKind::PackedAscii, 8);
+  add(L"descriptor", TypeKind::PackedAscii, 16);
+  add(L"date", TypeKind::Date, 3);
+  add(L"variable_array_index", TypeKind::Index, 1);
+  add(L"unit_none", TypeKind::Enumerated, 1);
+  add(L"code_entry", TypeKind::Integer, 2);
+  add(L"flow_unit_selected", TypeKind::Enumerated, 1);
   var(L"variable_array_index").entries = {{0, L""}, {114, L""}};
 
   add(CommandDef{0, Operation::Read, L"read_unique_identifier", {},

@@ -16,7 +16,7 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/session.h"
-#include "tests/method_bodies/story.h"
+#include "tests/support/story.h"
 #include "tests/support/test_host.h"
 
 namespace qirtest {

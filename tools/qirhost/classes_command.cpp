@@ -42,7 +42,7 @@ int run_classes(const GlobalOptions& globals) {
   return status;
 }
 
-const SubcommandRegistrar registrar("classes", "print the classes the component describes in its type library",
+const SubcommandRegistrar classes_registrar("classes", "print the classes the component describes in its type library",
                                     [](CLI::App&, const GlobalOptions& globals) -> Action {
                                       return [&globals] { return run_classes(globals); };
                                     });

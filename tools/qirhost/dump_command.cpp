@@ -22,7 +22,7 @@ int run_dump(const GlobalOptions& globals, const DumpOptions& options) {
   return report_failures(*session) ? kExitFailure : 0;
 }
 
-const SubcommandRegistrar registrar("dump", "compute every item once and print the host's state as JSON",
+const SubcommandRegistrar dump_registrar("dump", "compute every item once and print the host's state as JSON",
                                     [](CLI::App& command, const GlobalOptions& globals) -> Action {
                                       auto options = std::make_shared<DumpOptions>();
                                       add_set_option(command, options->settings);

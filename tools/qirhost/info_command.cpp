@@ -52,7 +52,7 @@ int run_info(const GlobalOptions& globals) {
   return status;
 }
 
-const SubcommandRegistrar registrar("info", "print the device identity",
+const SubcommandRegistrar info_registrar("info", "print the device identity",
                                     [](CLI::App&, const GlobalOptions& globals) -> Action {
                                       return [&globals] { return run_info(globals); };
                                     });

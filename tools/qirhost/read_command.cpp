@@ -61,7 +61,7 @@ int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
   return status;
 }
 
-const SubcommandRegistrar registrar(
+const SubcommandRegistrar read_registrar(
     "read", "read device variables through the commands that carry them",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ReadOptions>();

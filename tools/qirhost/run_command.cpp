@@ -132,7 +132,7 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   return 0;
 }
 
-const SubcommandRegistrar registrar(
+const SubcommandRegistrar run_registrar(
     "run", "run a method of the device, interactively or from a script of answers",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<RunOptions>();

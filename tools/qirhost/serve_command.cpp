@@ -100,7 +100,7 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   return 0;
 }
 
-const SubcommandRegistrar registrar(
+const SubcommandRegistrar serve_registrar(
     "serve", "offer the simulated device over HART-IP (and a pseudo-terminal) until interrupted",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ServeOptions>();

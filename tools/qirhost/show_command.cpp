@@ -6,6 +6,7 @@
 
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
+#include "qirhart/hart/universal_commands.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
@@ -22,8 +23,6 @@ struct ShowOptions {
   std::vector<std::string> delays;
 };
 
-constexpr int kIdentify = 0;       // identity
-constexpr int kTagDescriptor = 13;  // tag, descriptor, date
 constexpr int kMaxDepth = 8;
 
 std::string label_of(const std::optional<host::WText>& label, const host::WText& name) {
@@ -98,7 +97,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   ValueDisplay display(device);
 
   std::cout << "Device on " << device.describe() << "\n";
-  for (int number : {kIdentify, kTagDescriptor}) {
+  for (int number : {hart::kReadUniqueIdentifier, hart::kReadTagDescriptorDate}) {
     auto command = device.definitions().command(number, device.values());
     if (!command) continue;
     for (std::size_t i = 2; i < command->reply.size(); ++i) {  // after the two status items
@@ -113,7 +112,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   return uploaded.unanswered.empty() ? 0 : kExitFailure;
 }
 
-const SubcommandRegistrar registrar(
+const SubcommandRegistrar show_registrar(
     "show", "show the device's identity and tag, then a menu (the online menu) with the device's values",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ShowOptions>();

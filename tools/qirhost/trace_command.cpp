@@ -41,7 +41,7 @@ int run_trace(const GlobalOptions& globals, const TraceOptions& options) {
   return 0;
 }
 
-const SubcommandRegistrar registrar("trace", "print the host calls of one compute operation",
+const SubcommandRegistrar trace_registrar("trace", "print the host calls of one compute operation",
                                     [](CLI::App& command, const GlobalOptions& globals) -> Action {
                                       auto options = std::make_shared<TraceOptions>();
                                       command.add_option("OPERATION", options->operation,

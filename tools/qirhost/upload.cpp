@@ -3,12 +3,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "qirhart/hart/universal_commands.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
 namespace {
-
-constexpr int kIdentify = 0;
 
 // The request's index variable, when every item of the request is an index; nothing when the request
 // carries anything else (a tag to look for, a value to write). An empty request has no index either.
@@ -44,12 +43,12 @@ UploadResult upload(qirhart::hart::HartChannel& channel, qirhart::hart::Definiti
     return answered;
   };
 
-  if (!read(kIdentify, "command 0")) {
+  if (!read(qirhart::hart::kReadUniqueIdentifier, "command 0")) {
     throw std::runtime_error("the device does not answer on " + channel.link().describe() +
                              (channel.last_error().empty() ? "" : ": " + channel.last_error()));
   }
   for (int number : definitions.command_numbers()) {
-    if (number == kIdentify) continue;
+    if (number == qirhart::hart::kReadUniqueIdentifier) continue;
     auto command = definitions.command(number, values);
     if (!command) continue;
     const ReadShape shape = read_shape(*command);

@@ -80,14 +80,14 @@ std::string ValueDisplay::unit_text(const std::wstring& unit_variable) {
 std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::Variant& value) {
   if (host::is_empty(value)) return "(no value)";
   switch (def.type.kind) {
-    case hart::VarKind::Enumerated: {
+    case hart::TypeKind::Enumerated: {
       const auto code = static_cast<std::int32_t>(host::to_double(value));
       for (const auto& [entry, text] : def.entries)
         if (entry == code) return trimmed(qirhart::utf8(text)).empty() ? std::to_string(code)
                                                                         : trimmed(qirhart::utf8(text)) + " (" + std::to_string(code) + ")";
       return std::to_string(code);
     }
-    case hart::VarKind::BitEnumerated: {
+    case hart::TypeKind::BitEnumerated: {
       const auto bits = static_cast<std::int32_t>(host::to_double(value));
       std::string set;
       for (const auto& [bit, text] : def.entries)
@@ -96,9 +96,9 @@ std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::V
       std::snprintf(hex, sizeof hex, "0x%02X", bits);
       return set.empty() ? std::string(hex) : std::string(hex) + " (" + set + ")";
     }
-    case hart::VarKind::PackedAscii:
-    case hart::VarKind::Date: return qirhart::utf8(std::get<host::WText>(value));
-    case hart::VarKind::Float: return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, def.display_format)));
+    case hart::TypeKind::PackedAscii:
+    case hart::TypeKind::Date: return qirhart::utf8(std::get<host::WText>(value));
+    case hart::TypeKind::Float: return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, def.display_format)));
     default: {
       // Whole numbers without a format of their own show whole, not in "%G"'s exponent form.
       std::wstring format = def.display_format;
@@ -157,12 +157,12 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
     return static_cast<std::int32_t>(n);
   };
   switch (def.type.kind) {
-    case hart::VarKind::Float:
+    case hart::TypeKind::Float:
       if (auto d = number()) return *d;
       throw UsageError(typed + " is no number for " + name);
-    case hart::VarKind::PackedAscii:
-    case hart::VarKind::Date: return qirhart::wide(text);
-    case hart::VarKind::Enumerated:
+    case hart::TypeKind::PackedAscii:
+    case hart::TypeKind::Date: return qirhart::wide(text);
+    case hart::TypeKind::Enumerated:
       if (auto n = whole()) return *n;
       for (const auto& [code, entry] : def.entries)
         if (qirhart::utf8(entry) == text) return code;

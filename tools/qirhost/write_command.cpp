@@ -81,7 +81,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   return status;
 }
 
-const SubcommandRegistrar registrar(
+const SubcommandRegistrar write_registrar(
     "write", "write device variables through the commands that carry them, and read them back",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<WriteOptions>();
