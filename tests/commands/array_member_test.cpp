@@ -6,6 +6,7 @@
 
 #include "tests/commands/command_json.h"
 #include "tests/support/test_host.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using qirtest::TestHost;
 
 using Words = std::vector<std::string>;
 
-const std::string kNothing = ": reference evaluates to Nothing";
+using qirtest::kNothing;
 // Positions of the unit and value items.
 const std::string kReadUnit = R"(7E\\52\\0101\\T71.DDL:2042, 20)";
 const std::string kReadValue = R"(7E\\52\\0101\\T71.DDL:2043, 24)";

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "tests/support/test_host.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 
@@ -15,16 +16,15 @@ using Lines = std::vector<std::string>;
 
 // Object numbers depend on everything created before; response-code descriptions are checked elsewhere
 // and shown here by their English text only.
-Lines normalized(const Lines& calls) {
-  static const std::regex number("#[0-9]+");
+Lines english_shapes(const Lines& calls) {
   static const std::regex languages(R"(\|fr\|.*"\))");
   Lines out;
-  for (const auto& call : calls) out.push_back(std::regex_replace(std::regex_replace(call, number, "#"), languages, "\")"));
+  for (const auto& call : qirtest::without_numbers(calls, "")) out.push_back(std::regex_replace(call, languages, "\")"));
   return out;
 }
 
 Lines trace_command(TestHost& host, const std::wstring& name) {
-  return normalized(host.trace(
+  return english_shapes(host.trace(
       [&] {
         auto command = host.command(name);
         host.model().ComputeCmdAttrs(host.kernel(), host.component_model(), name, command);

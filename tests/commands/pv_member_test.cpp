@@ -8,6 +8,7 @@
 
 #include "tests/commands/command_json.h"
 #include "tests/support/test_host.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using qirtest::only_transaction;
 using qirtest::TestHost;
 using qirtest::wide;
 
-const std::string kNothing = ": reference evaluates to Nothing";
+using qirtest::kNothing;
 const std::string kNotAVariable = ": reference must evaluate to variable";
 
 // Commands with items through dynamic_variables, with each such item's position in frame order.

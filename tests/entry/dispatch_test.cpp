@@ -8,7 +8,7 @@
 #include "platform/create.h"
 #include "platform/platform.h"
 #include "tests/support/test_host.h"
-#include "trace_shapes.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 

@@ -7,15 +7,16 @@
 
 #include "platform/component_entry.h"
 #include "platform/platform.h"
+#include "qirhart/session.h"
 #include "platform/type_library.h"
 
 namespace {
 
-constexpr const char* kComponent = "QIRKAL_H7E520101";
+using qirhart::kComponentLibrary;
 
 host::Ptr<host::IKernelInformation> load_identity(const std::filesystem::path& folder) {
-  platform::load_library(folder, kComponent);
-  return host::query<host::IKernelInformation>(platform::create_instance(kComponent, "KernelInformation"));
+  platform::load_library(folder, kComponentLibrary);
+  return host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, "KernelInformation"));
 }
 
 class Identity : public ::testing::Test {
@@ -127,8 +128,8 @@ TEST(IdentityElsewhere, ServerPathFollowsTheFolderTheLibraryIsLoadedFromButServe
 }
 
 TEST(ComponentResources, StringTableAndVersionInformation) {
-  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
-  const void* library = platform::library_address(kComponent);
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary);
+  const void* library = platform::library_address(kComponentLibrary);
   EXPECT_EQ(platform::load_string(library, 1000), L"VARDEN+HOLM");
   EXPECT_EQ(platform::load_string(library, 1001), std::nullopt);
   const std::map<std::string, std::string> version = {
@@ -152,16 +153,16 @@ std::string operation_names(const platform::ClassDescription& description) {
 }
 
 TEST(ComponentResources, TypeLibraryDescribesTheTwoClassesTheLibraryCreates) {
-  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
-  const auto library = platform::load_type_library(platform::library_address(kComponent));
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary);
+  const auto library = platform::load_type_library(platform::library_address(kComponentLibrary));
   ASSERT_TRUE(library);
-  EXPECT_EQ(library->name, kComponent);
+  EXPECT_EQ(library->name, kComponentLibrary);
   ASSERT_EQ(library->classes.size(), 2u);
 
   const auto* data_model = library->find_class("DDDataModel");
   ASSERT_NE(data_model, nullptr);
   EXPECT_EQ(data_model->interface_name, "IDDDataModel");
-  EXPECT_TRUE(host::query<host::IDDDataModel>(platform::create_instance(kComponent, data_model->name)));
+  EXPECT_TRUE(host::query<host::IDDDataModel>(platform::create_instance(kComponentLibrary, data_model->name)));
   EXPECT_EQ(operation_names(*data_model),
             "InitVariables InitCommands InitMenus InitEditDisplays InitMethods InitRelations InitArrays "
             "InitCollections ComputeVarAttrs ComputeVarType ComputeVarValidity ComputeCmdAttrs ComputeMenuAttrs "
@@ -178,7 +179,7 @@ TEST(ComponentResources, TypeLibraryDescribesTheTwoClassesTheLibraryCreates) {
   const auto* identity = library->find_class("KernelInformation");
   ASSERT_NE(identity, nullptr);
   EXPECT_EQ(identity->interface_name, "IKernelInformation");
-  EXPECT_TRUE(host::query<host::IKernelInformation>(platform::create_instance(kComponent, identity->name)));
+  EXPECT_TRUE(host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, identity->name)));
   EXPECT_EQ(operation_names(*identity),
             "ServerName DeviceDescription DeviceName GetLocalVersion ManufacturerName DeviceIcon "
             "ManufacturerIcon ServerPath ExternalHelpFile StdMenuEntry ExtMenuEntry GetExtMenuDescription");

@@ -10,7 +10,7 @@
 #include "entry/catalogue.h"
 #include "platform/create.h"
 #include "tests/support/test_host.h"
-#include "trace_shapes.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "methods/frame.h"
 #include "tests/support/method_harness.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ using component::methods::CharArray;
 using component::methods::Frame;
 using component::methods::Ids;
 using qirtest::MethodHarness;
+using qirtest::without_numbers;
 
 // What the bodies below did, in order, and the bodies the test dispatcher knows.
 std::vector<std::string> steps;
@@ -206,21 +208,6 @@ TEST_F(FrameTest, TextsLocalsAndValueOperationsAreNotFollowedByACheck) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "IMethodRuntime.Aborted()"), 0);
 }
 
-// The calls of one body, as the host records them, with object numbers removed.
-std::vector<std::string> without_numbers(const std::vector<std::string>& calls) {
-  std::vector<std::string> plain;
-  for (std::string call : calls) {
-    for (std::size_t at = call.find('#'); at != std::string::npos; at = call.find('#', at)) {
-      std::size_t end = at + 1;
-      while (end < call.size() && std::isdigit(static_cast<unsigned char>(call[end]))) ++end;
-      call.erase(at + 1, end - at - 1);
-      ++at;
-    }
-    plain.push_back(call);
-  }
-  return plain;
-}
-
 TEST_F(FrameTest, ArraysAreSizedBeforeTheRuntimeAndLocalsHandedOverBeforeEachPrompt) {
   MethodHarness h({"1", "2.5"});
   bodies[L"main"] = [](Frame& f) {
@@ -237,7 +224,7 @@ TEST_F(FrameTest, ArraysAreSizedBeforeTheRuntimeAndLocalsHandedOverBeforeEachPro
     var_id[0] = f.variable_id(L"flow_analog_value");
     f.get_dev_var_value(L"Value %0", &var_id, L"flow_analog_value");
   };
-  auto calls = without_numbers(h.host.trace([&] { run(h, L"main"); }));
+  auto calls = without_numbers(h.host.trace([&] { run(h, L"main"); }), "");
   const std::vector<std::string> locals = {
       R"(IValueCollection.Add("status", IMethodCharArray#))",
       R"(IValueCollection.Add("choice", )",

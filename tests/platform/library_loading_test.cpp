@@ -5,14 +5,15 @@
 #include <fstream>
 
 #include "platform/platform.h"
-#include "temp_folder.h"
+#include "qirhart/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 
-constexpr const char* kComponent = "QIRKAL_H7E520101";
+using qirhart::kComponentLibrary;
 
 std::string load_error(const std::filesystem::path& folder, const std::string& name) {
   try {
@@ -45,17 +46,17 @@ TEST(LibraryLoading, LibraryWithoutClassEntryPointIsRefusedAndNotRegistered) {
 }
 
 TEST(LibraryLoading, ComponentCreatesItsTwoClassesAndNothingElse) {
-  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
-  EXPECT_TRUE(host::query<host::IDDDataModel>(platform::create_instance(kComponent, "DDDataModel")));
-  EXPECT_TRUE(host::query<host::IKernelInformation>(platform::create_instance(kComponent, "KernelInformation")));
-  EXPECT_FALSE(platform::create_instance(kComponent, "ddDataModel"));
-  EXPECT_FALSE(platform::create_instance(kComponent, "Variable"));
-  EXPECT_FALSE(platform::create_instance(kComponent, ""));
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary);
+  EXPECT_TRUE(host::query<host::IDDDataModel>(platform::create_instance(kComponentLibrary, "DDDataModel")));
+  EXPECT_TRUE(host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, "KernelInformation")));
+  EXPECT_FALSE(platform::create_instance(kComponentLibrary, "ddDataModel"));
+  EXPECT_FALSE(platform::create_instance(kComponentLibrary, "Variable"));
+  EXPECT_FALSE(platform::create_instance(kComponentLibrary, ""));
 }
 
 TEST(LibraryLoading, EveryCreationIsANewInstance) {
-  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent);
-  EXPECT_NE(platform::create_instance(kComponent, "DDDataModel"), platform::create_instance(kComponent, "DDDataModel"));
+  platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary);
+  EXPECT_NE(platform::create_instance(kComponentLibrary, "DDDataModel"), platform::create_instance(kComponentLibrary, "DDDataModel"));
 }
 
 TEST(ClassFactories, UnknownLibraryIsAnError) {

@@ -2,25 +2,26 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "temp_folder.h"
+#include "qirhart/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-constexpr const char* kComponent = "QIRKAL_H7E520101";
+using qirhart::kComponentLibrary;
 const std::filesystem::path kComponentFile = std::filesystem::path(QIR_COMPONENT_BUILD_DIR) / "QIRKAL_H7E520101.so";
 
 class ModuleFolder : public ::testing::Test {
  protected:
   // Whatever a test loaded, later tests find the component of the build folder again.
-  void TearDown() override { platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponent); }
+  void TearDown() override { platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary); }
 };
 
 TEST_F(ModuleFolder, FollowsTheFolderTheLibraryWasLoadedFrom) {
   qirtest::TempFolder folder;
   std::filesystem::copy_file(kComponentFile, folder.path() / kComponentFile.filename());
-  platform::load_library(folder.path(), kComponent);
+  platform::load_library(folder.path(), kComponentLibrary);
 
-  const auto reported = platform::folder_of_address(platform::library_address(kComponent));
+  const auto reported = platform::folder_of_address(platform::library_address(kComponentLibrary));
   EXPECT_EQ(reported, std::filesystem::canonical(folder.path()));
   EXPECT_NE(reported.string().back(), '/');
 }
@@ -30,9 +31,9 @@ TEST_F(ModuleFolder, IsTheRealFolderBehindLinksAndDotSegments) {
   std::filesystem::create_directory(folder.path() / "real");
   std::filesystem::copy_file(kComponentFile, folder.path() / "real" / kComponentFile.filename());
   std::filesystem::create_directory_symlink(folder.path() / "real", folder.path() / "link");
-  platform::load_library(folder.path() / "link" / "." / "", kComponent);
+  platform::load_library(folder.path() / "link" / "." / "", kComponentLibrary);
 
-  EXPECT_EQ(platform::folder_of_address(platform::library_address(kComponent)),
+  EXPECT_EQ(platform::folder_of_address(platform::library_address(kComponentLibrary)),
             std::filesystem::canonical(folder.path() / "real"));
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/qirhost_run/qirhost.h"
+#include "tests/support/qirhost.h"
 
 namespace qirtest {
 namespace {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/qirhost_run/qirhost.h"
+#include "tests/support/qirhost.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "tests/qirhost_run/qirhost.h"
+#include "tests/support/qirhost.h"
 
 namespace qirtest {
 namespace {

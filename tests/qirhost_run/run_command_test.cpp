@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/qirhost_run/qirhost.h"
+#include "tests/support/qirhost.h"
 
 namespace qirtest {
 namespace {

@@ -5,18 +5,14 @@
 #include <regex>
 
 #include "tests/support/test_host.h"
+#include "tests/support/trace_shapes.h"
 
 namespace {
 
 using qirtest::TestHost;
 using Lines = std::vector<std::string>;
 
-Lines normalized(const Lines& calls) {
-  static const std::regex number("#[0-9]+");
-  Lines out;
-  for (const auto& call : calls) out.push_back(std::regex_replace(call, number, "#"));
-  return out;
-}
+Lines normalized(const Lines& calls) { return qirtest::without_numbers(calls, ""); }
 
 template <class Compute>
 Lines trace(TestHost& host, const std::wstring& name, Compute compute) {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/method_bodies/story.h"
-#include "tests/qirhost_run/program.h"
+#include "tests/support/story.h"
+#include "tests/support/program.h"
 
 namespace qirtest {
 

@@ -1,29 +1,34 @@
-// Reading recorded host calls: host object numbers differ from run to run, the shape of a call does not.
+// Reading recorded host calls and log lines: host object numbers differ from run to run, the shape of a
+// call does not.
 #pragma once
 
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qirtest {
 
-// The call with every host object number ("IItemRef#12") written as "#n".
-inline std::string without_numbers(const std::string& call) {
+// The call with every host object number ("IItemRef#12") written as "#" followed by `mark`.
+inline std::string without_numbers(const std::string& call, std::string_view mark = "n") {
   std::string shape;
   for (std::size_t i = 0; i < call.size(); ++i) {
     shape.push_back(call[i]);
     if (call[i] == '#' && i + 1 < call.size() && std::isdigit(static_cast<unsigned char>(call[i + 1]))) {
-      shape.push_back('n');
+      shape.append(mark);
       while (i + 1 < call.size() && std::isdigit(static_cast<unsigned char>(call[i + 1]))) ++i;
     }
   }
   return shape;
 }
 
-inline std::vector<std::string> without_numbers(std::vector<std::string> calls) {
-  for (auto& call : calls) call = without_numbers(call);
+inline std::vector<std::string> without_numbers(std::vector<std::string> calls, std::string_view mark = "n") {
+  for (auto& call : calls) call = without_numbers(call, mark);
   return calls;
 }
+
+// The end of the log line a reference leaves when it resolves to no item.
+inline const std::string kNothing = ": reference evaluates to Nothing";
 
 // The number of the first argument "<interface_name>#<number>" in the call, or -1.
 inline int object_number(const std::string& call, const std::string& interface_name) {
