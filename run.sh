@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 source .ci/packages.sh
 qir_ensure_packages jq
 
-cmake -S . -B build
+qir_configure build
 cmake --build build -j2 --target QIRKAL_H7E520101 qirhost
 
 qirhost=build/tools/qirhost/qirhost

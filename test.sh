@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 source .ci/packages.sh
 qir_ensure_packages
 
-cmake -S . -B build
+qir_configure build
 cmake --build build -j2
 cd build
 ctest --output-on-failure -j2

@@ -1,7 +1,8 @@
-# Installs the Debian packages the project builds with, only those missing. Sourced by run.sh and test.sh.
+# Installs the Debian packages the project builds with, only those missing, and configures a build folder.
+# Sourced by run.sh, test.sh and .ci/run.
 
 qir_build_packages=(
-  g++ make cmake
+  g++ make cmake ninja-build lld
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev
 )
@@ -19,4 +20,14 @@ qir_ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# qir_configure FOLDER [cmake option]...: Ninja for a new build folder; one configured before keeps the
+# generator it was made with.
+qir_configure() {
+  local folder=$1
+  shift
+  local generator=()
+  [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$folder" "${generator[@]}" "$@"
 }

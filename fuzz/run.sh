@@ -11,7 +11,7 @@ esac
 source .ci/packages.sh
 qir_ensure_packages clang libclang-rt-dev
 
-cmake -S . -B build-fuzz -DQIR_FUZZ=ON -DQIR_BENCH=OFF \
+qir_configure build-fuzz -DQIR_FUZZ=ON -DQIR_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j2 --target frame_fuzz hart_ip_fuzz codec_fuzz
 

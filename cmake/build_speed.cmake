@@ -1,0 +1,38 @@
+# How the tree builds fast on a small machine: the shipped code optimised with line tables only, the test
+# code unoptimised, each target compiled in a few large units, and lld as the linker when it is there.
+
+# Shipped targets: optimised, with line-level debug information (enough for a backtrace with file and
+# line, a fraction of full debug information's size and of its link time).
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
+if(QIR_SANITIZE)
+  # -O1 keeps the instrumented code fast enough to run the suites and cheap to compile.
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # With the sanitizers' instrumentation g++ 12 warns of uninitialised members inside std::regex and
+  # std::function, in the standard headers: noise that would hide a real warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+endif()
+
+if(QIR_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
+find_program(QIR_LLD NAMES ld.lld)
+if(QIR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Test code is compiled, not optimised: it runs once per test, and the code it checks keeps its own flags.
+function(qir_test_code target)
+  target_compile_options(${target} PRIVATE -O0 -g1)
+endfunction()
+
+# Benchmarks measure optimised code: their own units are compiled as a release build is.
+function(qir_bench_code target)
+  target_compile_options(${target} PRIVATE -O2 -g0)
+endfunction()
