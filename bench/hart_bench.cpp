@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "qirhart/hart/hart_channel.h"
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/hart_ip_server.h"
-#include "qirhart/hart/session_definitions.h"
+#include "hart/hart_channel.h"
+#include "hart/hart_ip_link.h"
+#include "hart/hart_ip_server.h"
+#include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
 
 namespace {
 
-using namespace qirhart::hart;
+using namespace hart;
+using qirhart::SessionDefinitions;
 
 std::filesystem::path component_folder() {
   if (const char* folder = std::getenv("QIR_COMPONENT_DIR"); folder && *folder) return folder;
@@ -96,7 +97,7 @@ BENCHMARK(CodecDecodeDynamicVariables);
 
 void CodecEncodeTagDescriptorDate(benchmark::State& state) {
   Rig& r = rig();
-  qirhart::ValueStore values;
+  hart::ValueStore values;
   values.set(L"tag", host::WText(L"FT-101"));
   values.set(L"descriptor", host::WText(L"MAGMETER RACK"));
   values.set(L"date", host::WText(L"2024-06-15"));
@@ -136,7 +137,7 @@ void ReadPrimaryVariableOverHartIp(benchmark::State& state) {
   client.port = server.port();
   HartIpLink link(client);
   HartChannel channel(*r.codec, link);
-  qirhart::ValueStore& values = r.host.values();
+  hart::ValueStore& values = r.host.values();
   channel.exchange(0, values);
   for (auto _ : state) {
     if (!channel.exchange(1, values).outcome.answered) state.SkipWithError("no answer");

@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qirhart/hart/codec.h"
-#include "tests/hart/hand_made_definitions.h"
+#include "hart/codec.h"
+#include "hart/testing/hand_made_definitions.h"
 
-using namespace qirhart::hart;
+using namespace hart;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static testing::HandMadeDefinitions definitions;
   static Codec codec(definitions);
   if (size == 0) return 0;
-  qirhart::ValueStore values;
+  hart::ValueStore values;
   // The first byte chooses the index the indexed layout is computed for.
   values.set(L"variable_array_index", static_cast<std::int32_t>(data[0] == 0 ? 0 : 114));
   ByteView bytes(data + 1, size - 1);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Decoded decoded = codec.decode(*items, bytes);
       if (decoded.used > bytes.size()) __builtin_trap();
       if (!decoded.complete || !decoded.error.empty() || !decoded.notes.empty()) continue;
-      qirhart::ValueStore read;
+      hart::ValueStore read;
       Codec::store(decoded, read);
       bool info = false;
       for (const auto& item : *items) info = info || item.info;

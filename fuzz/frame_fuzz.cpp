@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qirhart/hart/frame.h"
+#include "hart/frame.h"
 
-using namespace qirhart::hart;
+using namespace hart;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteView bytes(data, size);

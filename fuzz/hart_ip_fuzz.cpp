@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qirhart/hart/hart_ip.h"
+#include "hart/hart_ip.h"
 
-using namespace qirhart::hart;
+using namespace hart;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ip::StreamDecoder decoder;

@@ -39,7 +39,7 @@ class Session : private ItemDirectory {
   const host::Ptr<host::IKernel>& kernel() const { return kernel_; }
   const host::Ptr<host::IComponentModel>& component_model() const { return component_model_; }
   Kernel& kernel_faults() { return *kernel_impl_; }
-  ValueStore& values() { return context_->values; }
+  hart::ValueStore& values() { return context_->values; }
   Recorder& recorder() { return context_->recorder; }
   const Context& context() const { return context_; }
 

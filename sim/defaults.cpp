@@ -9,7 +9,6 @@ namespace sim {
 
 namespace {
 
-namespace hart = qirhart::hart;
 
 struct Default {
   const wchar_t* name;

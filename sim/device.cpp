@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "sim/firmware.h"
 
 namespace sim {
 
-namespace hart = qirhart::hart;
 
-Device::Device(hart::Definitions& definitions, ValueStore& values, Clock& clock)
+Device::Device(hart::Definitions& definitions, hart::ValueStore& values, Clock& clock)
     : definitions_(definitions), codec_(definitions), values_(values), clock_(clock) {
   fill_defaults();
   state_.updated = clock_.now();

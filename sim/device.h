@@ -11,17 +11,17 @@
 #include <optional>
 #include <set>
 
-#include "qirhart/hart/codec.h"
-#include "qirhart/hart/link.h"
+#include "hart/codec.h"
+#include "hart/link.h"
 #include "sim/clock.h"
 
 namespace sim {
 
-using qirhart::ValueStore;
-using qirhart::hart::CommandDef;
-using qirhart::hart::Decoded;
-using qirhart::hart::Frame;
-using qirhart::hart::FrameError;
+using hart::ValueStore;
+using hart::CommandDef;
+using hart::Decoded;
+using hart::Frame;
+using hart::FrameError;
 using host::Variant;
 using host::WText;
 
@@ -29,10 +29,10 @@ using host::WText;
 // set (not 0) and `code_entry` holds neither it nor the service code 3071. `write_protect` reports it.
 inline constexpr std::int32_t kServiceCode = 3071;
 
-class Device : public qirhart::hart::FrameResponder {
+class Device : public hart::FrameResponder {
  public:
   // `values` holds the device's values; missing ones are filled with the device's defaults.
-  Device(qirhart::hart::Definitions& definitions, ValueStore& values, Clock& clock);
+  Device(hart::Definitions& definitions, hart::ValueStore& values, Clock& clock);
 
   Answer answer(const Frame& request) override;
   Answer answer_damaged(const FrameError& error) override;
@@ -54,7 +54,7 @@ class Device : public qirhart::hart::FrameResponder {
   std::optional<double> fixed_current();
   double trim_offset();
   double trim_gain();
-  qirhart::hart::Address unique_address();
+  hart::Address unique_address();
   bool write_protected();
 
  private:
@@ -63,16 +63,16 @@ class Device : public qirhart::hart::FrameResponder {
     int code = 0;
     std::optional<CommandDef> layout;  // the reply's layout (for indexed commands, of the index asked)
   };
-  Reply execute(const CommandDef& command, qirhart::hart::ByteView data);
+  Reply execute(const CommandDef& command, hart::ByteView data);
   void update();  // measured values and status bytes for now
   std::uint8_t status_byte();
   void fill_defaults();
   void reset();  // restart after a master reset: cold start, loop current free, self test running
   Frame reply_frame(const Frame& request, int code, const std::optional<CommandDef>& layout);
 
-  qirhart::hart::Definitions& definitions_;
-  qirhart::hart::Codec codec_;
-  ValueStore& values_;
+  hart::Definitions& definitions_;
+  hart::Codec codec_;
+  hart::ValueStore& values_;
   Clock& clock_;
   std::recursive_mutex mutex_;
 

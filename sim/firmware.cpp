@@ -28,12 +28,12 @@ bool contains(const Decoded& request, const WText& name) {
 
 }  // namespace
 
-void convert_flow_values(ValueStore& values, double factor) {
+void convert_flow_values(hart::ValueStore& values, double factor) {
   for (const wchar_t* name : kFlowValues)
     if (values.contains(name)) values.set(name, host::to_double(values.get(name)) * factor);
 }
 
-void convert_volume_values(ValueStore& values, double factor) {
+void convert_volume_values(hart::ValueStore& values, double factor) {
   for (const wchar_t* name : kVolumeValues)
     if (values.contains(name)) values.set(name, host::to_double(values.get(name)) * factor);
 }
@@ -55,12 +55,12 @@ int Firmware::check_values(const Decoded& request) {
     if (!def) return 6;
     if (!def->writable) return listed(16, 2);
     const double v = host::to_double(item.value);
-    if (def->type.kind == qirhart::hart::TypeKind::Enumerated) {
+    if (def->type.kind == hart::TypeKind::Enumerated) {
       bool known = false;
       for (const auto& [value, text] : def->entries) known = known || value == v;
       if (!known) return listed(2, 2);
     }
-    const bool single = def->type.kind == qirhart::hart::TypeKind::Float;
+    const bool single = def->type.kind == hart::TypeKind::Float;
     if (single && !std::isfinite(v)) return listed(2, 2);
     // A float travels in single precision: a limit such as 0.01 is compared as the device holds it.
     auto limit = [single](double l) { return single ? static_cast<double>(static_cast<float>(l)) : l; };
@@ -71,7 +71,7 @@ int Firmware::check_values(const Decoded& request) {
 }
 
 void Firmware::apply(const Decoded& request) {
-  qirhart::hart::Codec::store(request, d_.values_);
+  hart::Codec::store(request, d_.values_);
   for (const auto& [from, to] : kSameValue)
     if (contains(request, from)) d_.values_.set(to, d_.values_.get(from));
 }
@@ -112,7 +112,7 @@ int Firmware::run(Decoded& request) {
     case 145: return member(request, true);
     default: break;
   }
-  if (command_.operation != qirhart::hart::Operation::Write) return 0;
+  if (command_.operation != hart::Operation::Write) return 0;
   if (int rc = write_protection()) return rc;
   if (int rc = check_values(request)) return rc;
   apply(request);

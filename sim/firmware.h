@@ -34,7 +34,7 @@ class Firmware {
 };
 
 // The device's own rules beyond the definitions: a unit change converts every value in that unit.
-void convert_flow_values(ValueStore& values, double factor);
-void convert_volume_values(ValueStore& values, double factor);
+void convert_flow_values(hart::ValueStore& values, double factor);
+void convert_volume_values(hart::ValueStore& values, double factor);
 
 }  // namespace sim

@@ -30,7 +30,7 @@ std::optional<double> simulated_current(int selection) {
   }
 }
 
-void set_bits(ValueStore& values, const wchar_t* name, std::int32_t owned, std::int32_t bits) {
+void set_bits(hart::ValueStore& values, const wchar_t* name, std::int32_t owned, std::int32_t bits) {
   auto old = static_cast<std::int32_t>(host::to_double(values.get(name)));
   values.set(name, (old & ~owned) | bits);
 }

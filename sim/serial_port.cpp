@@ -9,11 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "qirhart/hart/serial_link.h"
+#include "hart/serial_link.h"
 
 namespace sim {
 
-namespace hart = qirhart::hart;
 
 Pty open_pty() {
   Pty pty;

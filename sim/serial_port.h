@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "qirhart/hart/link.h"
+#include "hart/link.h"
 
 namespace sim {
 
@@ -22,7 +22,7 @@ void close_pty(Pty& pty);
 
 class SerialPortDevice {
  public:
-  SerialPortDevice(qirhart::hart::FrameResponder& device, int fd);
+  SerialPortDevice(hart::FrameResponder& device, int fd);
   ~SerialPortDevice();
 
   // Serves on a thread of its own until stop(), or in the caller until `stop` turns true.
@@ -31,9 +31,9 @@ class SerialPortDevice {
   void run(const std::atomic<bool>& stop);
 
  private:
-  void answer(const qirhart::hart::FrameResponder::Answer& answer);
+  void answer(const hart::FrameResponder::Answer& answer);
 
-  qirhart::hart::FrameResponder& device_;
+  hart::FrameResponder& device_;
   int fd_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

@@ -27,7 +27,7 @@ Simulator::Simulator(const std::filesystem::path& component_folder, std::unique_
     : clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()) {
   session_ = std::make_unique<qirhart::Session>(component_folder);
   session_->initialise();
-  definitions_ = std::make_unique<qirhart::hart::SessionDefinitions>(*session_);
+  definitions_ = std::make_unique<qirhart::SessionDefinitions>(*session_);
   device_ = std::make_unique<Device>(*definitions_, session_->values(), *clock_);
 }
 
@@ -39,7 +39,7 @@ void Simulator::apply_set(const std::string& assignment) {
   host::Variant value = parsed->value;
   // The device keeps a value in the form its type travels as.
   if (auto def = definitions_->variable(parsed->name, session_->values()); def && host::is_number(value)) {
-    if (def->type.kind == qirhart::hart::TypeKind::Float) value = host::to_double(value);
+    if (def->type.kind == hart::TypeKind::Float) value = host::to_double(value);
     else value = static_cast<std::int32_t>(host::to_double(value));
   }
   device_->set(parsed->name, value);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "qirhart/hart/session_definitions.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
 #include "sim/device.h"
 
@@ -33,7 +33,7 @@ class Simulator {
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<qirhart::Session> session_;
-  std::unique_ptr<qirhart::hart::SessionDefinitions> definitions_;
+  std::unique_ptr<qirhart::SessionDefinitions> definitions_;
   std::unique_ptr<Device> device_;
 };
 

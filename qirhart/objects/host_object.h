@@ -10,14 +10,14 @@
 
 #include "host/all.h"
 #include "qirhart/recorder.h"
-#include "qirhart/value_store.h"
+#include "hart/value_store.h"
 
 namespace qirhart {
 
 // What every host object of one session shares.
 struct HostContext {
   Recorder recorder;
-  ValueStore values;
+  hart::ValueStore values;
   int objects_created = 0;
 };
 using Context = std::shared_ptr<HostContext>;

@@ -136,12 +136,12 @@ std::int32_t MethodRuntime::GetDevVarValue(const host::WText& prompt, host::VarI
   return 0;
 }
 
-CommandOutcome MethodRuntime::exchange(std::int32_t command) {
-  ValueStore& host_values = context()->values;
-  ValueStore sent = host_values;
+hart::CommandOutcome MethodRuntime::exchange(std::int32_t command) {
+  hart::ValueStore& host_values = context()->values;
+  hart::ValueStore sent = host_values;
   for (const auto& [name, v] : overlay_) sent.set(name, v);
 
-  CommandOutcome outcome;
+  hart::CommandOutcome outcome;
   try {
     outcome = service_.channel().send(command, sent);
   } catch (const std::exception& error) {
@@ -150,7 +150,7 @@ CommandOutcome MethodRuntime::exchange(std::int32_t command) {
                         {"text", "command " + std::to_string(command) + " not sent: " + error.what()}});
     last_result_ = host::kLastResultNotBuilt;
     aborted_ = true;
-    return CommandOutcome{};
+    return hart::CommandOutcome{};
   }
   if (!outcome.answered) {
     last_result_ = host::kLastResultNoAnswer;
@@ -169,7 +169,7 @@ CommandOutcome MethodRuntime::exchange(std::int32_t command) {
 
 namespace {
 
-Event send_event(std::int32_t command, const CommandOutcome& outcome) {
+Event send_event(std::int32_t command, const hart::CommandOutcome& outcome) {
   Event event{{"event", "send"}, {"command", command}, {"response_code", nullptr}, {"device_status", nullptr}};
   if (outcome.answered) {
     event["response_code"] = outcome.response_code;
@@ -182,7 +182,7 @@ Event send_event(std::int32_t command, const CommandOutcome& outcome) {
 
 std::int32_t MethodRuntime::Send(std::int32_t command, const host::Ptr<host::IMethodCharArray>& status) {
   record("Send", command, status);
-  CommandOutcome outcome = exchange(command);
+  hart::CommandOutcome outcome = exchange(command);
   if (outcome.answered) write_bytes(status, {outcome.response_code, outcome.device_status});
   service_.emit(send_event(command, outcome));
   return last_result_;
@@ -190,7 +190,7 @@ std::int32_t MethodRuntime::Send(std::int32_t command, const host::Ptr<host::IMe
 
 std::int32_t MethodRuntime::SendCommand(std::int32_t command) {
   record("SendCommand", command);
-  CommandOutcome outcome = exchange(command);
+  hart::CommandOutcome outcome = exchange(command);
   service_.emit(send_event(command, outcome));
   return last_result_;
 }
@@ -199,7 +199,7 @@ std::int32_t MethodRuntime::GetMoreStatus(const host::Ptr<host::IMethodCharArray
                                           const host::Ptr<host::IMethodCharArray>& more_status) {
   record("GetMoreStatus", status, more_status);
   constexpr std::int32_t kReadAdditionalStatus = 48;
-  CommandOutcome outcome = exchange(kReadAdditionalStatus);
+  hart::CommandOutcome outcome = exchange(kReadAdditionalStatus);
   if (outcome.answered) {
     write_bytes(status, {outcome.response_code, outcome.device_status});
     // The whole array is rewritten, so bytes the reply does not carry read 0.

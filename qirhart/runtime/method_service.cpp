@@ -4,7 +4,7 @@
 
 namespace qirhart::runtime {
 
-MethodService::MethodService(Context context, CommandChannel& channel, ItemInfo& items, UserInterface& user,
+MethodService::MethodService(Context context, hart::CommandChannel& channel, ItemInfo& items, UserInterface& user,
                              TranscriptSink* transcript, std::string language)
     : context_(std::move(context)),
       channel_(channel),

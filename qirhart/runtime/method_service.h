@@ -35,7 +35,7 @@
 #include <memory>
 #include <string>
 
-#include "qirhart/command_channel.h"
+#include "hart/command_channel.h"
 #include "qirhart/objects/method_objects.h"
 #include "qirhart/runtime/item_info.h"
 #include "qirhart/runtime/transcript.h"
@@ -46,7 +46,7 @@ namespace qirhart::runtime {
 
 class MethodService {
  public:
-  MethodService(Context context, CommandChannel& channel, ItemInfo& items, UserInterface& user,
+  MethodService(Context context, hart::CommandChannel& channel, ItemInfo& items, UserInterface& user,
                 TranscriptSink* transcript = nullptr, std::string language = "en");
   MethodService(const MethodService&) = delete;
   MethodService& operator=(const MethodService&) = delete;
@@ -61,7 +61,7 @@ class MethodService {
 
   const Context& context() const { return context_; }
   const std::string& language() const { return language_; }
-  CommandChannel& channel() { return channel_; }
+  hart::CommandChannel& channel() { return channel_; }
   ItemInfo& items() { return items_; }
   UserInterface& user() { return user_; }
 
@@ -79,7 +79,7 @@ class MethodService {
   void flush_log();
 
   Context context_;
-  CommandChannel& channel_;
+  hart::CommandChannel& channel_;
   ItemInfo& items_;
   UserInterface& user_;
   TranscriptSink* transcript_;
@@ -146,7 +146,7 @@ class MethodRuntime final : public host::IMethodRuntime, public HostObject {
   host::WText shown_value(const host::WText& variable) const;
   void assign(const host::WText& variable, host::Variant value);
   void user_cancelled();
-  CommandOutcome exchange(std::int32_t command);
+  hart::CommandOutcome exchange(std::int32_t command);
 
   MethodService& service_;
   host::WText method_;

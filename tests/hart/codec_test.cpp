@@ -2,10 +2,10 @@
 // references; replies short, long and status-only.
 #include <gtest/gtest.h>
 
-#include "qirhart/hart/codec.h"
-#include "tests/hart/hand_made_definitions.h"
+#include "hart/codec.h"
+#include "hart/testing/hand_made_definitions.h"
 
-namespace qirhart::hart {
+namespace hart {
 namespace {
 
 class CodecTest : public ::testing::Test {
@@ -148,4 +148,4 @@ TEST_F(CodecTest, IndexSelectsTheLayout) {
 }
 
 }  // namespace
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "qirhart/hart/codec.h"
-#include "qirhart/hart/encoding.h"
+#include "hart/codec.h"
+#include "hart/encoding.h"
 
-namespace qirhart::hart {
+namespace hart {
 namespace {
 
 struct ValueCase {
@@ -146,4 +146,4 @@ TEST(Numbers, TextThatReadsAsANumberIsTaken) {
 }
 
 }  // namespace
-}  // namespace qirhart::hart
+}  // namespace hart

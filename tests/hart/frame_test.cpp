@@ -1,9 +1,9 @@
 // Token-passing frames: the bytes of known frames, the streaming decoder, and a fault in each field.
 #include <gtest/gtest.h>
 
-#include "qirhart/hart/frame.h"
+#include "hart/frame.h"
 
-namespace qirhart::hart {
+namespace hart {
 namespace {
 
 Bytes preambles(std::size_t n) { return Bytes(n, 0xFF); }
@@ -211,4 +211,4 @@ INSTANTIATE_TEST_SUITE_P(EachField, DamagedField,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 15));
 
 }  // namespace
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/command_channel.h"
+#include "hart/command_channel.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/session.h"
@@ -22,7 +22,7 @@
 namespace qirtest {
 
 // A device that answers each command as scripted (by default: answered, response code 0).
-class ScriptedChannel final : public qirhart::CommandChannel {
+class ScriptedChannel final : public hart::CommandChannel {
  public:
   struct Reply {
     bool answered = true;
@@ -31,7 +31,7 @@ class ScriptedChannel final : public qirhart::CommandChannel {
   };
   struct Sent {
     int command;
-    qirhart::ValueStore values;  // the values the request was built from
+    hart::ValueStore values;  // the values the request was built from
   };
 
   // The next sends of `command` get these replies, one each, then the default again.
@@ -39,14 +39,14 @@ class ScriptedChannel final : public qirhart::CommandChannel {
     for (auto& r : replies) replies_[command].push_back(std::move(r));
   }
 
-  qirhart::CommandOutcome send(int command, qirhart::ValueStore& values) override {
+  hart::CommandOutcome send(int command, hart::ValueStore& values) override {
     sent.push_back({command, values});
     Reply r;
     if (auto it = replies_.find(command); it != replies_.end() && !it->second.empty()) {
       r = it->second.front();
       it->second.pop_front();
     }
-    qirhart::CommandOutcome outcome;
+    hart::CommandOutcome outcome;
     outcome.answered = r.answered;
     outcome.response_code = r.code;
     outcome.data = r.data;

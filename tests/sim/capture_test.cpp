@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/hart_ip_server.h"
-#include "qirhart/hart/pcap.h"
+#include "hart/hart_ip_link.h"
+#include "hart/hart_ip_server.h"
+#include "hart/pcap.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace simtest {

@@ -2,7 +2,7 @@
 // with their checks, write protection, fixed current, trims, master reset, status, the parameter index map.
 #include <cmath>
 
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace simtest {

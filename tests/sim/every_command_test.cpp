@@ -1,6 +1,6 @@
 // Every command of the definitions, sent with the values a host holds after reading the device, gets an
 // answer whose response code the command lists.
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace simtest {

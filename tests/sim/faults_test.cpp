@@ -1,6 +1,6 @@
 // Faults of the device and of the line: forced response codes, silence, late answers, damaged requests,
 // commands the device does not know, and the host's retries.
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace simtest {

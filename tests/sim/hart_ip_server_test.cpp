@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "qirhart/hart/hart_ip_server.h"
-#include "qirhart/hart/status.h"
+#include "hart/hart_ip_server.h"
+#include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace simtest {

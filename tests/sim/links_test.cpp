@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/hart_ip_server.h"
-#include "qirhart/hart/serial_link.h"
-#include "qirhart/hart/status.h"
+#include "hart/hart_ip_link.h"
+#include "hart/hart_ip_server.h"
+#include "hart/serial_link.h"
+#include "hart/status.h"
 #include "sim/serial_port.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -16,7 +16,7 @@ namespace simtest {
 namespace {
 
 // Reading the primary variable, writing the damping and reading it back, through `channel`.
-void read_write_read(HartChannel& channel, qirhart::ValueStore& values) {
+void read_write_read(HartChannel& channel, hart::ValueStore& values) {
   Exchange read = channel.exchange(1, values);
   ASSERT_TRUE(read.outcome.answered) << read.error;
   EXPECT_EQ(read.outcome.response_code, 0);

@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "qirhart/hart/hart_channel.h"
-#include "qirhart/hart/session_definitions.h"
+#include "hart/hart_channel.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
 #include "sim/simulator.h"
 
 namespace simtest {
 
-using namespace qirhart::hart;
+using namespace hart;
+using qirhart::SessionDefinitions;
 
 inline std::filesystem::path component_folder() {
   if (const char* folder = std::getenv("QIR_COMPONENT_DIR"); folder && *folder) return folder;
@@ -38,7 +39,7 @@ struct Bench {
     channel = std::make_unique<HartChannel>(*codec, link);
   }
   sim::Device& device() { return simulator.device(); }
-  qirhart::ValueStore& values() { return host.values(); }
+  hart::ValueStore& values() { return host.values(); }
 };
 
 class SimTest : public ::testing::Test {

@@ -5,13 +5,13 @@
 
 namespace qirtest {
 
-qirhart::CommandOutcome ScriptedDevice::send(int command, qirhart::ValueStore& values) {
+hart::CommandOutcome ScriptedDevice::send(int command, hart::ValueStore& values) {
   if (auto it = std::find(unbuildable_.begin(), unbuildable_.end(), command); it != unbuildable_.end()) {
     unbuildable_.erase(it);
     throw std::runtime_error("no value for a request item");
   }
   sent_.push_back({command, values});
-  qirhart::CommandOutcome outcome{true, 0, 0, {}, {}};
+  hart::CommandOutcome outcome{true, 0, 0, {}, {}};
   if (auto it = script_.find(command); it != script_.end() && !it->second.empty()) {
     outcome = it->second.front();
     it->second.pop_front();

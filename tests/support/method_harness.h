@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/command_channel.h"
+#include "hart/command_channel.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "tests/support/test_host.h"
@@ -18,14 +18,14 @@ namespace qirtest {
 // A device that answers from a script: each send of a command takes the next outcome queued for it, or
 // answers response code 0 with no data when none is queued. Every send is kept with the values it was
 // built from.
-class ScriptedDevice final : public qirhart::CommandChannel {
+class ScriptedDevice final : public hart::CommandChannel {
  public:
   struct Sent {
     int command;
-    qirhart::ValueStore values;
+    hart::ValueStore values;
   };
 
-  void queue(int command, qirhart::CommandOutcome outcome) { script_[command].push_back(std::move(outcome)); }
+  void queue(int command, hart::CommandOutcome outcome) { script_[command].push_back(std::move(outcome)); }
   void answer(int command, std::uint8_t response_code, std::uint8_t device_status = 0) {
     queue(command, {true, response_code, device_status, {}, {}});
   }
@@ -36,12 +36,12 @@ class ScriptedDevice final : public qirhart::CommandChannel {
   // The next send of `command` fails before anything is sent (the host cannot build its request).
   void unbuildable(int command) { unbuildable_.push_back(command); }
 
-  qirhart::CommandOutcome send(int command, qirhart::ValueStore& values) override;
+  hart::CommandOutcome send(int command, hart::ValueStore& values) override;
 
   const std::vector<Sent>& sent() const { return sent_; }
 
  private:
-  std::map<int, std::deque<qirhart::CommandOutcome>> script_;
+  std::map<int, std::deque<hart::CommandOutcome>> script_;
   std::map<int, std::map<std::wstring, host::Variant>> replies_;
   std::vector<int> unbuildable_;
   std::vector<Sent> sent_;

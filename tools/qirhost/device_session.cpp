@@ -2,13 +2,12 @@
 
 #include <stdexcept>
 
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/serial_link.h"
+#include "hart/hart_ip_link.h"
+#include "hart/serial_link.h"
 #include "tools/qirhost/host_setup.h"
 
 namespace qirhost {
 
-namespace hart = qirhart::hart;
 
 void add_pcap_option(CLI::App& command, std::string& path) {
   command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, HART-IP on TCP port 5094)");
@@ -53,7 +52,7 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
       }
     }
     host_ = open_session(globals);
-    definitions_ = std::make_unique<hart::SessionDefinitions>(*host_);
+    definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
     codec_ = std::make_unique<hart::Codec>(*definitions_);
     channel_ = std::make_unique<hart::HartChannel>(*codec_, *used);
   } catch (const std::invalid_argument& error) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "qirhart/hart/hart_channel.h"
-#include "qirhart/hart/pcap.h"
-#include "qirhart/hart/session_definitions.h"
+#include "hart/hart_channel.h"
+#include "hart/pcap.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/run_device.h"
@@ -29,21 +29,21 @@ class DeviceSession {
   ~DeviceSession();
 
   qirhart::Session& host() { return *host_; }
-  qirhart::ValueStore& values() { return host_->values(); }
-  qirhart::hart::SessionDefinitions& definitions() { return *definitions_; }
-  qirhart::hart::HartChannel& channel() { return *channel_; }
+  hart::ValueStore& values() { return host_->values(); }
+  qirhart::SessionDefinitions& definitions() { return *definitions_; }
+  hart::HartChannel& channel() { return *channel_; }
   std::string describe() const { return link_->describe(); }
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
-  std::unique_ptr<qirhart::hart::Link> link_;
-  std::unique_ptr<qirhart::hart::PcapWriter> pcap_;
-  std::unique_ptr<qirhart::hart::HartIpCapture> ip_capture_;
-  std::unique_ptr<qirhart::hart::CaptureLink> capture_link_;
+  std::unique_ptr<hart::Link> link_;
+  std::unique_ptr<hart::PcapWriter> pcap_;
+  std::unique_ptr<hart::HartIpCapture> ip_capture_;
+  std::unique_ptr<hart::CaptureLink> capture_link_;
   std::unique_ptr<qirhart::Session> host_;
-  std::unique_ptr<qirhart::hart::SessionDefinitions> definitions_;
-  std::unique_ptr<qirhart::hart::Codec> codec_;
-  std::unique_ptr<qirhart::hart::HartChannel> channel_;
+  std::unique_ptr<qirhart::SessionDefinitions> definitions_;
+  std::unique_ptr<hart::Codec> codec_;
+  std::unique_ptr<hart::HartChannel> channel_;
 };
 
 }  // namespace qirhost

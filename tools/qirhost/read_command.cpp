@@ -2,7 +2,7 @@
 // label, value in its display format, and unit.
 #include <iostream>
 
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
@@ -24,7 +24,7 @@ void check_variable(DeviceSession& device, const std::wstring& name) {
 }
 
 // A warning the device answered with (the values came, but the engineer should know).
-void report_warning(VariableAccess& access, const qirhart::hart::Exchange& ex, int command) {
+void report_warning(VariableAccess& access, const hart::Exchange& ex, int command) {
   int code = ex.outcome.response_code;
   if (code == 0) return;
   std::string text = access.response_text(command, code);

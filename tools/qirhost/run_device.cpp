@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/serial_link.h"
+#include "hart/hart_ip_link.h"
+#include "hart/serial_link.h"
 #include "sim/simulator.h"
 
 namespace qirhost {
@@ -22,10 +22,10 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-void DeviceConnection::attach_link(qirhart::Session& host, qirhart::hart::Link& link) {
-  definitions_ = std::make_unique<qirhart::hart::SessionDefinitions>(host);
-  codec_ = std::make_unique<qirhart::hart::Codec>(*definitions_);
-  channel_ = std::make_unique<qirhart::hart::HartChannel>(*codec_, link);
+void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link) {
+  definitions_ = std::make_unique<qirhart::SessionDefinitions>(host);
+  codec_ = std::make_unique<hart::Codec>(*definitions_);
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, link);
 }
 
 namespace {
@@ -46,7 +46,7 @@ class SimulatedDevice final : public DeviceConnection {
     } catch (const std::invalid_argument& error) {
       throw UsageError(error.what());
     }
-    link_ = std::make_unique<qirhart::hart::InProcessLink>(simulator_->device());
+    link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
   }
 
   void attach(qirhart::Session& host) override { attach_link(host, *link_); }
@@ -69,17 +69,17 @@ class SimulatedDevice final : public DeviceConnection {
   DeviceOptions options_;
   sim::ManualClock* clock_ = nullptr;
   std::unique_ptr<sim::Simulator> simulator_;
-  std::unique_ptr<qirhart::hart::Link> link_;
+  std::unique_ptr<hart::Link> link_;
 };
 
 class LinkedDevice final : public DeviceConnection {
  public:
-  explicit LinkedDevice(std::unique_ptr<qirhart::hart::Link> link) : link_(std::move(link)) {}
+  explicit LinkedDevice(std::unique_ptr<hart::Link> link) : link_(std::move(link)) {}
   void attach(qirhart::Session& host) override { attach_link(host, *link_); }
   std::string describe() const override { return link_->describe(); }
 
  private:
-  std::unique_ptr<qirhart::hart::Link> link_;
+  std::unique_ptr<hart::Link> link_;
 };
 
 }  // namespace
@@ -91,11 +91,11 @@ std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, c
     throw UsageError("--sim-set, --sim-reply and --sim-silent are for the simulated device only");
   }
   try {
-    if (auto ip = qirhart::hart::parse_hart_ip_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<qirhart::hart::HartIpLink>(*ip));
+    if (auto ip = hart::parse_hart_ip_url(options.device)) {
+      return std::make_unique<LinkedDevice>(std::make_unique<hart::HartIpLink>(*ip));
     }
-    if (auto serial = qirhart::hart::parse_serial_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<qirhart::hart::SerialLink>(*serial));
+    if (auto serial = hart::parse_serial_url(options.device)) {
+      return std::make_unique<LinkedDevice>(std::make_unique<hart::SerialLink>(*serial));
     }
   } catch (const std::runtime_error& error) {
     throw UsageError(error.what());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/hart/hart_channel.h"
-#include "qirhart/hart/session_definitions.h"
+#include "hart/hart_channel.h"
+#include "qirhart/session_definitions.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
@@ -26,8 +26,8 @@ class DeviceConnection {
   virtual ~DeviceConnection() = default;
   // Builds the host's channel on the host's session (its command definitions).
   virtual void attach(qirhart::Session& host) = 0;
-  qirhart::hart::HartChannel& channel() { return *channel_; }
-  qirhart::hart::Definitions& definitions() { return *definitions_; }
+  hart::HartChannel& channel() { return *channel_; }
+  hart::Definitions& definitions() { return *definitions_; }
   virtual std::string describe() const = 0;
   // The injected faults take effect from now on (after the upload, so that they meet the method).
   virtual void arm_faults() {}
@@ -35,12 +35,12 @@ class DeviceConnection {
   virtual void let_time_pass(int /*seconds*/) {}
 
  protected:
-  void attach_link(qirhart::Session& host, qirhart::hart::Link& link);
+  void attach_link(qirhart::Session& host, hart::Link& link);
 
  private:
-  std::unique_ptr<qirhart::hart::SessionDefinitions> definitions_;
-  std::unique_ptr<qirhart::hart::Codec> codec_;
-  std::unique_ptr<qirhart::hart::HartChannel> channel_;
+  std::unique_ptr<qirhart::SessionDefinitions> definitions_;
+  std::unique_ptr<hart::Codec> codec_;
+  std::unique_ptr<hart::HartChannel> channel_;
 };
 
 // `scripted`: the simulated device keeps time by the script's delays instead of the wall clock.

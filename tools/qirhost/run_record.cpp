@@ -24,7 +24,7 @@ RunRecord::RunRecord(const std::filesystem::path& file) : path_(file), out_(file
   if (!out_) throw UsageError("cannot write the record file " + file.string());
 }
 
-void RunRecord::heading(const std::string& method, const std::string& link, const qirhart::ValueStore& values) {
+void RunRecord::heading(const std::string& method, const std::string& link, const hart::ValueStore& values) {
   qirhart::runtime::Event heading{{"event", "record"}, {"date", utc_now()}, {"method", method}, {"link", link}};
   for (const wchar_t* name : {L"manufacturer_id", L"device_type", L"device_id", L"tag"}) {
     std::string key;

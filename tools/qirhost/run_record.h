@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qirhart/runtime/transcript.h"
-#include "qirhart/value_store.h"
+#include "hart/value_store.h"
 
 namespace qirhost {
 
@@ -19,7 +19,7 @@ class RunRecord final : public qirhart::runtime::TranscriptSink {
 
   // {"event": "record", "date", "method", "link", "manufacturer_id", "device_type", "device_id", "tag"},
   // taken from the host's values as the upload left them; the date is UTC, ISO 8601.
-  void heading(const std::string& method, const std::string& link, const qirhart::ValueStore& values);
+  void heading(const std::string& method, const std::string& link, const hart::ValueStore& values);
   void event(const qirhart::runtime::Event& event) override;
 
  private:

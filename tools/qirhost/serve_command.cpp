@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "qirhart/hart/hart_ip_server.h"
+#include "hart/hart_ip_server.h"
 #include "sim/serial_port.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/device_session.h"
@@ -24,10 +24,10 @@ struct ServeOptions {
   std::vector<std::string> delays;
 };
 
-qirhart::hart::HartIpServerOptions server_options(const std::string& text) {
+hart::HartIpServerOptions server_options(const std::string& text) {
   auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) throw UsageError("--hart-ip wants ADDRESS:PORT, not " + text);
-  qirhart::hart::HartIpServerOptions options;
+  hart::HartIpServerOptions options;
   options.address = text.substr(0, colon);
   if (options.address.size() > 2 && options.address.front() == '[' && options.address.back() == ']') {
     options.address = options.address.substr(1, options.address.size() - 2);
@@ -55,7 +55,7 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
     throw UsageError(error.what());
   }
 
-  qirhart::hart::HartIpServer server(simulator.device(), server_opts);
+  hart::HartIpServer server(simulator.device(), server_opts);
   try {
     server.listen();
   } catch (const std::runtime_error& error) {

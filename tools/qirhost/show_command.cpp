@@ -6,7 +6,7 @@
 
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
-#include "qirhart/hart/universal_commands.h"
+#include "hart/universal_commands.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
@@ -14,7 +14,6 @@
 namespace qirhost {
 namespace {
 
-namespace hart = qirhart::hart;
 
 struct ShowOptions {
   std::string menu = "root_menu";
@@ -26,7 +25,7 @@ struct ShowOptions {
 constexpr int kMaxDepth = 8;
 
 std::string label_of(const std::optional<host::WText>& label, const host::WText& name) {
-  std::string text = label ? qirhart::utf8(hart::default_text(*label)) : "";
+  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
   return text.empty() ? qirhart::utf8(name) : text;
 }
 

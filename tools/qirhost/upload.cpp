@@ -3,7 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "qirhart/hart/universal_commands.h"
+#include "hart/universal_commands.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
@@ -16,8 +16,8 @@ struct ReadShape {
   std::optional<std::wstring> index;
 };
 
-ReadShape read_shape(const qirhart::hart::CommandDef& command) {
-  if (command.operation != qirhart::hart::Operation::Read) return {};
+ReadShape read_shape(const hart::CommandDef& command) {
+  if (command.operation != hart::Operation::Read) return {};
   ReadShape shape{true, std::nullopt};
   for (const auto& item : command.request) {
     if (item.constant || !item.index || item.variable.empty()) return {};
@@ -28,8 +28,8 @@ ReadShape read_shape(const qirhart::hart::CommandDef& command) {
 
 }  // namespace
 
-UploadResult upload(qirhart::hart::HartChannel& channel, qirhart::hart::Definitions& definitions,
-                    qirhart::ValueStore& values) {
+UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions,
+                    hart::ValueStore& values) {
   UploadResult result;
   auto read = [&](int number, const std::string& what) {
     ++result.sent;
@@ -43,12 +43,12 @@ UploadResult upload(qirhart::hart::HartChannel& channel, qirhart::hart::Definiti
     return answered;
   };
 
-  if (!read(qirhart::hart::kReadUniqueIdentifier, "command 0")) {
+  if (!read(hart::kReadUniqueIdentifier, "command 0")) {
     throw std::runtime_error("the device does not answer on " + channel.link().describe() +
                              (channel.last_error().empty() ? "" : ": " + channel.last_error()));
   }
   for (int number : definitions.command_numbers()) {
-    if (number == qirhart::hart::kReadUniqueIdentifier) continue;
+    if (number == hart::kReadUniqueIdentifier) continue;
     auto command = definitions.command(number, values);
     if (!command) continue;
     const ReadShape shape = read_shape(*command);

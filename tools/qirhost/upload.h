@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/hart/definitions.h"
-#include "qirhart/hart/hart_channel.h"
+#include "hart/definitions.h"
+#include "hart/hart_channel.h"
 
 namespace qirhost {
 
@@ -18,7 +18,7 @@ struct UploadResult {
 // Sends every read command whose request carries nothing but an index, and each indexed read once for
 // every index its index variable offers (the index variable keeps the value it had). Replies go into
 // `values`. Throws std::runtime_error when the device does not answer its identification (command 0).
-UploadResult upload(qirhart::hart::HartChannel& channel, qirhart::hart::Definitions& definitions,
-                    qirhart::ValueStore& values);
+UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions,
+                    hart::ValueStore& values);
 
 }  // namespace qirhost

@@ -8,7 +8,6 @@
 
 namespace qirhost {
 
-namespace hart = qirhart::hart;
 
 namespace {
 

@@ -30,7 +30,7 @@ class ValueDisplay {
   static std::string line(const Shown& shown);
 
  private:
-  std::string value_text(const qirhart::hart::VariableDef& def, const host::Variant& value);
+  std::string value_text(const hart::VariableDef& def, const host::Variant& value);
   std::string unit_text(const std::wstring& unit_variable);
 
   DeviceSession& device_;
@@ -40,6 +40,6 @@ class ValueDisplay {
 
 // A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an
 // enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError.
-host::Variant typed_value(const qirhart::hart::VariableDef& def, const std::string& text);
+host::Variant typed_value(const hart::VariableDef& def, const std::string& text);
 
 }  // namespace qirhost

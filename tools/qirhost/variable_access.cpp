@@ -2,12 +2,11 @@
 
 #include <set>
 
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
 
-namespace hart = qirhart::hart;
 
 namespace {
 
@@ -37,7 +36,7 @@ std::optional<std::wstring> index_of(const std::vector<hart::DataItemDef>& reque
 // Sets an index for the time of a lookup or a send, and puts the host's value back afterwards.
 class IndexScope {
  public:
-  IndexScope(qirhart::ValueStore& values, const std::wstring& variable, const host::Variant& value)
+  IndexScope(hart::ValueStore& values, const std::wstring& variable, const host::Variant& value)
       : values_(values), variable_(variable), held_(values.contains(variable)), kept_(values.get(variable)) {
     if (!variable_.empty()) values_.set(variable_, value);
   }
@@ -48,7 +47,7 @@ class IndexScope {
   }
 
  private:
-  qirhart::ValueStore& values_;
+  hart::ValueStore& values_;
   std::wstring variable_;
   bool held_;
   host::Variant kept_;

@@ -37,11 +37,11 @@ class VariableAccess {
 
   // Sends the route's command; answers the exchange. Throws DeviceRefusal when the device does not answer
   // or answers an error code. A warning code is answered (the caller shows it).
-  qirhart::hart::Exchange send(const Route& route);
+  hart::Exchange send(const Route& route);
   // Reads the variable; throws UsageError when no command reads it.
-  qirhart::hart::Exchange read(const std::wstring& variable);
+  hart::Exchange read(const std::wstring& variable);
   // Writes `values` (all carried by the same route) after reading the other values the request carries.
-  qirhart::hart::Exchange write(const Route& route, const std::map<std::wstring, host::Variant>& values);
+  hart::Exchange write(const Route& route, const std::map<std::wstring, host::Variant>& values);
 
   // The text of a response code as the command lists it ("" when it does not).
   std::string response_text(int command, int code);

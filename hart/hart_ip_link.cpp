@@ -1,9 +1,9 @@
-#include "qirhart/hart/hart_ip_link.h"
+#include "hart/hart_ip_link.h"
 
 #include <asio.hpp>
 #include <regex>
 
-namespace qirhart::hart {
+namespace hart {
 
 using Clock = std::chrono::steady_clock;
 
@@ -233,4 +233,4 @@ LinkResult HartIpLink::transact(const Frame& request_frame) {
   return {std::nullopt, error};
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qirhart::hart {
+namespace hart {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -57,4 +57,4 @@ Date get_date(ByteView bytes);
 // A byte as messages show it: "0x1F".
 std::string hex(std::uint8_t byte);
 
-}  // namespace qirhart::hart
+}  // namespace hart

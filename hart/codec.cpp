@@ -1,4 +1,4 @@
-#include "qirhart/hart/codec.h"
+#include "hart/codec.h"
 
 #include <bit>
 #include <cfloat>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -289,4 +289,4 @@ std::wstring widen(const std::string& text) {
   return out;
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/kinds.h"
-#include "qirhart/value_store.h"
+#include "hart/value_store.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 using host::TypeKind;
 
@@ -86,4 +86,4 @@ class Definitions {
   virtual std::vector<int> command_numbers() = 0;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "qirhart/hart/hart_ip.h"
-#include "qirhart/hart/hart_ip_link.h"
-#include "qirhart/hart/link.h"
+#include "hart/hart_ip.h"
+#include "hart/hart_ip_link.h"
+#include "hart/link.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 class PcapWriter {
  public:
@@ -79,4 +79,4 @@ class CaptureLink : public Link {
   std::uint16_t sequence_ = 0;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

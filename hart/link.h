@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "qirhart/hart/frame.h"
+#include "hart/frame.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 struct LinkResult {
   std::optional<Frame> reply;  // nothing: no usable reply (`error` says why)
@@ -57,4 +57,4 @@ class InProcessLink : public Link {
   std::chrono::milliseconds timeout_;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

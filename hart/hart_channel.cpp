@@ -1,10 +1,10 @@
-#include "qirhart/hart/hart_channel.h"
+#include "hart/hart_channel.h"
 
 #include <cstdio>
 
-#include "qirhart/hart/status.h"
+#include "hart/status.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -120,4 +120,4 @@ Exchange HartChannel::run(int command, ValueStore& values) {
   return ex;
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

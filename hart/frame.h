@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "qirhart/hart/encoding.h"
+#include "hart/encoding.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 enum class FrameType : std::uint8_t { Burst = 1, Request = 2, Reply = 6 };
 
@@ -105,4 +105,4 @@ class FrameDecoder {
 
 const char* to_string(FrameFault fault);
 
-}  // namespace qirhart::hart
+}  // namespace hart

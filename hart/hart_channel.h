@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "qirhart/command_channel.h"
-#include "qirhart/hart/codec.h"
-#include "qirhart/hart/link.h"
+#include "hart/command_channel.h"
+#include "hart/codec.h"
+#include "hart/link.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 struct ChannelOptions {
   std::uint8_t polling_address = 0;
@@ -54,4 +54,4 @@ class HartChannel : public CommandChannel {
   std::string last_error_;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/hart/definitions.h"
-#include "qirhart/hart/encoding.h"
+#include "hart/definitions.h"
+#include "hart/encoding.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 // Bytes on the wire of one value of this type.
 std::size_t wire_size(const VarType& type);
@@ -66,4 +66,4 @@ class Codec {
 std::string narrow(const std::wstring& text);
 std::wstring widen(const std::string& text);
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qirhart::hart {
+namespace hart {
 
 // Bit 7 of the first status byte: the byte reports communication errors, not a response code.
 inline constexpr std::uint8_t kCommError = 0x80;
@@ -31,4 +31,4 @@ inline bool is_error_code(int rc) {
          rc == 29 || (rc >= 32 && rc <= 95);
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -1,10 +1,11 @@
-#include "qirhart/hart/session_definitions.h"
+#include "qirhart/session_definitions.h"
 
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/runtime/language.h"
 
-namespace qirhart::hart {
+namespace qirhart {
+
 
 namespace {
 
@@ -19,14 +20,14 @@ bool flag(const FlagSet& flags, std::int16_t index) {
   return it == flags.end() || it->second != host::kFalse;
 }
 
-std::vector<DataItemDef> read_items(const host::Ptr<host::IDataItemList>& list) {
-  std::vector<DataItemDef> items;
+std::vector<hart::DataItemDef> read_items(const host::Ptr<host::IDataItemList>& list) {
+  std::vector<hart::DataItemDef> items;
   auto* concrete_list = concrete<DataItemList>(list);
   if (!concrete_list) return items;
   for (const auto& entry : concrete_list->items()) {
     auto* item = concrete<DataItem>(entry);
     if (!item) continue;
-    DataItemDef def;
+    hart::DataItemDef def;
     def.constant = item->kind().value_or(1) == 0;
     def.value = item->constant().value_or(0);
     if (auto ref = read_ref(item->reference()); ref && ref->kind.value_or(0) == host::kVariableRef) def.variable = ref->name;
@@ -38,7 +39,7 @@ std::vector<DataItemDef> read_items(const host::Ptr<host::IDataItemList>& list) 
   return items;
 }
 
-bool depends_on_values(const CommandDef& def) {
+bool depends_on_values(const hart::CommandDef& def) {
   for (const auto& item : def.request)
     if (item.index) return true;
   return false;
@@ -51,7 +52,7 @@ std::wstring default_text(const std::wstring& text) { return runtime::select_lan
 SessionDefinitions::SessionDefinitions(Session& session) : session_(session) {
   for (const auto& item : session_.items()) {
     if (item.kind != host::kCommandRef) continue;
-    CommandDef def = read_command(item.name);
+    hart::CommandDef def = read_command(item.name);
     names_.emplace(def.number, item.name);
     if (!depends_on_values(def)) fixed_.emplace(def.number, std::move(def));
   }
@@ -63,14 +64,14 @@ std::vector<int> SessionDefinitions::command_numbers() {
   return numbers;
 }
 
-CommandDef SessionDefinitions::read_command(const std::wstring& name) {
+hart::CommandDef SessionDefinitions::read_command(const std::wstring& name) {
   session_.compute(name);
   auto command = session_.object<Command>(name, host::kCommandRef);
-  CommandDef def;
+  hart::CommandDef def;
   def.name = name;
   if (!command) return def;
   def.number = command->number().value_or(-1);
-  def.operation = static_cast<Operation>(command->operation().value_or(0));
+  def.operation = static_cast<hart::Operation>(command->operation().value_or(0));
   if (command->transactions() && !command->transactions()->transactions().empty()) {
     auto* transaction = concrete<Transaction>(command->transactions()->transactions().front());
     if (transaction) {
@@ -89,23 +90,23 @@ CommandDef SessionDefinitions::read_command(const std::wstring& name) {
   return def;
 }
 
-std::optional<CommandDef> SessionDefinitions::command(int number, const ValueStore& values) {
+std::optional<hart::CommandDef> SessionDefinitions::command(int number, const hart::ValueStore& values) {
   std::lock_guard lock(mutex_);
   if (auto it = fixed_.find(number); it != fixed_.end()) return it->second;
   auto named = names_.find(number);
   if (named == names_.end()) return std::nullopt;
 
-  ValueStore& own = session_.values();
+  hart::ValueStore& own = session_.values();
   if (&own == &values) return read_command(named->second);
   // The layout follows the index variables of `values`: hand them to the session for this one request.
-  CommandDef first = read_command(named->second);
+  hart::CommandDef first = read_command(named->second);
   std::vector<std::pair<std::wstring, host::Variant>> saved;
   for (const auto& item : first.request) {
     if (!item.index || item.variable.empty()) continue;
     saved.emplace_back(item.variable, own.get(item.variable));
     own.set(item.variable, values.get(item.variable));
   }
-  CommandDef def = saved.empty() ? first : read_command(named->second);
+  hart::CommandDef def = saved.empty() ? first : read_command(named->second);
   for (auto& [name, value] : saved) {
     if (host::is_empty(value)) own.erase(name);
     else own.set(name, value);
@@ -113,14 +114,14 @@ std::optional<CommandDef> SessionDefinitions::command(int number, const ValueSto
   return def;
 }
 
-std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name, const ValueStore& values) {
+std::optional<hart::VariableDef> SessionDefinitions::variable(const std::wstring& name, const hart::ValueStore& values) {
   std::lock_guard lock(mutex_);
   (void)values;  // the session computes from its own values; attributes that follow others use those
   if (!session_.item(name, host::kVariableRef)) return std::nullopt;
   session_.compute(name);
   auto variable = session_.object<Variable>(name, host::kVariableRef);
   if (!variable) return std::nullopt;
-  VariableDef def;
+  hart::VariableDef def;
   def.name = name;
   def.label = default_text(variable->label().value_or(L""));
   def.unit = default_text(variable->unit().value_or(L""));
@@ -129,8 +130,8 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
   def.valid = variable->validity() != host::kFalse;
   auto* type = concrete<VariableType>(variable->type());
   if (!type) return def;
-  def.type.kind = static_cast<TypeKind>(type->kind().value_or(0));
-  def.type.size = type->size().value_or(def.type.kind == TypeKind::Float ? 4 : 0);
+  def.type.kind = static_cast<hart::TypeKind>(type->kind().value_or(0));
+  def.type.size = type->size().value_or(def.type.kind == hart::TypeKind::Float ? 4 : 0);
   def.display_format = type->display_format().value_or(L"");
   def.min = number(type->min_values());
   def.max = number(type->max_values());
@@ -138,7 +139,7 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
     auto* e = concrete<EnumValue>(entry);
     def.entries.emplace_back(value, default_text(e ? e->description().value_or(L"") : L""));
   }
-  if (def.type.kind == TypeKind::Index) {
+  if (def.type.kind == hart::TypeKind::Index) {
     // The valid values of an index are the element indexes of the array it indexes.
     if (auto* list = concrete<IndexValueList>(type->index_values()))
       for (auto index : list->values()) def.entries.emplace_back(index, L"");
@@ -150,4 +151,4 @@ std::optional<VariableDef> SessionDefinitions::variable(const std::wstring& name
   return def;
 }
 
-}  // namespace qirhart::hart
+}  // namespace qirhart

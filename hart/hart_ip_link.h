@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "qirhart/hart/hart_ip.h"
-#include "qirhart/hart/link.h"
+#include "hart/hart_ip.h"
+#include "hart/link.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 struct HartIpOptions {
   std::string host = "127.0.0.1";
@@ -61,4 +61,4 @@ class HartIpLink : public Link {
   ConnectionTap connection_tap_;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

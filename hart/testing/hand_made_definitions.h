@@ -5,9 +5,9 @@
 #include <functional>
 #include <map>
 
-#include "qirhart/hart/definitions.h"
+#include "hart/definitions.h"
 
-namespace qirhart::hart::testing {
+namespace hart::testing {
 
 class HandMadeDefinitions : public Definitions {
  public:
@@ -107,4 +107,4 @@ inline HandMadeDefinitions::HandMadeDefinitions() {
   };
 }
 
-}  // namespace qirhart::hart::testing
+}  // namespace hart::testing

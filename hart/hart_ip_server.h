@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "qirhart/hart/hart_ip.h"
-#include "qirhart/hart/link.h"
+#include "hart/hart_ip.h"
+#include "hart/link.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 struct HartIpServerOptions {
   std::string address = "127.0.0.1";
@@ -57,4 +57,4 @@ class HartIpServer {
   std::thread thread_;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -5,32 +5,32 @@
 #include <map>
 #include <mutex>
 
-#include "qirhart/hart/definitions.h"
+#include "hart/definitions.h"
 #include "qirhart/session.h"
 
-namespace qirhart::hart {
+namespace qirhart {
 
-class SessionDefinitions : public Definitions {
+class SessionDefinitions : public hart::Definitions {
  public:
   // `session` must be initialised.
   explicit SessionDefinitions(Session& session);
 
-  std::optional<CommandDef> command(int number, const ValueStore& values) override;
-  std::optional<VariableDef> variable(const std::wstring& name, const ValueStore& values) override;
+  std::optional<hart::CommandDef> command(int number, const hart::ValueStore& values) override;
+  std::optional<hart::VariableDef> variable(const std::wstring& name, const hart::ValueStore& values) override;
   std::vector<int> command_numbers() override;
 
   Session& session() { return session_; }
 
  private:
-  CommandDef read_command(const std::wstring& name);
+  hart::CommandDef read_command(const std::wstring& name);
 
   Session& session_;
   std::map<int, std::wstring> names_;        // command number to name
-  std::map<int, CommandDef> fixed_;          // layouts that no INDEX item makes depend on values
+  std::map<int, hart::CommandDef> fixed_;          // layouts that no INDEX item makes depend on values
   std::recursive_mutex mutex_;
 };
 
 // The default-language segment of a multi-language text.
 std::wstring default_text(const std::wstring& text);
 
-}  // namespace qirhart::hart
+}  // namespace qirhart

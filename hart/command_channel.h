@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/value_store.h"
+#include "hart/value_store.h"
 
-namespace qirhart {
+namespace hart {
 
 struct CommandOutcome {
   bool answered = false;           // false: the device gave no answer (no status below)
@@ -28,4 +28,4 @@ class CommandChannel {
   virtual CommandOutcome send(int command, ValueStore& values) = 0;
 };
 
-}  // namespace qirhart
+}  // namespace hart

@@ -1,4 +1,4 @@
-#include "qirhart/hart/serial_link.h"
+#include "hart/serial_link.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -111,4 +111,4 @@ LinkResult SerialLink::transact(const Frame& request) {
   }
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -6,7 +6,7 @@
 
 #include "host/values.h"
 
-namespace qirhart {
+namespace hart {
 
 class ValueStore {
  public:
@@ -24,4 +24,4 @@ class ValueStore {
   std::map<host::WText, host::Variant> values_;
 };
 
-}  // namespace qirhart
+}  // namespace hart

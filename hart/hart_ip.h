@@ -7,10 +7,10 @@
 #include <string>
 #include <variant>
 
-#include "qirhart/hart/encoding.h"
-#include "qirhart/hart/frame.h"
+#include "hart/encoding.h"
+#include "hart/frame.h"
 
-namespace qirhart::hart::ip {
+namespace hart::ip {
 
 inline constexpr std::uint16_t kPort = 5094;
 inline constexpr std::size_t kHeaderSize = 8;
@@ -82,4 +82,4 @@ class StreamDecoder {
   bool broken_ = false;
 };
 
-}  // namespace qirhart::hart::ip
+}  // namespace hart::ip

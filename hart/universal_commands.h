@@ -1,9 +1,9 @@
 // Universal commands the host sends by number, whatever the device.
 #pragma once
 
-namespace qirhart::hart {
+namespace hart {
 
 inline constexpr int kReadUniqueIdentifier = 0;   // identity: manufacturer, device type, revisions, device id
 inline constexpr int kReadTagDescriptorDate = 13;  // tag, descriptor, date
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -1,10 +1,10 @@
-#include "qirhart/hart/encoding.h"
+#include "hart/encoding.h"
 
 #include <bit>
 #include <cctype>
 #include <cstdio>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -131,4 +131,4 @@ Date get_date(ByteView bytes) {
   return Date{1900 + bytes[2], bytes[1], bytes[0]};
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
-#include "qirhart/hart/link.h"
+#include "hart/link.h"
 
-namespace qirhart::hart {
+namespace hart {
 
 struct SerialOptions {
   std::string path;
@@ -37,4 +37,4 @@ class SerialLink : public Link {
   int fd_ = -1;
 };
 
-}  // namespace qirhart::hart
+}  // namespace hart

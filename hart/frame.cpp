@@ -1,9 +1,9 @@
-#include "qirhart/hart/frame.h"
+#include "hart/frame.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -204,4 +204,4 @@ const char* to_string(FrameFault fault) {
   return "?";
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -1,4 +1,4 @@
-#include "qirhart/hart/hart_ip_server.h"
+#include "hart/hart_ip_server.h"
 
 #include <asio.hpp>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <deque>
 #include <stdexcept>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -276,4 +276,4 @@ int HartIpServer::sessions() const { return impl_->sessions.load(); }
 
 void HartIpServer::set_log(Log log) { impl_->log = std::move(log); }
 
-}  // namespace qirhart::hart
+}  // namespace hart

@@ -1,6 +1,6 @@
-#include "qirhart/hart/hart_ip.h"
+#include "hart/hart_ip.h"
 
-namespace qirhart::hart::ip {
+namespace hart::ip {
 
 Bytes encode(const Message& message) {
   if (message.body.size() + kHeaderSize > 0xFFFF) throw EncodingError("HART-IP message too long");
@@ -73,4 +73,4 @@ std::optional<std::variant<Message, StreamError>> StreamDecoder::next() {
   return m;
 }
 
-}  // namespace qirhart::hart::ip
+}  // namespace hart::ip

@@ -1,10 +1,10 @@
-#include "qirhart/hart/pcap.h"
+#include "hart/pcap.h"
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-namespace qirhart::hart {
+namespace hart {
 
 namespace {
 
@@ -166,4 +166,4 @@ LinkResult CaptureLink::transact(const Frame& request) {
   return result;
 }
 
-}  // namespace qirhart::hart
+}  // namespace hart
