@@ -1,19 +1,15 @@
 // What a host pays to bring the component up and to ask it for every item once.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <set>
 
+#include "bench/component_folder.h"
 #include "qirhart/session.h"
 
 namespace {
 
-// QIR_COMPONENT_DIR chooses another build of the component.
-std::filesystem::path component_folder() {
-  const char* folder = std::getenv("QIR_COMPONENT_DIR");
-  return folder && *folder ? folder : QIR_COMPONENT_BUILD_DIR;
-}
+using qirbench::component_folder;
 
 using InitOperation = void (host::IDDDataModel::*)(const host::IDDDataModel::Model&, const host::IDDDataModel::Names&,
                                                    const host::IDDDataModel::Names&);
