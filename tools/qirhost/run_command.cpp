@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
@@ -74,9 +75,8 @@ void check_offered(qirhart::Session& session, const host::WText& method) {
   if (!session.item(method, host::kMethodRef)) {
     throw UsageError("the component has no method named " + qirhart::utf8(method));
   }
-  session.compute(method);
-  auto object = session.object<qirhart::Method>(method, host::kMethodRef);
-  if (object && !host::from_vbool(object->validity())) {
+  auto view = qirhart::method_view(session, method);
+  if (view && !view->valid) {
     throw UsageError("method " + qirhart::utf8(method) +
                      " is not available: it is not valid for the device's current values");
   }

@@ -4,8 +4,7 @@
 #include <iostream>
 #include <set>
 
-#include "qirhart/objects/menu_objects.h"
-#include "qirhart/objects/method_objects.h"
+#include "qirhart/item_views.h"
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/upload.h"
@@ -34,17 +33,11 @@ class Tree {
   Tree(DeviceSession& device, ValueDisplay& display) : device_(device), display_(display) {}
 
   void menu(const host::WText& name, int depth) {
-    qirhart::Session& session = device_.host();
     if (depth > kMaxDepth || !open_.insert(name).second) return;  // a menu inside itself
-      session.compute(name);
-    auto menu = session.object<qirhart::Menu>(name, host::kMenuRef);
-    std::cout << indent(depth) << "[" << label_of(menu ? menu->label() : std::nullopt, name) << "]\n";
-    auto* items = menu ? qirhart::concrete<qirhart::MenuItemList>(menu->items()) : nullptr;
-    if (items) {
-      for (const auto& entry : items->items()) {
-        auto* item = qirhart::concrete<qirhart::MenuItem>(entry);
-        if (item) this->item(*item, depth + 1);
-      }
+    auto menu = qirhart::menu_view(device_.host(), name);
+    std::cout << indent(depth) << "[" << label_of(menu ? menu->label : std::nullopt, name) << "]\n";
+    if (menu) {
+      for (const auto& entry : menu->entries) item(entry, depth + 1);
     }
     open_.erase(name);
   }
@@ -52,22 +45,18 @@ class Tree {
  private:
   static std::string indent(int depth) { return std::string(2 * static_cast<std::size_t>(depth), ' '); }
 
-  void item(const qirhart::MenuItem& item, int depth) {
-    auto ref = qirhart::read_ref(item.reference());
-    if (!ref || ref->name.empty()) {
+  void item(const qirhart::MenuEntryView& entry, int depth) {
+    const auto& ref = entry.ref;
+    if (!ref) {
       std::cout << indent(depth) << "(empty entry)\n";
       return;
     }
-    auto flag = [&](std::int16_t index) {
-      auto it = item.qualifiers().find(index);
-      return it != item.qualifiers().end() && host::from_vbool(it->second);
-    };
-    switch (ref->kind.value_or(-1)) {
+    auto flag = [&](std::int16_t index) { return entry.qualified(index); };
+    switch (ref->kind) {
       case host::kMenuRef: return menu(ref->name, depth);
       case host::kMethodRef: {
-        device_.host().compute(ref->name);
-        auto method = device_.host().object<qirhart::Method>(ref->name, host::kMethodRef);
-        std::cout << indent(depth) << label_of(method ? method->label() : std::nullopt, ref->name)
+        auto method = qirhart::method_view(device_.host(), ref->name);
+        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, ref->name)
                   << " (method " << qirhart::utf8(ref->name) << ")\n";
         return;
       }

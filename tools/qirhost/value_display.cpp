@@ -2,36 +2,12 @@
 
 #include <cstdlib>
 
-#include "qirhart/objects/structure_objects.h"
+#include "qirhart/item_views.h"
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
-
-
 namespace {
-
-std::optional<std::wstring> ref_name(const host::Ptr<host::IItemRef>& ref) {
-  auto value = qirhart::read_ref(ref);
-  if (!value || value->name.empty()) return std::nullopt;
-  return value->name;
-}
-
-// Index to referenced name, for an array as the component computes it.
-std::map<std::int32_t, std::wstring> elements(qirhart::Session& session, const wchar_t* array) {
-  std::map<std::int32_t, std::wstring> out;
-  if (!session.item(array, host::kArrayRef)) return out;
-  session.compute(array);
-  auto object = session.object<qirhart::Array>(array, host::kArrayRef);
-  auto* list = object ? qirhart::concrete<qirhart::ArrayElementList>(object->elements()) : nullptr;
-  if (!list) return out;
-  for (const auto& entry : list->elements()) {
-    auto* element = qirhart::concrete<qirhart::ArrayElement>(entry);
-    if (!element || !element->index()) continue;
-    if (auto name = ref_name(element->reference())) out[*element->index()] = *name;
-  }
-  return out;
-}
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.front() == ' ') text.erase(text.begin());
@@ -45,16 +21,12 @@ ValueDisplay::ValueDisplay(DeviceSession& device) : device_(device) {
   qirhart::Session& session = device_.host();
   for (const auto& item : session.items()) {
     if (item.kind != host::kUnitRelationRef) continue;
-    session.compute(item.name);
-    auto relation = session.object<qirhart::UnitRelation>(item.name, host::kUnitRelationRef);
-    auto unit = relation ? ref_name(relation->unit_variable()) : std::nullopt;
-    auto* dependents = relation ? qirhart::concrete<qirhart::ItemRefList>(relation->dependents()) : nullptr;
-    if (!unit || !dependents) continue;
-    for (const auto& ref : dependents->refs())
-      if (auto name = ref_name(ref)) related_unit_.emplace(*name, *unit);
+    auto relation = qirhart::unit_relation_view(session, item.name);
+    if (!relation || !relation->unit) continue;
+    for (const auto& dependent : relation->dependents) related_unit_.emplace(dependent, *relation->unit);
   }
-  auto parameters = elements(session, L"variable_array");
-  auto units = elements(session, L"unit_array");
+  auto parameters = qirhart::array_elements(session, L"variable_array");
+  auto units = qirhart::array_elements(session, L"unit_array");
   for (const auto& [index, name] : parameters)
     if (auto it = units.find(index); it != units.end()) array_unit_.emplace(name, it->second);
 }
