@@ -2,7 +2,7 @@
 // the operation's kind (exact, case-sensitive); any other name leaves the object as it came, untouched.
 #include "entry/dd_data_model.h"
 #include "entry/item_index.h"
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 
 namespace component {
 namespace {

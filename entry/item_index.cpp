@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 
 namespace component {
 namespace {

@@ -1,7 +1,7 @@
 // The eight initialisation operations: one fresh, empty host object per item, registered under its
 // reference (name, kind).
-#include "entry/catalogue.h"
 #include "entry/dd_data_model.h"
+#include "items/common/catalogue.h"
 #include "items/common/procedure.h"
 
 namespace component {

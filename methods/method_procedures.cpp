@@ -1,5 +1,5 @@
 // Entry points of the methods: attributes, validity and bodies, each driven by the method's row.
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 #include "methods/method_row.h"
 
 namespace component {

@@ -1,5 +1,5 @@
 // Entry point of the commands: the row of that name, filled by the command engine.
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 #include "items/commands/command_engine.h"
 
 namespace component {

@@ -6,7 +6,7 @@
 // at that moment.
 #include <array>
 
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 #include "items/menus/menu_row.h"
 
 namespace component {

@@ -1,5 +1,5 @@
 // Entry points of the relations, arrays and collections: the row of that name, filled by the engine.
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 #include "items/structure/structure_engine.h"
 
 namespace component {

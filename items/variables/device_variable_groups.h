@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 #include "items/variables/variable_row.h"
 
 namespace component::variables {

@@ -1,6 +1,6 @@
 // Entry points of the variables: the engine over the rows of every group, looked up by name. A name that
 // no group defines leaves the object untouched.
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 #include "items/variables/engine.h"
 
 namespace component {

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 #include "platform/create.h"
 #include "tests/support/test_host.h"
 #include "tests/support/trace_shapes.h"

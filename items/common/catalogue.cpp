@@ -1,5 +1,5 @@
 // The component's items by kind, in registration order.
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 
 namespace component {
 
