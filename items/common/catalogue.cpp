@@ -242,25 +242,25 @@ const std::vector<std::wstring_view>& method_names() {
   return names;
 }
 
-const std::vector<RelationName>& relation_names() {
-  static const std::vector<RelationName> names = {
-      {L"pv_unit_relation_0", RelationKind::Unit},
-      {L"pulse_output_unit_relation", RelationKind::Unit},
-      {L"unit_and_barrel_refresh", RelationKind::Refresh},
-      {L"us_conversion_code_relation", RelationKind::Refresh},
-      {L"length_unit_relation", RelationKind::Unit},
-      {L"flow_range_switch_refresh", RelationKind::Refresh},
-      {L"puls_frew_switch_refresh", RelationKind::Refresh},
-      {L"vh_relais1_function", RelationKind::Refresh},
-      {L"vh_relais2_function", RelationKind::Refresh},
-      {L"vh_relais_dependency", RelationKind::Refresh},
-      {L"vh_batching_function", RelationKind::Refresh},
-      {L"aux_relation", RelationKind::Refresh},
-      {L"epd_relation", RelationKind::Refresh},
-      {L"amplifier_mode_relation", RelationKind::Refresh},
-      {L"customer_code_refresh", RelationKind::Refresh},
-      {L"vh_diameter_relation", RelationKind::Refresh},
-      {L"epd_electrode_relation", RelationKind::Refresh},
+const std::vector<NamedItem>& relation_names() {
+  static const std::vector<NamedItem> names = {
+      {L"pv_unit_relation_0", host::kUnitRelationRef},
+      {L"pulse_output_unit_relation", host::kUnitRelationRef},
+      {L"unit_and_barrel_refresh", host::kRefreshRelationRef},
+      {L"us_conversion_code_relation", host::kRefreshRelationRef},
+      {L"length_unit_relation", host::kUnitRelationRef},
+      {L"flow_range_switch_refresh", host::kRefreshRelationRef},
+      {L"puls_frew_switch_refresh", host::kRefreshRelationRef},
+      {L"vh_relais1_function", host::kRefreshRelationRef},
+      {L"vh_relais2_function", host::kRefreshRelationRef},
+      {L"vh_relais_dependency", host::kRefreshRelationRef},
+      {L"vh_batching_function", host::kRefreshRelationRef},
+      {L"aux_relation", host::kRefreshRelationRef},
+      {L"epd_relation", host::kRefreshRelationRef},
+      {L"amplifier_mode_relation", host::kRefreshRelationRef},
+      {L"customer_code_refresh", host::kRefreshRelationRef},
+      {L"vh_diameter_relation", host::kRefreshRelationRef},
+      {L"epd_electrode_relation", host::kRefreshRelationRef},
   };
   return names;
 }

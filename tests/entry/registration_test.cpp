@@ -40,8 +40,7 @@ json expected_registry() {
   add(component::menu_names(), 2);
   add(component::method_names(), 4);
   for (const auto& relation : component::relation_names()) {
-    registry.push_back({{"name", utf8(std::wstring(relation.name))},
-                        {"kind", relation.kind == component::RelationKind::Unit ? 6 : 5}});
+    registry.push_back({{"name", utf8(std::wstring(relation.name))}, {"kind", static_cast<int>(relation.kind)}});
   }
   add(component::array_names(), 8);
   add(component::collection_names(), 9);
@@ -55,7 +54,7 @@ TEST(Catalogue, HoldsTheItemsOfEachKind) {
   EXPECT_EQ(component::method_names().size(), 13u);
   EXPECT_EQ(component::relation_names().size(), 17u);
   EXPECT_EQ(std::count_if(component::relation_names().begin(), component::relation_names().end(),
-                          [](const auto& r) { return r.kind == component::RelationKind::Unit; }),
+                          [](const auto& r) { return r.kind == host::kUnitRelationRef; }),
             3);
   EXPECT_EQ(component::array_names().size(), 4u);
   EXPECT_EQ(component::collection_names().size(), 3u);
@@ -124,7 +123,7 @@ std::vector<Named> named(const std::vector<std::wstring_view>& names, int kind) 
 std::vector<Named> named_relations() {
   std::vector<Named> items;
   for (const auto& relation : component::relation_names()) {
-    items.push_back({relation.name, relation.kind == component::RelationKind::Unit ? 6 : 5});
+    items.push_back({relation.name, relation.kind});
   }
   return items;
 }
