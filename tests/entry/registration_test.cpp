@@ -74,6 +74,40 @@ TEST_F(Registration, EveryItemIsRegisteredOnceInOrderUnderItsKind) {
   EXPECT_EQ(dump["registry"].back()["name"], "DTMData");
 }
 
+// Where one of a kind's tables ends and the next begins, and where the relations of both kinds alternate,
+// the registry follows the device's definition.
+TEST_F(Registration, TablesJoinWhereTheDeviceRegistersTheirItems) {
+  struct Seam {
+    std::size_t position;
+    const char* name;
+    int kind;
+  };
+  const std::vector<Seam> seams = {
+      {15, "analog_output_numbers_code", 0},      // the last code table
+      {16, "response_code", 0},                   // the universal variables after the code tables
+      {44, "dummy_menu_entry", 0},                // the last universal variable
+      {45, "flow_value", 0},                      // the device's own variables
+      {125, "system_options", 0},                 //
+      {126, "variable_array_index", 0},           // the reserved and internal variables
+      {140, "__QIR__InterfaceVersion", 0},        //
+      {154, "write_final_assembly_number", 1},    // the last universal command
+      {155, "write_pv_damping_value", 1},         // the common-practice commands
+      {167, "burst_mode_control", 1},             //
+      {168, "read_member_of_variable_array", 1},  // the device's own commands
+      {215, "pv_unit_relation_0", 6},             // the relations of both kinds, as the device mixes them
+      {216, "pulse_output_unit_relation", 6},
+      {217, "unit_and_barrel_refresh", 5},
+      {218, "us_conversion_code_relation", 5},
+      {219, "length_unit_relation", 6},
+      {220, "flow_range_switch_refresh", 5},
+      {231, "epd_electrode_relation", 5},
+  };
+  const json registry = host.dump()["registry"];
+  for (const auto& seam : seams) {
+    EXPECT_EQ(registry.at(seam.position), (json{{"name", seam.name}, {"kind", seam.kind}})) << seam.position;
+  }
+}
+
 TEST_F(Registration, CommandsAndRelationsAreListedInOrder) {
   const json dump = host.dump();
   EXPECT_EQ(dump["command_list"], names_of(component::command_names()));
