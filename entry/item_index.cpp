@@ -2,35 +2,32 @@
 
 #include <unordered_map>
 
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 
 namespace component {
 namespace {
 
-using Index = std::unordered_map<std::wstring_view, ItemKind>;
+using Index = std::unordered_map<std::wstring_view, host::RefKind>;
 
 // Item names are unique across kinds, so one table answers every kind.
 Index build_index() {
   Index index;
-  auto add = [&index](const auto& names, ItemKind kind) {
+  auto add = [&index](const auto& names, host::RefKind kind) {
     for (std::wstring_view name : names) index.emplace(name, kind);
   };
-  add(variable_names(), ItemKind::Variable);
-  add(command_names(), ItemKind::Command);
-  add(menu_names(), ItemKind::Menu);
-  add(method_names(), ItemKind::Method);
-  for (const RelationName& relation : relation_names()) {
-    index.emplace(relation.name,
-                  relation.kind == RelationKind::Unit ? ItemKind::UnitRelation : ItemKind::RefreshRelation);
-  }
-  add(array_names(), ItemKind::Array);
-  add(collection_names(), ItemKind::Collection);
+  add(variable_names(), host::kVariableRef);
+  add(command_names(), host::kCommandRef);
+  add(menu_names(), host::kMenuRef);
+  add(method_names(), host::kMethodRef);
+  for (const NamedItem& relation : relation_names()) index.emplace(relation.name, relation.kind);
+  add(array_names(), host::kArrayRef);
+  add(collection_names(), host::kCollectionRef);
   return index;
 }
 
 }  // namespace
 
-std::optional<ItemKind> kind_of_item(std::wstring_view name) {
+std::optional<host::RefKind> kind_of_item(std::wstring_view name) {
   static const Index index = build_index();
   auto found = index.find(name);
   if (found == index.end()) return std::nullopt;

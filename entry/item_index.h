@@ -4,13 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "host/kinds.h"
+
 namespace component {
 
-enum class ItemKind { Variable, Command, Menu, Method, RefreshRelation, UnitRelation, Array, Collection };
-
 // The kind of the item registered under exactly this name (case-sensitive), if any.
-std::optional<ItemKind> kind_of_item(std::wstring_view name);
+std::optional<host::RefKind> kind_of_item(std::wstring_view name);
 
-inline bool is_item_of_kind(std::wstring_view name, ItemKind kind) { return kind_of_item(name) == kind; }
+inline bool is_item_of_kind(std::wstring_view name, host::RefKind kind) { return kind_of_item(name) == kind; }
 
 }  // namespace component

@@ -1,7 +1,7 @@
 // The eight initialisation operations: one fresh, empty host object per item, registered under its
 // reference (name, kind).
-#include "entry/catalogue.h"
 #include "entry/dd_data_model.h"
+#include "items/common/catalogue.h"
 #include "items/common/procedure.h"
 
 namespace component {
@@ -10,8 +10,8 @@ namespace {
 // The host observes the order of these calls: object, reference, list entry, stored reference, item view,
 // registry.
 template <class Object, class StoreReference>
-void register_item(const Model& model, std::wstring_view name, std::int16_t kind, const host::Ptr<host::INameList>* list,
-                   StoreReference store_reference) {
+void register_item(const Model& model, std::wstring_view name, host::RefKind kind,
+                   const host::Ptr<host::INameList>* list, StoreReference store_reference) {
   auto object = platform::create<Object>();
   auto ref = make_ref(name, kind);
   if (list && *list) (*list)->Add(ref);
@@ -21,7 +21,7 @@ void register_item(const Model& model, std::wstring_view name, std::int16_t kind
 }
 
 template <class Object>
-void register_all(const Model& model, const std::vector<std::wstring_view>& names, std::int16_t kind) {
+void register_all(const Model& model, const std::vector<std::wstring_view>& names, host::RefKind kind) {
   for (std::wstring_view name : names) {
     register_item<Object>(model, name, kind, nullptr, [](Object& object, const auto& ref) { object.Init(ref); });
   }
@@ -55,8 +55,8 @@ void DDDataModel::InitMethods(const Model& model, const Names&, const Names&) {
 }
 
 void DDDataModel::InitRelations(const Model& model, const Names&, const Names& relations) {
-  for (const RelationName& relation : relation_names()) {
-    if (relation.kind == RelationKind::Unit) {
+  for (const NamedItem& relation : relation_names()) {
+    if (relation.kind == host::kUnitRelationRef) {
       register_item<host::IUnitRelation>(model, relation.name, host::kUnitRelationRef, &relations,
                                          [](host::IUnitRelation& unit, const auto& ref) { unit.Init(ref, 0, 0); });
     } else {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "host/kinds.h"
 #include "host/values.h"
 
 // Host interfaces cross library boundaries: their type information stays visible from every library.
@@ -19,18 +20,6 @@ class IUnitRelation;
 class IArray;
 class ICollection;
 class IMethodRuntime;
-
-// Reference kinds written into item references.
-enum RefKind : std::int16_t {
-  kVariableRef = 0,
-  kCommandRef = 1,
-  kMenuRef = 2,
-  kMethodRef = 4,
-  kRefreshRelationRef = 5,
-  kUnitRelationRef = 6,
-  kArrayRef = 8,
-  kCollectionRef = 9,
-};
 
 // (name, kind) naming one item. An empty Ptr stands for "nothing".
 class IItemRef : public IObject {

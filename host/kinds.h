@@ -18,6 +18,18 @@ enum class TypeKind : std::int16_t {
   Date = 11,
 };
 
+// Kinds of items, as written into item references and as the component's lookup by name answers them.
+enum RefKind : std::int16_t {
+  kVariableRef = 0,
+  kCommandRef = 1,
+  kMenuRef = 2,
+  kMethodRef = 4,
+  kRefreshRelationRef = 5,
+  kUnitRelationRef = 6,
+  kArrayRef = 8,
+  kCollectionRef = 9,
+};
+
 // Class flags of a variable (IVariableClass.Flag, index 0 to 12; 1 and 11 are never set). Their own
 // namespace lets the variable tables name them briefly (`using namespace host::class_flags`).
 namespace class_flags {

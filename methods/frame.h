@@ -40,7 +40,7 @@
 #include <variant>
 #include <vector>
 
-#include "entry/procedures.h"
+#include "items/common/procedures.h"
 
 namespace component::methods {
 

@@ -1,5 +1,7 @@
-// Entry points of the methods: attributes, validity and bodies, each driven by the method's row.
-#include "entry/procedures.h"
+// Entry points of the methods: their names, attributes, validity and bodies, each driven by the method's
+// row. The methods are registered in the order of their table.
+#include "items/common/catalogue.h"
+#include "items/common/procedures.h"
 #include "methods/method_row.h"
 
 namespace component {
@@ -22,6 +24,11 @@ void apply_class_flag(const MethodRow& row, host::IMethod& method) {
 
 }  // namespace
 }  // namespace methods
+
+const std::vector<std::wstring_view>& method_names() {
+  static const std::vector<std::wstring_view> names = names_of(methods::method_rows());
+  return names;
+}
 
 void compute_method_attrs(std::wstring_view name, const Kernel& kernel, const Model&,
                           const Ptr<host::IMethod>& method) {

@@ -2,6 +2,7 @@
 // order and its response codes; the command engine turns a row into host calls.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -107,5 +108,10 @@ struct CommandRow {
 const std::vector<CommandRow>& universal_commands();
 const std::vector<CommandRow>& common_practice_commands();
 const std::vector<CommandRow>& array_member_commands();
+
+// The groups in registration order: their rows, one after the other, are the commands as registered.
+inline std::array<const std::vector<CommandRow>*, 3> command_groups() {
+  return {&universal_commands(), &common_practice_commands(), &array_member_commands()};
+}
 
 }  // namespace component::commands

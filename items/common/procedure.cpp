@@ -4,7 +4,7 @@
 
 namespace component {
 
-Ptr<host::IItemRef> make_ref(std::wstring_view name, std::int16_t kind) {
+Ptr<host::IItemRef> make_ref(std::wstring_view name, host::RefKind kind) {
   auto ref = platform::create<host::IItemRef>();
   ref->Set(WText(name), kind);
   return ref;

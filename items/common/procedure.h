@@ -16,7 +16,7 @@ using Kernel = Ptr<host::IKernel>;
 using Model = Ptr<host::IComponentModel>;
 
 // A new host reference set to (name, kind).
-Ptr<host::IItemRef> make_ref(std::wstring_view name, std::int16_t kind);
+Ptr<host::IItemRef> make_ref(std::wstring_view name, host::RefKind kind);
 
 // The current value of a variable, read afresh: a new reference, IKernel.Variable, IVariable.Value.
 // A variable the host cannot supply ends the request with a HostError.

@@ -3,10 +3,11 @@
 // Every request starts from scratch: the label, then a new entry list installed on the menu (so a menu
 // computed twice does not collect its entries twice), then the entries appended in order. The status
 // sub-menu and the DTMData members are resolved while the entries are appended, from what the host holds
-// at that moment.
+// at that moment. The menus are registered in the order of their table.
 #include <array>
 
-#include "entry/procedures.h"
+#include "items/common/catalogue.h"
+#include "items/common/procedures.h"
 #include "items/menus/menu_row.h"
 
 namespace component {
@@ -72,6 +73,11 @@ void fill_menu(const MenuRow& row, const Kernel& kernel, host::IMenu& menu) {
 
 }  // namespace
 }  // namespace menus
+
+const std::vector<std::wstring_view>& menu_names() {
+  static const std::vector<std::wstring_view> names = names_of(menus::menu_rows());
+  return names;
+}
 
 void compute_menu_attrs(std::wstring_view name, const Kernel& kernel, const Model&, const Ptr<host::IMenu>& menu) {
   if (const menus::MenuRow* row = menus::find_row(name)) menus::fill_menu(*row, kernel, *menu);

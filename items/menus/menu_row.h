@@ -29,7 +29,7 @@ enum class Source {
 
 struct Entry {
   const wchar_t* name;  // item name; the member name for DtmMember; unused for StatusSubMenu
-  std::int16_t kind;
+  host::RefKind kind;
   std::uint8_t qualifiers;
   Source source = Source::Item;
 };

@@ -29,7 +29,7 @@ struct UnitRelationRow {
 // An element reference written as a name.
 struct Named {
   std::wstring_view name;
-  std::int16_t kind;
+  host::RefKind kind;
 };
 
 // An element reference taken at request time from an element of another array; `at` is where a

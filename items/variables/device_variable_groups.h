@@ -1,11 +1,10 @@
-// The groups of the device's own variables, one file each, and how they are joined into the flow and
-// output row tables.
+// The groups of the device's own variables, one file each, and the order in which the device registers
+// them.
 #pragma once
 
-#include <algorithm>
+#include <string_view>
 #include <vector>
 
-#include "entry/catalogue.h"
 #include "items/variables/variable_row.h"
 
 namespace component::variables {
@@ -26,18 +25,7 @@ std::vector<VariableRow> totalizer_rows();           // totalizer
 std::vector<VariableRow> local_display_rows();       // local display
 std::vector<VariableRow> auxiliary_input_rows();     // auxiliary input and amplifier switches
 
-// Joins the groups and orders the rows as the catalogue registers the variables, so that a table reads
-// in the same order as the host's registry.
-inline std::vector<VariableRow> in_registration_order(std::initializer_list<std::vector<VariableRow>> groups) {
-  std::vector<VariableRow> rows;
-  for (const auto& group : groups) rows.insert(rows.end(), group.begin(), group.end());
-  const auto& names = variable_names();
-  auto position = [&](const VariableRow& row) {
-    return std::find(names.begin(), names.end(), std::wstring_view(row.name)) - names.begin();
-  };
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const VariableRow& a, const VariableRow& b) { return position(a) < position(b); });
-  return rows;
-}
+// The names of the groups' rows in registration order.
+const std::vector<std::wstring_view>& device_variable_order();
 
 }  // namespace component::variables

@@ -207,7 +207,7 @@ void fill_validity(const VariableRow& row, const Kernel& kernel, const Model& mo
 const VariableRow* find_row(std::wstring_view name) {
   static const auto rows = [] {
     std::unordered_map<std::wstring_view, const VariableRow*> map;
-    for (const auto* group : {&universal_rows(), &flow_rows(), &output_rows(), &reserved_rows()}) {
+    for (const auto* group : variable_groups()) {
       for (const VariableRow& row : *group) map.emplace(row.name, &row);
     }
     return map;

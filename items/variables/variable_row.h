@@ -36,6 +36,7 @@
 // it makes step 1 alone. A host error in any step ends the request; what was written stays written.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -138,9 +139,13 @@ struct VariableRow {
 };
 
 // The rows of each group, in registration order within the group.
-const std::vector<VariableRow>& universal_rows();       // the 45 universal variables, code tables included
-const std::vector<VariableRow>& flow_rows();            // flow measurement variables
-const std::vector<VariableRow>& output_rows();          // output, batching and operation variables
-const std::vector<VariableRow>& reserved_rows();        // reserved and internal variables
+const std::vector<VariableRow>& universal_rows();  // the 45 universal variables, code tables included
+const std::vector<VariableRow>& device_rows();     // the device's own variables: flow, outputs, operation
+const std::vector<VariableRow>& reserved_rows();   // reserved and internal variables
+
+// The groups in registration order: their rows, one after the other, are the variables as registered.
+inline std::array<const std::vector<VariableRow>*, 3> variable_groups() {
+  return {&universal_rows(), &device_rows(), &reserved_rows()};
+}
 
 }  // namespace component::variables

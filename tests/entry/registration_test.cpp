@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "entry/catalogue.h"
+#include "items/common/catalogue.h"
 #include "platform/create.h"
 #include "tests/support/test_host.h"
 #include "tests/support/trace_shapes.h"
@@ -40,8 +40,7 @@ json expected_registry() {
   add(component::menu_names(), 2);
   add(component::method_names(), 4);
   for (const auto& relation : component::relation_names()) {
-    registry.push_back({{"name", utf8(std::wstring(relation.name))},
-                        {"kind", relation.kind == component::RelationKind::Unit ? 6 : 5}});
+    registry.push_back({{"name", utf8(std::wstring(relation.name))}, {"kind", static_cast<int>(relation.kind)}});
   }
   add(component::array_names(), 8);
   add(component::collection_names(), 9);
@@ -55,7 +54,7 @@ TEST(Catalogue, HoldsTheItemsOfEachKind) {
   EXPECT_EQ(component::method_names().size(), 13u);
   EXPECT_EQ(component::relation_names().size(), 17u);
   EXPECT_EQ(std::count_if(component::relation_names().begin(), component::relation_names().end(),
-                          [](const auto& r) { return r.kind == component::RelationKind::Unit; }),
+                          [](const auto& r) { return r.kind == host::kUnitRelationRef; }),
             3);
   EXPECT_EQ(component::array_names().size(), 4u);
   EXPECT_EQ(component::collection_names().size(), 3u);
@@ -73,6 +72,40 @@ TEST_F(Registration, EveryItemIsRegisteredOnceInOrderUnderItsKind) {
   EXPECT_EQ(dump["registry"], expected);
   EXPECT_EQ(dump["registry"].front()["name"], "unique_device_type_code");
   EXPECT_EQ(dump["registry"].back()["name"], "DTMData");
+}
+
+// Where one of a kind's tables ends and the next begins, and where the relations of both kinds alternate,
+// the registry follows the device's definition.
+TEST_F(Registration, TablesJoinWhereTheDeviceRegistersTheirItems) {
+  struct Seam {
+    std::size_t position;
+    const char* name;
+    int kind;
+  };
+  const std::vector<Seam> seams = {
+      {15, "analog_output_numbers_code", 0},      // the last code table
+      {16, "response_code", 0},                   // the universal variables after the code tables
+      {44, "dummy_menu_entry", 0},                // the last universal variable
+      {45, "flow_value", 0},                      // the device's own variables
+      {125, "system_options", 0},                 //
+      {126, "variable_array_index", 0},           // the reserved and internal variables
+      {140, "__QIR__InterfaceVersion", 0},        //
+      {154, "write_final_assembly_number", 1},    // the last universal command
+      {155, "write_pv_damping_value", 1},         // the common-practice commands
+      {167, "burst_mode_control", 1},             //
+      {168, "read_member_of_variable_array", 1},  // the device's own commands
+      {215, "pv_unit_relation_0", 6},             // the relations of both kinds, as the device mixes them
+      {216, "pulse_output_unit_relation", 6},
+      {217, "unit_and_barrel_refresh", 5},
+      {218, "us_conversion_code_relation", 5},
+      {219, "length_unit_relation", 6},
+      {220, "flow_range_switch_refresh", 5},
+      {231, "epd_electrode_relation", 5},
+  };
+  const json registry = host.dump()["registry"];
+  for (const auto& seam : seams) {
+    EXPECT_EQ(registry.at(seam.position), (json{{"name", seam.name}, {"kind", seam.kind}})) << seam.position;
+  }
 }
 
 TEST_F(Registration, CommandsAndRelationsAreListedInOrder) {
@@ -124,7 +157,7 @@ std::vector<Named> named(const std::vector<std::wstring_view>& names, int kind) 
 std::vector<Named> named_relations() {
   std::vector<Named> items;
   for (const auto& relation : component::relation_names()) {
-    items.push_back({relation.name, relation.kind == component::RelationKind::Unit ? 6 : 5});
+    items.push_back({relation.name, relation.kind});
   }
   return items;
 }

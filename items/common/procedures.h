@@ -1,6 +1,7 @@
 // The item procedures the data model dispatches to, one entry point per kind of request. Each kind's
 // folder implements its entry points over its own table of items; a name the table does not hold leaves
-// the object untouched (the data model only passes names of its catalogue).
+// the object untouched (the data model only passes names of its catalogue). They are declared here rather
+// than beside the data model so that the item folders never depend on the data model that calls them.
 #pragma once
 
 #include <string_view>
