@@ -1,7 +1,8 @@
 #include "qirhart/recorder.h"
 
-#include <nlohmann/json.hpp>
+#include <utility>
 
+#include "qirhart/literals.h"
 #include "qirhart/objects/host_object.h"
 #include "qirhart/text.h"
 
@@ -22,7 +23,7 @@ void format_argument(std::string& out, std::int32_t value) { out += std::to_stri
 void format_argument(std::string& out, std::uint8_t value) { out += std::to_string(value); }
 
 // Doubles keep a decimal point (1.0), so a double is told apart from an integer of the same value.
-void format_argument(std::string& out, double value) { out += nlohmann::json(value).dump(); }
+void format_argument(std::string& out, double value) { out += number_literal(value); }
 
 void format_argument(std::string& out, BoolArg value) {
   if (value.value == host::kTrue) {
@@ -35,7 +36,7 @@ void format_argument(std::string& out, BoolArg value) {
 }
 
 void format_argument(std::string& out, const host::WText& text) {
-  out += nlohmann::json(utf8(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += text_literal(utf8(text));
 }
 
 void format_argument(std::string& out, const host::Variant& value) {

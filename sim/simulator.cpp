@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "qirhart/json/value_text.h"
+#include "qirhart/value_text.h"
 #include "qirhart/text.h"
 
 namespace sim {

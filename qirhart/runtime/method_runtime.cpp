@@ -4,7 +4,6 @@
 
 #include "qirhart/runtime/language.h"
 #include "qirhart/runtime/method_service.h"
-#include "qirhart/json/value_json.h"
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
 
@@ -72,11 +71,11 @@ host::WText MethodRuntime::prompt_text(const host::WText& prompt, host::VarIds i
 
 void MethodRuntime::user_cancelled() {
   aborted_ = true;
-  service_.emit(Event{{"event", "abort"}, {"by", "user"}});
+  service_.emit(AbortEvent{AbortedBy::kUser});
 }
 
 void MethodRuntime::assign(const host::WText& variable, host::Variant value) {
-  service_.emit(Event{{"event", "assign"}, {"variable", utf8(variable)}, {"value", json_value(value)}});
+  service_.emit(AssignEvent{utf8(variable), value});
   overlay_[variable] = std::move(value);
 }
 
@@ -94,7 +93,7 @@ std::int32_t MethodRuntime::Acknowledge(const host::WText& prompt, host::VarIds 
   record("Acknowledge", prompt, ids);
   host::WText text = prompt_text(prompt, ids);
   bool confirmed = service_.user().acknowledge(text);
-  service_.emit(Event{{"event", "acknowledge"}, {"text", utf8(text)}});
+  service_.emit(AcknowledgeEvent{utf8(text)});
   if (!confirmed) user_cancelled();
   return confirmed ? 0 : -1;
 }
@@ -103,7 +102,7 @@ void MethodRuntime::Delay(std::int32_t seconds, const host::WText& prompt, host:
   record("Delay", seconds, prompt, ids);
   host::WText text = prompt_text(prompt, ids);
   bool waited = service_.user().delay(seconds, text);
-  service_.emit(Event{{"event", "delay"}, {"seconds", seconds}, {"text", utf8(text)}});
+  service_.emit(DelayEvent{seconds, utf8(text)});
   if (!waited) user_cancelled();
 }
 
@@ -112,9 +111,9 @@ std::int32_t MethodRuntime::SelectFromList(const host::WText& prompt, host::VarI
   host::WText text = prompt_text(prompt, ids);
   auto choices = split_options(select_language(options, service_.language()));
   auto choice = service_.user().select(text, choices);
-  auto listed = nlohmann::ordered_json::array();
+  std::vector<std::string> listed;
   for (const auto& option : choices) listed.push_back(utf8(option));
-  service_.emit(Event{{"event", "select"}, {"text", utf8(text)}, {"options", listed}, {"choice", choice.value_or(-1)}});
+  service_.emit(SelectEvent{utf8(text), std::move(listed), choice.value_or(-1)});
   if (!choice) user_cancelled();
   return choice.value_or(-1);
 }
@@ -124,10 +123,7 @@ std::int32_t MethodRuntime::GetDevVarValue(const host::WText& prompt, host::VarI
   host::WText text = prompt_text(prompt, ids);
   auto entered = service_.user().enter_value(text, variable, value(variable), shown_value(variable));
   if (entered) entered = typed_entry(*entered, service_.items().type_kind(variable));
-  service_.emit(Event{{"event", "input"},
-                      {"text", utf8(text)},
-                      {"variable", utf8(variable)},
-                      {"value", entered ? json_value(*entered) : nullptr}});
+  service_.emit(InputEvent{utf8(text), utf8(variable), entered});
   if (!entered) {
     user_cancelled();
     return -1;
@@ -146,8 +142,7 @@ hart::CommandOutcome MethodRuntime::exchange(std::int32_t command) {
     outcome = service_.channel().send(command, sent);
   } catch (const std::exception& error) {
     // The request could not be built from the values held: nothing went to the device.
-    service_.emit(Event{{"event", "log"},
-                        {"text", "command " + std::to_string(command) + " not sent: " + error.what()}});
+    service_.emit(LogEvent{"command " + std::to_string(command) + " not sent: " + error.what()});
     last_result_ = host::kLastResultNotBuilt;
     aborted_ = true;
     return hart::CommandOutcome{};
@@ -169,12 +164,9 @@ hart::CommandOutcome MethodRuntime::exchange(std::int32_t command) {
 
 namespace {
 
-Event send_event(std::int32_t command, const hart::CommandOutcome& outcome) {
-  Event event{{"event", "send"}, {"command", command}, {"response_code", nullptr}, {"device_status", nullptr}};
-  if (outcome.answered) {
-    event["response_code"] = outcome.response_code;
-    event["device_status"] = outcome.device_status;
-  }
+SendEvent send_event(std::int32_t command, const hart::CommandOutcome& outcome) {
+  SendEvent event{command, std::nullopt};
+  if (outcome.answered) event.answer = ReplyStatus{outcome.response_code, outcome.device_status};
   return event;
 }
 
@@ -224,7 +216,7 @@ void MethodRuntime::DisplayResponseStatus(std::int32_t command, std::uint8_t res
   host::WText text = description ? select_language(*description, service_.language())
                                  : L"Unknown response code " + std::to_wstring(response_code);
   service_.user().show(text);
-  service_.emit(Event{{"event", "response_status"}, {"command", command}, {"code", response_code}, {"text", utf8(text)}});
+  service_.emit(ResponseStatusEvent{command, response_code, utf8(text)});
 }
 
 void MethodRuntime::DisplayXmtrStatus(const host::WText& variable, std::int32_t bit) {
@@ -233,7 +225,7 @@ void MethodRuntime::DisplayXmtrStatus(const host::WText& variable, std::int32_t 
   host::WText text = description ? select_language(*description, service_.language())
                                  : L"Unknown status bit " + std::to_wstring(bit) + L" of " + variable;
   service_.user().show(text);
-  service_.emit(Event{{"event", "xmtr_status"}, {"variable", utf8(variable)}, {"bit", bit}, {"text", utf8(text)}});
+  service_.emit(XmtrStatusEvent{utf8(variable), bit, utf8(text)});
 }
 
 host::VBool MethodRuntime::AssignFloat(const host::WText& variable, double v) {
@@ -303,7 +295,7 @@ host::Ptr<host::IItemRefList> MethodRuntime::AbortMethods() {
 void MethodRuntime::ProcessAbort() {
   record("ProcessAbort");
   aborted_ = true;
-  service_.emit(Event{{"event", "abort"}, {"by", "method"}});
+  service_.emit(AbortEvent{AbortedBy::kMethod});
 }
 
 host::VBool MethodRuntime::Aborted() {

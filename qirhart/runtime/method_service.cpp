@@ -5,7 +5,7 @@
 namespace qirhart::runtime {
 
 MethodService::MethodService(Context context, hart::CommandChannel& channel, ItemInfo& items, UserInterface& user,
-                             TranscriptSink* transcript, std::string language)
+                             EventSink* transcript, std::string language)
     : context_(std::move(context)),
       channel_(channel),
       items_(items),
@@ -45,23 +45,23 @@ void MethodService::flush_log() {
   const auto& lines = *log_lines_;
   if (lines.size() < log_lines_shown_) log_lines_shown_ = 0;  // the log was cleared meanwhile
   for (; log_lines_shown_ < lines.size(); ++log_lines_shown_) {
-    if (transcript_) transcript_->event(Event{{"event", "log"}, {"text", utf8(lines[log_lines_shown_])}});
+    if (transcript_) transcript_->event(LogEvent{utf8(lines[log_lines_shown_])});
   }
 }
 
-void MethodService::emit(Event event) {
+void MethodService::emit(const Event& event) {
   flush_log();
   if (transcript_) transcript_->event(event);
 }
 
 void MethodService::body_started(const host::WText& method, bool in_abort) {
-  emit(Event{{"event", "method"}, {"name", utf8(method)}, {"in_abort", in_abort}});
+  emit(MethodEvent{utf8(method), in_abort});
   ++running_;
 }
 
 void MethodService::body_ended(const host::WText& method) {
   --running_;
-  emit(Event{{"event", "end"}, {"name", utf8(method)}});
+  emit(EndEvent{utf8(method)});
 }
 
 }  // namespace qirhart::runtime

@@ -2,10 +2,10 @@
 //
 // Usage (as `qirhost run` does it):
 //
-//   runtime::ScriptedUser user(answers, cancel_at);            // or runtime::TerminalUser(std::cin, std::cout)
-//   runtime::JsonLinesTranscript transcript(std::cout);
+//   runtime::ScriptedUser user(answers, cancel_at);            // or a terminal dialogue
+//   runtime::TranscriptLog transcript;                          // or any EventSink
 //   runtime::MethodService service(host_context, channel, items, user, &transcript, "de");
-//   service.watch_log(session.log_lines());                     // log lines become "log" events
+//   service.watch_log(session.log_lines());                     // log lines become log events
 //   service.install(session);                                   // IComponentModel.CreateMethodRuntime
 //   model.ExecuteMethodBody(kernel, component_model, L"loop_test", context, in_abort);
 //
@@ -26,9 +26,8 @@
 //   not prompts.
 // - The variable name "!Nothing!" (an unresolvable reference) is an ordinary name the host has no value
 //   for: assignments to it are kept in the overlay but no command carries it.
-// - Transcript: a runtime's creation is the event "method" (in_abort: the service already has a body
-//   running, since a body runs another only as an abort method), its release when the body returns is
-//   "end".
+// - Events: a runtime's creation is a MethodEvent (in_abort: the service already has a body running, since
+//   a body runs another only as an abort method), its release when the body returns an EndEvent.
 #pragma once
 
 #include <map>
@@ -38,7 +37,7 @@
 #include "hart/command_channel.h"
 #include "qirhart/objects/method_objects.h"
 #include "qirhart/runtime/item_info.h"
-#include "qirhart/runtime/transcript.h"
+#include "qirhart/runtime/events.h"
 #include "qirhart/runtime/user_interface.h"
 #include "qirhart/session.h"
 
@@ -47,12 +46,12 @@ namespace qirhart::runtime {
 class MethodService {
  public:
   MethodService(Context context, hart::CommandChannel& channel, ItemInfo& items, UserInterface& user,
-                TranscriptSink* transcript = nullptr, std::string language = "en");
+                EventSink* transcript = nullptr, std::string language = "en");
   MethodService(const MethodService&) = delete;
   MethodService& operator=(const MethodService&) = delete;
 
   // Lines added to the host log (the logger's lines, e.g. Session::log_lines()) from now on appear in the
-  // transcript as "log" events, in order. The lines must outlive the service.
+  // transcript as log events, in order. The lines must outlive the service.
   void watch_log(const std::vector<host::WText>& lines);
   // Makes the session's component model create its method runtimes here. The service must outlive the runs.
   void install(Session& session);
@@ -70,7 +69,7 @@ class MethodService {
   const host::WText* variable_of(std::int32_t id) const;
 
   // Writes the event after every log line not yet shown.
-  void emit(Event event);
+  void emit(const Event& event);
   void body_started(const host::WText& method, bool in_abort);
   void body_ended(const host::WText& method);
   int running() const { return running_; }
@@ -82,7 +81,7 @@ class MethodService {
   hart::CommandChannel& channel_;
   ItemInfo& items_;
   UserInterface& user_;
-  TranscriptSink* transcript_;
+  EventSink* transcript_;
   std::string language_;
   const std::vector<host::WText>* log_lines_ = nullptr;
   std::size_t log_lines_shown_ = 0;

@@ -1,7 +1,7 @@
 #include <charconv>
 
 #include "qirhart/runtime/user_interface.h"
-#include "qirhart/json/value_text.h"
+#include "qirhart/value_text.h"
 
 namespace qirhart::runtime {
 

@@ -1,12 +1,10 @@
-// How the method runtime meets the user: a terminal, or a script of answers.
+// How the method runtime meets the user: a dialogue with a person, or a script of answers.
 //
 // Texts arrive in the chosen language with "%0" already replaced. Every prompt can be cancelled (the user
 // pressing Abort); a cancelled prompt answers false or nothing.
 #pragma once
 
-#include <istream>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,26 +62,6 @@ class ScriptedUser final : public UserInterface {
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// The engineer at a terminal: prompts go to `out`, answers come line by line from `in`. An end of input
-// or the answer "a" cancels a prompt; an empty line keeps a variable's value.
-class TerminalUser final : public UserInterface {
- public:
-  TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
-
-  bool acknowledge(const host::WText& text) override;
-  bool delay(std::int32_t seconds, const host::WText& text) override;
-  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
-  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
-                                           const host::Variant& current, const host::WText& shown) override;
-  void show(const host::WText& text) override;
-
- private:
-  std::optional<std::string> read_line();
-
-  std::istream& in_;
-  std::ostream& out_;
 };
 
 }  // namespace qirhart::runtime

@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include "qirhart/json/dump.h"
 #include "qirhart/objects/menu_objects.h"
 #include "tests/support/test_host.h"
 

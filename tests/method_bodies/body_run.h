@@ -18,6 +18,7 @@
 #include "qirhart/session.h"
 #include "tests/support/story.h"
 #include "tests/support/test_host.h"
+#include "tools/qirhost/json/event_json.h"
 
 namespace qirtest {
 
@@ -61,7 +62,7 @@ class ScriptedChannel final : public hart::CommandChannel {
 
 struct BodyRun {
   std::vector<std::string> calls;                // host calls, object numbers replaced by "#"
-  std::vector<qirhart::runtime::Event> events;  // transcript events
+  std::vector<nlohmann::ordered_json> events;  // transcript events, as `qirhost run --transcript` prints them
 
   std::vector<std::string> story() const { return qirtest::story(events); }
 };
@@ -90,7 +91,7 @@ class MethodBodyTest : public ::testing::Test {
       result.calls.push_back(std::regex_replace(call, number, "#"));
     }
     session.set_method_runtime_factory(nullptr);
-    result.events = transcript.events();
+    for (const auto& event : transcript.events()) result.events.push_back(qirhost::event_json(event));
     return result;
   }
 

@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "qirhart/json/dump.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/structure_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/operations.h"
 #include "qirhart/session.h"
 #include "tests/qirhart/stand_in_component.h"
+#include "tools/qirhost/json/dump.h"
 
 namespace {
 
@@ -271,22 +271,22 @@ TEST_F(StandInSession, ItemJsonShowsNullForWhatWasNeverWritten) {
   component->collections.clear();
   start();
   session->compute(L"limits");
-  const auto json = qirhart::item_json(*session->item(L"limits", host::kVariableRef));
+  const auto json = qirhost::item_json(*session->item(L"limits", host::kVariableRef));
   EXPECT_EQ(json["label"], "Damping|049D\u00e4mpfung");
   EXPECT_TRUE(json["help"].is_null());
   EXPECT_TRUE(json["unit"].is_null());
-  EXPECT_EQ(json["handling"], (qirhart::Json{{"writable", false}, {"readable", true}}));
+  EXPECT_EQ(json["handling"], (qirhost::Json{{"writable", false}, {"readable", true}}));
   EXPECT_EQ(json["validity"], true);
-  EXPECT_EQ(json["class"], qirhart::Json::array());
+  EXPECT_EQ(json["class"], qirhost::Json::array());
   EXPECT_TRUE(json["edit_actions"].is_null());
   const auto& type = json["type"];
   EXPECT_EQ(type["kind"], 0);
   EXPECT_TRUE(type["size"].is_null());
   EXPECT_EQ(type["scaling_factor"], 1);
   EXPECT_TRUE(type["display_format"].is_null());
-  EXPECT_EQ(type["min"], (qirhart::Json::parse(R"([{"index": 0, "value": -100000, "vt": "i4"}])")));
-  EXPECT_EQ(type["max"], (qirhart::Json::parse(R"([{"index": 0, "value": 0.05, "vt": "r8"}])")));
-  EXPECT_EQ(type["entries"], qirhart::Json::array());
+  EXPECT_EQ(type["min"], (qirhost::Json::parse(R"([{"index": 0, "value": -100000, "vt": "i4"}])")));
+  EXPECT_EQ(type["max"], (qirhost::Json::parse(R"([{"index": 0, "value": 0.05, "vt": "r8"}])")));
+  EXPECT_EQ(type["entries"], qirhost::Json::array());
   EXPECT_TRUE(type["indexed_array"].is_null());
   EXPECT_TRUE(type["index_values"].is_null());
 }

@@ -6,12 +6,12 @@
 #include "platform/create.h"
 #include "qirhart/objects/item_objects.h"
 #include "tests/support/method_harness.h"
+#include "tools/qirhost/json/event_json.h"
 
 namespace {
 
 using hart::CommandOutcome;
 using qirtest::MethodHarness;
-using Json = nlohmann::ordered_json;
 
 host::Ptr<host::IMethodCharArray> char_array(std::int32_t size) {
   auto array = platform::create<host::IMethodCharArray>();
@@ -315,9 +315,9 @@ TEST(MethodRuntime, EachBodyIsAMethodEventAndItsReleaseTheEnd) {
 
 TEST(MethodRuntime, TheTranscriptIsOneJsonObjectPerLine) {
   std::ostringstream out;
-  qirhart::runtime::JsonLinesTranscript transcript(out);
-  transcript.event(Json{{"event", "acknowledge"}, {"text", "Meßkreistest"}});
-  transcript.event(Json{{"event", "end"}, {"name", "loop_test"}});
+  qirhost::JsonLinesTranscript transcript(out);
+  transcript.event(qirhart::runtime::AcknowledgeEvent{"Meßkreistest"});
+  transcript.event(qirhart::runtime::EndEvent{"loop_test"});
   EXPECT_EQ(out.str(), "{\"event\":\"acknowledge\",\"text\":\"Meßkreistest\"}\n{\"event\":\"end\",\"name\":\"loop_test\"}\n");
 }
 

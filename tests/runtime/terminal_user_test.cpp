@@ -3,11 +3,11 @@
 
 #include <sstream>
 
-#include "qirhart/runtime/user_interface.h"
+#include "tools/qirhost/dialogue/terminal_user.h"
 
 namespace {
 
-using qirhart::runtime::TerminalUser;
+using qirhost::TerminalUser;
 
 TEST(TerminalUser, AcknowledgeContinuesOnEnterAndAbortsOnAOrEndOfInput) {
   std::istringstream in("\na\n");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/qirhost/json/event_json.h"
+
 namespace qirtest {
 
 hart::CommandOutcome ScriptedDevice::send(int command, hart::ValueStore& values) {
@@ -36,14 +38,15 @@ MethodHarness::MethodHarness(std::vector<std::string> answers, std::optional<int
 std::vector<nlohmann::ordered_json> MethodHarness::events(const std::string& kind) const {
   std::vector<nlohmann::ordered_json> chosen;
   for (const auto& event : transcript.events()) {
-    if (kind.empty() || event["event"] == kind) chosen.push_back(event);
+    nlohmann::ordered_json json = qirhost::event_json(event);
+    if (kind.empty() || json["event"] == kind) chosen.push_back(std::move(json));
   }
   return chosen;
 }
 
 std::vector<std::string> MethodHarness::lines() const {
   std::vector<std::string> all;
-  for (const auto& event : transcript.events()) all.push_back(event.dump());
+  for (const auto& event : transcript.events()) all.push_back(qirhost::event_json(event).dump());
   return all;
 }
 

@@ -58,9 +58,9 @@ struct MethodHarness {
   qirhart::runtime::TranscriptLog transcript;
   qirhart::runtime::MethodService service;
 
-  // The transcript's events of one kind, or all.
+  // The transcript's events of one kind, or all, in the JSON `qirhost run --transcript` prints.
   std::vector<nlohmann::ordered_json> events(const std::string& kind = "") const;
-  // Every event as one compact line, for readable comparisons.
+  // Every event as one compact line of that JSON, for readable comparisons.
   std::vector<std::string> lines() const;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "qirhart/json/dump.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
@@ -13,6 +12,7 @@
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/session.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/json/dump.h"
 
 namespace qirtest {
 namespace {
@@ -23,8 +23,8 @@ std::filesystem::path component_folder() {
   return QIR_COMPONENT_BUILD_DIR;
 }
 
-nlohmann::json plain(const qirhart::Json& ordered) {
-  return nlohmann::json::parse(qirhart::dump_text(ordered));
+nlohmann::json plain(const qirhost::Json& ordered) {
+  return nlohmann::json::parse(qirhost::dump_text(ordered));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ host::Ptr<host::ICollection> TestHost::collection(const std::wstring& name) {
 
 nlohmann::json TestHost::compute(const std::wstring& name) {
   impl_->session.compute(name);  // throws for a name nothing is registered under
-  return plain(qirhart::item_json(*impl_->session.item(name)));
+  return plain(qirhost::item_json(*impl_->session.item(name)));
 }
 
 std::vector<std::string> TestHost::trace(const std::function<void()>& call, const std::wstring& name) {
@@ -99,7 +99,7 @@ std::vector<std::string> TestHost::trace(const std::function<void()>& call, cons
   return session.recorder().stop();
 }
 
-nlohmann::json TestHost::dump() { return plain(qirhart::dump_document(impl_->session)); }
+nlohmann::json TestHost::dump() { return plain(qirhost::dump_document(impl_->session)); }
 
 std::vector<std::string> TestHost::log() {
   std::vector<std::string> lines;

@@ -1,8 +1,8 @@
 // qirhost dump: every item computed once, as one JSON document.
 #include <iostream>
 
-#include "qirhart/json/dump.h"
 #include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/json/dump.h"
 
 namespace qirhost {
 namespace {
@@ -17,8 +17,8 @@ int run_dump(const GlobalOptions& globals, const DumpOptions& options) {
   auto settings = parse_settings(options.settings);
   auto session = open_session(globals);
   apply_settings(*session, settings);
-  auto document = qirhart::dump_document(*session);
-  std::cout << qirhart::dump_text(document) << "\n";
+  auto document = dump_document(*session);
+  std::cout << dump_text(document) << "\n";
   return report_failures(*session) ? kExitFailure : 0;
 }
 

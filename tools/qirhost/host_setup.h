@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/json/value_text.h"
+#include "qirhart/value_text.h"
 #include "qirhart/session.h"
 #include "tools/qirhost/subcommands.h"
 

@@ -8,7 +8,9 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/json/event_json.h"
 #include "tools/qirhost/run_device.h"
 #include "tools/qirhost/run_record.h"
 #include "tools/qirhost/upload.h"
@@ -104,11 +106,11 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   if (options.scripted()) {
     user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
   } else {
-    user = std::make_unique<qirhart::runtime::TerminalUser>(std::cin, std::cout);
+    user = std::make_unique<TerminalUser>(std::cin, std::cout);
   }
   ScriptClockUser runtime_user(*user, *device);
 
-  std::optional<qirhart::runtime::JsonLinesTranscript> transcript;
+  std::optional<JsonLinesTranscript> transcript;
   if (options.transcript) transcript.emplace(std::cout);
   std::optional<RunRecord> record;
   if (!options.record.empty()) {

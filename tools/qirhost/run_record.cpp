@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "qirhart/json/value_json.h"
+#include "tools/qirhost/json/event_json.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
@@ -25,17 +25,19 @@ RunRecord::RunRecord(const std::filesystem::path& file) : path_(file), out_(file
 }
 
 void RunRecord::heading(const std::string& method, const std::string& link, const hart::ValueStore& values) {
-  qirhart::runtime::Event heading{{"event", "record"}, {"date", utc_now()}, {"method", method}, {"link", link}};
+  Json heading{{"event", "record"}, {"date", utc_now()}, {"method", method}, {"link", link}};
   for (const wchar_t* name : {L"manufacturer_id", L"device_type", L"device_id", L"tag"}) {
     std::string key;
     for (const wchar_t* c = name; *c; ++c) key.push_back(static_cast<char>(*c));
-    heading[key] = qirhart::json_value(values.get(name));
+    heading[key] = json_value(values.get(name));
   }
-  event(heading);
+  write(heading);
 }
 
-void RunRecord::event(const qirhart::runtime::Event& event) {
-  out_ << event.dump() << "\n" << std::flush;
+void RunRecord::event(const qirhart::runtime::Event& event) { write(event_json(event)); }
+
+void RunRecord::write(const Json& line) {
+  out_ << line.dump() << "\n" << std::flush;
   if (!out_) throw std::runtime_error("cannot write the record file " + path_.string());
 }
 

@@ -7,12 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "qirhart/runtime/transcript.h"
 #include "hart/value_store.h"
+#include "qirhart/runtime/events.h"
+#include "tools/qirhost/json/value_json.h"
 
 namespace qirhost {
 
-class RunRecord final : public qirhart::runtime::TranscriptSink {
+class RunRecord final : public qirhart::runtime::EventSink {
  public:
   // Opens the file for appending; throws UsageError when it cannot be written.
   explicit RunRecord(const std::filesystem::path& file);
@@ -23,22 +24,24 @@ class RunRecord final : public qirhart::runtime::TranscriptSink {
   void event(const qirhart::runtime::Event& event) override;
 
  private:
+  void write(const Json& line);
+
   std::filesystem::path path_;
   std::ofstream out_;
 };
 
 // Sends every event to two sinks (either may be null).
-class TranscriptTee final : public qirhart::runtime::TranscriptSink {
+class TranscriptTee final : public qirhart::runtime::EventSink {
  public:
-  TranscriptTee(TranscriptSink* first, TranscriptSink* second) : first_(first), second_(second) {}
+  TranscriptTee(EventSink* first, EventSink* second) : first_(first), second_(second) {}
   void event(const qirhart::runtime::Event& event) override {
     if (first_) first_->event(event);
     if (second_) second_->event(event);
   }
 
  private:
-  TranscriptSink* first_;
-  TranscriptSink* second_;
+  EventSink* first_;
+  EventSink* second_;
 };
 
 }  // namespace qirhost

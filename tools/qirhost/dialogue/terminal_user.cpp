@@ -1,12 +1,15 @@
+#include "tools/qirhost/dialogue/terminal_user.h"
+
 #include <charconv>
 #include <chrono>
 #include <thread>
 
-#include "qirhart/runtime/user_interface.h"
-#include "qirhart/json/value_text.h"
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
 
-namespace qirhart::runtime {
+namespace qirhost {
+
+using qirhart::utf8;
 
 std::optional<std::string> TerminalUser::read_line() {
   out_.flush();
@@ -52,11 +55,11 @@ std::optional<host::Variant> TerminalUser::enter_value(const host::WText& text, 
     auto line = read_line();
     if (!line) return std::nullopt;
     if (line->empty()) return current;
-    if (auto value = parse_value(*line)) return value;
+    if (auto value = qirhart::parse_value(*line)) return value;
     out_ << "not a value; again: ";
   }
 }
 
 void TerminalUser::show(const host::WText& text) { out_ << utf8(text) << std::endl; }
 
-}  // namespace qirhart::runtime
+}  // namespace qirhost

@@ -3,28 +3,27 @@
 // component never wrote.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "qirhart/session.h"
+#include "tools/qirhost/json/value_json.h"
 
-namespace qirhart {
-
-using Json = nlohmann::ordered_json;
+namespace qirhost {
 
 // The section of the document that holds items of a reference kind ("variables", "commands", ...);
 // nullptr for a kind the document has no section for.
 const char* dump_section(std::int16_t kind);
 
 // One item's state as it appears under its section.
-Json item_json(const Session::Item& item);
+Json item_json(const qirhart::Session::Item& item);
 
 // Every KernelInformation answer the document shows.
 Json identity_json(host::IKernelInformation& identity);
 
 // Computes every item not computed yet (registration order), then builds the document.
-Json dump_document(Session& session);
+Json dump_document(qirhart::Session& session);
 
 // The document's text: UTF-8, indented by one blank.
 std::string dump_text(const Json& document);
 
-}  // namespace qirhart
+}  // namespace qirhost

@@ -5,9 +5,12 @@
 
 #include "host/values.h"
 
-namespace qirhart {
+namespace qirhost {
+
+// The JSON of qirhost's outputs: object keys keep the order they were added in.
+using Json = nlohmann::ordered_json;
 
 // A number of the value's own kind, a text, or null for the empty value.
-nlohmann::ordered_json json_value(const host::Variant& value);
+Json json_value(const host::Variant& value);
 
-}  // namespace qirhart
+}  // namespace qirhost

@@ -1,15 +1,51 @@
-#include "qirhart/json/dump.h"
+#include "tools/qirhost/json/dump.h"
 
-#include "qirhart/json/value_json.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
 #include "qirhart/objects/structure_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/json/value_json.h"
 
-namespace qirhart {
+namespace qirhost {
 namespace {
+
+// The host objects the document shows, as the component filled them.
+using qirhart::Array;
+using qirhart::ArrayElement;
+using qirhart::ArrayElementList;
+using qirhart::BitEnumValue;
+using qirhart::Collection;
+using qirhart::CollectionMember;
+using qirhart::CollectionMemberList;
+using qirhart::Command;
+using qirhart::concrete;
+using qirhart::DataItem;
+using qirhart::DataItemList;
+using qirhart::EnumValue;
+using qirhart::FlagSet;
+using qirhart::IndexValueList;
+using qirhart::ItemObject;
+using qirhart::ItemRef;
+using qirhart::ItemRefList;
+using qirhart::Menu;
+using qirhart::MenuItem;
+using qirhart::MenuItemList;
+using qirhart::Method;
+using qirhart::NameList;
+using qirhart::OutputClass;
+using qirhart::OutputClassEntry;
+using qirhart::RefreshRelation;
+using qirhart::ResponseCode;
+using qirhart::ResponseCodeList;
+using qirhart::StatusClass;
+using qirhart::Transaction;
+using qirhart::true_flags;
+using qirhart::UnitRelation;
+using qirhart::utf8;
+using qirhart::Variable;
+using qirhart::VariableType;
 
 template <class T>
 Json optional_json(const std::optional<T>& value) {
@@ -282,7 +318,7 @@ const char* dump_section(std::int16_t kind) {
   }
 }
 
-Json item_json(const Session::Item& item) {
+Json item_json(const qirhart::Session::Item& item) {
   const ItemObject* object = item.object;
   if (const auto* v = dynamic_cast<const Variable*>(object)) return variable_json(*v);
   if (const auto* c = dynamic_cast<const Command*>(object)) return command_json(*c);
@@ -311,7 +347,7 @@ Json identity_json(host::IKernelInformation& identity) {
               {"manufacturer_icon", picture_or_null([&] { return identity.ManufacturerIcon(); })}};
 }
 
-Json dump_document(Session& session) {
+Json dump_document(qirhart::Session& session) {
   session.compute_all();
 
   Json document = Json::object();
@@ -343,4 +379,4 @@ std::string dump_text(const Json& document) {
   return document.dump(1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace qirhart
+}  // namespace qirhost

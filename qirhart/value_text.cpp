@@ -1,11 +1,10 @@
-#include "qirhart/json/value_text.h"
+#include "qirhart/value_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
+#include "qirhart/literals.h"
 #include "qirhart/text.h"
 
 namespace qirhart {
@@ -68,7 +67,7 @@ std::string value_text(const host::Variant& value) {
     case host::VariantType::UI1: return std::to_string(std::get<std::uint8_t>(value));
     case host::VariantType::I2: return std::to_string(std::get<std::int16_t>(value));
     case host::VariantType::I4: return std::to_string(std::get<std::int32_t>(value));
-    case host::VariantType::R8: return nlohmann::json(std::get<double>(value)).dump();
+    case host::VariantType::R8: return number_literal(std::get<double>(value));
     case host::VariantType::Str: return "\"" + utf8(std::get<host::WText>(value)) + "\"";
   }
   return "";

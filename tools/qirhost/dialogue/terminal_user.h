@@ -1,0 +1,34 @@
+// The engineer at a terminal as the user of a method run: prompts go to `out`, answers come line by line
+// from `in`. An end of input or the answer "a" cancels a prompt; an empty line keeps a variable's value.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qirhart/runtime/user_interface.h"
+
+namespace qirhost {
+
+class TerminalUser final : public qirhart::runtime::UserInterface {
+ public:
+  TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  bool acknowledge(const host::WText& text) override;
+  // Waits the pause out: the device needs the time.
+  bool delay(std::int32_t seconds, const host::WText& text) override;
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override;
+  void show(const host::WText& text) override;
+
+ private:
+  std::optional<std::string> read_line();
+
+  std::istream& in_;
+  std::ostream& out_;
+};
+
+}  // namespace qirhost
