@@ -2,6 +2,8 @@
 #include "methods/bodies/bodies.h"
 #include "methods/method_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::methods {
 namespace {
 
@@ -83,3 +85,4 @@ const MethodRow* find_method(std::wstring_view name) {
 }
 
 }  // namespace component::methods
+// clang-format on

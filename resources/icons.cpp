@@ -6,6 +6,8 @@
 #include "resources/ico_encoding.h"
 #include "resources/resources.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::resources {
 namespace {
 
@@ -117,3 +119,4 @@ std::span<const std::uint8_t> manufacturer_icon() { return kManufacturerIcon; }
 std::span<const std::uint8_t> device_icon() { return kDeviceIcon; }
 
 }  // namespace component::resources
+// clang-format on

@@ -5,6 +5,8 @@
 
 #include "sim/device.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace sim {
 
 namespace {
@@ -123,3 +125,4 @@ void Device::fill_defaults() {
 }
 
 }  // namespace sim
+// clang-format on

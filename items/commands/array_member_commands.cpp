@@ -2,6 +2,8 @@
 // its unit. The unit and value items follow variable_array_index: they are looked up on every request.
 #include "items/commands/command_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::commands {
 
 const std::vector<CommandRow>& array_member_commands() {
@@ -28,3 +30,4 @@ const std::vector<CommandRow>& array_member_commands() {
 }
 
 }  // namespace component::commands
+// clang-format on

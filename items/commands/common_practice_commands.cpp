@@ -3,6 +3,8 @@
 // additional status and the preamble and burst settings.
 #include "items/commands/command_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::commands {
 
 const std::vector<CommandRow>& common_practice_commands() {
@@ -103,3 +105,4 @@ const std::vector<CommandRow>& common_practice_commands() {
 }
 
 }  // namespace component::commands
+// clang-format on

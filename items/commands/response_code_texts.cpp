@@ -1,6 +1,8 @@
 // The response-code texts the device's commands share, in all their languages.
 #include "items/commands/command_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::commands {
 
 const ResponseText& response_text(Rc text) {
@@ -37,3 +39,4 @@ const ResponseText& response_text(Rc text) {
 }
 
 }  // namespace component::commands
+// clang-format on

@@ -2,6 +2,8 @@
 // message, final assembly number, polling address, and the primary variable's sensor and output data.
 #include "items/commands/command_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::commands {
 
 namespace {
@@ -123,3 +125,4 @@ const std::vector<CommandRow>& universal_commands() {
 }
 
 }  // namespace component::commands
+// clang-format on

@@ -1,6 +1,8 @@
 // The device's menus, one row per menu, in registration order.
 #include "items/menus/menu_row.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::menus {
 
 std::vector<Entry> variables(std::uint8_t qualifiers, std::initializer_list<const wchar_t*> names) {
@@ -341,3 +343,4 @@ const std::vector<MenuRow>& menu_rows() {
 }
 
 }  // namespace component::menus
+// clang-format on

@@ -2,6 +2,8 @@
 // parameters through, the unit map beside it, the device variables and the dynamic variables.
 #include "items/structure/structure_rows.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::structure {
 
 namespace {
@@ -133,3 +135,4 @@ const std::vector<ArrayRow>& arrays() {
 }
 
 }  // namespace component::structure
+// clang-format on

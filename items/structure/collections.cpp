@@ -3,6 +3,8 @@
 // and DTMData, the host's group of the values it addresses the device with.
 #include "items/structure/structure_rows.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::structure {
 
 const std::vector<CollectionRow>& collections() {
@@ -88,3 +90,4 @@ const std::vector<CollectionRow>& collections() {
 }
 
 }  // namespace component::structure
+// clang-format on

@@ -2,6 +2,8 @@
 // which unit variable governs the unit of which values. All references are plain variable names.
 #include "items/structure/structure_rows.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::structure {
 
 const std::vector<RefreshRelationRow>& refresh_relations() {
@@ -78,3 +80,4 @@ const std::vector<UnitRelationRow>& unit_relations() {
 }
 
 }  // namespace component::structure
+// clang-format on

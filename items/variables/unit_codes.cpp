@@ -6,6 +6,8 @@
 // Symbols and names: the HART common tables; language segments: our translations (docs/texts.md).
 #include "items/variables/code_tables.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace component::variables {
 
 const std::vector<EnumEntry>& unit_code_entries() {
@@ -314,3 +316,4 @@ const std::vector<EnumEntry>& unit_code_entries() {
 }
 
 }  // namespace component::variables
+// clang-format on

@@ -7,6 +7,8 @@
 #include "tests/commands/command_json.h"
 #include "tests/support/test_host.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace {
 
 using qirtest::describe_items;
@@ -288,3 +290,4 @@ INSTANTIATE_TEST_SUITE_P(AllCommands, CommandLayoutTest, testing::ValuesIn(kLayo
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+// clang-format on

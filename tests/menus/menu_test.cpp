@@ -9,6 +9,8 @@
 #include "qirhart/objects/menu_objects.h"
 #include "tests/support/test_host.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace {
 
 using qirtest::TestHost;
@@ -282,3 +284,4 @@ TEST_F(Menus, NamesOfOtherKindsOrCaseLeaveTheObjectUntouched) {
 }
 
 }  // namespace
+// clang-format on

@@ -7,6 +7,8 @@
 #include "platform/create.h"
 #include "tests/support/test_host.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace {
 
 using nlohmann::json;
@@ -177,3 +179,4 @@ TEST(Arrays, RepeatedRequestsReplaceTheElementList) {
 }
 
 }  // namespace
+// clang-format on

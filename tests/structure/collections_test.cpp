@@ -5,6 +5,8 @@
 #include "platform/create.h"
 #include "tests/support/test_host.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace {
 
 using nlohmann::json;
@@ -132,3 +134,4 @@ TEST(Collections, RepeatedRequestsGiveTheSameCollection) {
 }
 
 }  // namespace
+// clang-format on

@@ -3,6 +3,8 @@
 
 #include "tests/support/test_host.h"
 
+// The tables below keep their hand layout, one row per item as the device lists them.
+// clang-format off
 namespace {
 
 using nlohmann::json;
@@ -138,3 +140,4 @@ TEST(Relations, AreBuiltWithoutLookupsAndMatchedExactly) {
 }
 
 }  // namespace
+// clang-format on
