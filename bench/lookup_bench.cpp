@@ -38,12 +38,9 @@ constexpr std::array<Place, 3> kPlaces = {Place::kFirst, Place::kLast, Place::kM
 
 const char* label(Place place) {
   switch (place) {
-    case Place::kFirst:
-      return "first";
-    case Place::kLast:
-      return "last";
-    case Place::kMissing:
-      return "missing";
+    case Place::kFirst: return "first";
+    case Place::kLast: return "last";
+    case Place::kMissing: return "missing";
   }
   return "";
 }
@@ -147,14 +144,10 @@ bool has_kernel_lookup(host::RefKind kind) {
 host::Ptr<host::IObject> kernel_lookup(host::IKernel& kernel, host::RefKind kind,
                                        const host::Ptr<host::IItemRef>& ref) {
   switch (kind) {
-    case host::kVariableRef:
-      return kernel.Variable(ref);
-    case host::kArrayRef:
-      return kernel.Array(ref);
-    case host::kCollectionRef:
-      return kernel.Collection(ref);
-    default:
-      return nullptr;
+    case host::kVariableRef: return kernel.Variable(ref);
+    case host::kArrayRef: return kernel.Array(ref);
+    case host::kCollectionRef: return kernel.Collection(ref);
+    default: return nullptr;
   }
 }
 

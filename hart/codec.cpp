@@ -97,16 +97,13 @@ void encode_value(Bytes& out, const VarType& type, const host::Variant& value) {
     case TypeKind::Float: {
       auto d = number_of(value);
       if (!d) throw EncodingError("needs a number, has " + describe(value));
-      if (std::isfinite(*d) && std::fabs(*d) > FLT_MAX) throw EncodingError("value " + describe(value) + " exceeds a float");
+      if (std::isfinite(*d) && std::fabs(*d) > FLT_MAX)
+        throw EncodingError("value " + describe(value) + " exceeds a float");
       put_float(out, static_cast<float>(*d));
       return;
     }
-    case TypeKind::PackedAscii:
-      put_packed_ascii(out, text_of(value), static_cast<std::size_t>(type.size));
-      return;
-    case TypeKind::Date:
-      put_date(out, parse_date(text_of(value)));
-      return;
+    case TypeKind::PackedAscii: put_packed_ascii(out, text_of(value), static_cast<std::size_t>(type.size)); return;
+    case TypeKind::Date: put_date(out, parse_date(text_of(value))); return;
     default:
       throw EncodingError("has the type kind " + std::to_string(static_cast<int>(type.kind)) + ", which cannot travel");
   }
@@ -149,7 +146,8 @@ Bytes Codec::encode(const std::vector<DataItemDef>& items, const ValueStore& val
     try {
       if (item.constant) {
         shared = -1;
-        if (item.value < 0 || item.value > 255) throw EncodingError("constant " + std::to_string(item.value) + " is not a byte");
+        if (item.value < 0 || item.value > 255)
+          throw EncodingError("constant " + std::to_string(item.value) + " is not a byte");
         out.push_back(static_cast<std::uint8_t>(item.value));
         continue;
       }
@@ -219,7 +217,8 @@ Decoded Codec::decode(const std::vector<DataItemDef>& items, ByteView bytes) {
         shared_bits = 0;
       }
       shared_bits |= item.mask;
-      auto n = static_cast<std::int32_t>((bytes[static_cast<std::size_t>(shared)] & item.mask) >> mask_shift(item.mask));
+      auto n =
+          static_cast<std::int32_t>((bytes[static_cast<std::size_t>(shared)] & item.mask) >> mask_shift(item.mask));
       result.items.push_back({item.variable, n, item.info, item.index});
       result.used = pos;
     } catch (const EncodingError& e) {
@@ -228,7 +227,8 @@ Decoded Codec::decode(const std::vector<DataItemDef>& items, ByteView bytes) {
     }
   }
   result.complete = true;
-  if (pos < bytes.size()) result.notes.push_back(std::to_string(bytes.size() - pos) + " byte(s) beyond the layout ignored");
+  if (pos < bytes.size())
+    result.notes.push_back(std::to_string(bytes.size() - pos) + " byte(s) beyond the layout ignored");
   return result;
 }
 

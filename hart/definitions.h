@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/kinds.h"
 #include "hart/value_store.h"
+#include "host/kinds.h"
 
 namespace hart {
 

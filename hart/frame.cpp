@@ -19,8 +19,8 @@ std::optional<FrameResult> parse_at(ByteView bytes, std::size_t& used) {
   if (bytes.empty()) return std::nullopt;
   std::uint8_t delimiter = bytes[0];
   if (!known_type(delimiter)) {
-    return FrameError{FrameFault::Delimiter,
-                      "delimiter " + hex(delimiter) + " names no STX, ACK or BACK frame", std::nullopt};
+    return FrameError{FrameFault::Delimiter, "delimiter " + hex(delimiter) + " names no STX, ACK or BACK frame",
+                      std::nullopt};
   }
   std::size_t address_size = (delimiter & 0x80) ? 5 : 1;
   std::size_t expansion = (delimiter >> 5) & 0x03;
@@ -79,8 +79,7 @@ Address Address::from_bytes(ByteView bytes) {
 }
 
 bool Address::is_broadcast() const {
-  return is_long() && (bytes_[0] & 0x3F) == 0 && bytes_[1] == 0 && bytes_[2] == 0 && bytes_[3] == 0 &&
-         bytes_[4] == 0;
+  return is_long() && (bytes_[0] & 0x3F) == 0 && bytes_[1] == 0 && bytes_[2] == 0 && bytes_[3] == 0 && bytes_[4] == 0;
 }
 
 bool Address::same_device(const Address& other) const {
@@ -141,8 +140,8 @@ FrameResult parse_frame(ByteView bytes) {
   if (auto* frame = std::get_if<Frame>(&*result); frame && skip + used != bytes.size()) {
     Frame header = *frame;
     header.counted.clear();
-    return FrameError{FrameFault::Trailing,
-                      std::to_string(bytes.size() - skip - used) + " bytes follow the check byte", header};
+    return FrameError{FrameFault::Trailing, std::to_string(bytes.size() - skip - used) + " bytes follow the check byte",
+                      header};
   }
   return *result;
 }

@@ -26,7 +26,9 @@ std::string index_mismatch(const std::vector<DataItemDef>& request, const ValueS
 }  // namespace
 
 HartChannel::HartChannel(Codec& codec, Link& link, ChannelOptions options)
-    : codec_(codec), link_(link), options_(options),
+    : codec_(codec),
+      link_(link),
+      options_(options),
       address_(Address::polling(options.polling_address, options.primary_master)) {}
 
 CommandOutcome HartChannel::send(int command, ValueStore& values) {

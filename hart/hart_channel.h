@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "hart/command_channel.h"
 #include "hart/codec.h"
+#include "hart/command_channel.h"
 #include "hart/link.h"
 
 namespace hart {

@@ -63,9 +63,9 @@ std::optional<std::variant<Message, StreamError>> StreamDecoder::next() {
     std::size_t here = std::min(body, buffer_.size() - kHeaderSize);
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + here));
     skip_ = body - here;
-    return StreamError{StreamFault::Oversized, h,
-                       "message length " + std::to_string(h.length) + " exceeds the largest accepted, " +
-                           std::to_string(kMaxMessage)};
+    return StreamError{
+        StreamFault::Oversized, h,
+        "message length " + std::to_string(h.length) + " exceeds the largest accepted, " + std::to_string(kMaxMessage)};
   }
   if (buffer_.size() < h.length) return std::nullopt;
   Message m{h, Bytes(buffer_.begin() + kHeaderSize, buffer_.begin() + h.length)};

@@ -117,9 +117,7 @@ HartIpLink::HartIpLink(HartIpOptions options) : options_(std::move(options)) {}
 
 HartIpLink::~HartIpLink() { close(); }
 
-std::string HartIpLink::describe() const {
-  return "hart-ip://" + options_.host + ":" + std::to_string(options_.port);
-}
+std::string HartIpLink::describe() const { return "hart-ip://" + options_.host + ":" + std::to_string(options_.port); }
 
 bool HartIpLink::connect(std::string& error) {
   io_ = std::make_unique<Io>();

@@ -59,15 +59,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read() {
     if (reading_ || closing_) return;
     reading_ = true;
-    socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-      self->reading_ = false;
-      if (ec) {
-        self->close();
-        return;
-      }
-      self->decoder_.feed(ByteView(self->chunk_.data(), n));
-      self->process();
-    });
+    socket_.async_read_some(asio::buffer(chunk_),
+                            [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                              self->reading_ = false;
+                              if (ec) {
+                                self->close();
+                                return;
+                              }
+                              self->decoder_.feed(ByteView(self->chunk_.data(), n));
+                              self->process();
+                            });
   }
 
   void process() {
@@ -162,16 +163,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void write() {
     writing_ = true;
-    asio::async_write(socket_, asio::buffer(queue_.front()), [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-      self->writing_ = false;
-      if (ec) {
-        self->close();
-        return;
-      }
-      self->queue_.pop_front();
-      if (!self->queue_.empty()) return self->write();
-      if (self->closing_) self->close();
-    });
+    asio::async_write(socket_, asio::buffer(queue_.front()),
+                      [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                        self->writing_ = false;
+                        if (ec) {
+                          self->close();
+                          return;
+                        }
+                        self->queue_.pop_front();
+                        if (!self->queue_.empty()) return self->write();
+                        if (self->closing_) self->close();
+                      });
   }
 
   void end_session() {
@@ -234,8 +236,8 @@ void HartIpServer::listen() {
   if (!ec) impl_->acceptor.bind(endpoint, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    throw std::runtime_error("cannot listen on " + impl_->options.address + ":" +
-                             std::to_string(impl_->options.port) + ": " + ec.message());
+    throw std::runtime_error("cannot listen on " + impl_->options.address + ":" + std::to_string(impl_->options.port) +
+                             ": " + ec.message());
   }
   impl_->accept();
 }

@@ -36,10 +36,10 @@ PcapWriter::PcapWriter(const std::filesystem::path& path) {
   le32(header, 0xA1B2C3D4);  // microsecond time stamps
   le16(header, 2);
   le16(header, 4);
-  le32(header, 0);       // time zone
-  le32(header, 0);       // accuracy
-  le32(header, 65535);   // snapshot length
-  le32(header, 1);       // Ethernet
+  le32(header, 0);      // time zone
+  le32(header, 0);      // accuracy
+  le32(header, 65535);  // snapshot length
+  le32(header, 1);      // Ethernet
   std::fwrite(header.data(), 1, header.size(), file_);
 }
 

@@ -27,8 +27,8 @@ inline constexpr std::uint8_t kPvOutOfLimits = 0x01;
 // Response codes that report an error: the reply then carries the two status bytes only. Warnings (8, 14,
 // 24-27, 30, 31, 96-127) and success carry the reply data.
 inline bool is_error_code(int rc) {
-  return (rc >= 1 && rc <= 7) || (rc >= 9 && rc <= 13) || rc == 15 || (rc >= 16 && rc <= 23) || rc == 28 ||
-         rc == 29 || (rc >= 32 && rc <= 95);
+  return (rc >= 1 && rc <= 7) || (rc >= 9 && rc <= 13) || rc == 15 || (rc >= 16 && rc <= 23) || rc == 28 || rc == 29 ||
+         (rc >= 32 && rc <= 95);
 }
 
 }  // namespace hart

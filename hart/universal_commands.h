@@ -3,7 +3,7 @@
 
 namespace hart {
 
-inline constexpr int kReadUniqueIdentifier = 0;   // identity: manufacturer, device type, revisions, device id
+inline constexpr int kReadUniqueIdentifier = 0;    // identity: manufacturer, device type, revisions, device id
 inline constexpr int kReadTagDescriptorDate = 13;  // tag, descriptor, date
 
 }  // namespace hart

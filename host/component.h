@@ -51,7 +51,8 @@ class IDDDataModel : public IObject {
   virtual Ptr<IArray> ComputeArrayAttrs(const Kernel& k, const Model& m, const WText& name, Ptr<IArray>& obj) = 0;
   virtual Ptr<ICollection> ComputeCollectionAttrs(const Kernel& k, const Model& m, const WText& name,
                                                   Ptr<ICollection>& obj) = 0;
-  virtual Ptr<IObject> ComputeEditDisplayAttrs(const Kernel& k, const Model& m, const WText& name, Ptr<IObject>& obj) = 0;
+  virtual Ptr<IObject> ComputeEditDisplayAttrs(const Kernel& k, const Model& m, const WText& name,
+                                               Ptr<IObject>& obj) = 0;
   virtual Ptr<IObject> ComputeWriteAsOneSpecifier(const Kernel& k, const Model& m, const WText& name,
                                                   Ptr<IObject>& obj) = 0;
 

@@ -60,8 +60,7 @@ class IMethodRuntime : public IObject {
 
   virtual std::int32_t Send(std::int32_t command, const Ptr<IMethodCharArray>& status) = 0;
   virtual std::int32_t SendCommand(std::int32_t command) = 0;
-  virtual std::int32_t GetMoreStatus(const Ptr<IMethodCharArray>& status,
-                                     const Ptr<IMethodCharArray>& more_status) = 0;
+  virtual std::int32_t GetMoreStatus(const Ptr<IMethodCharArray>& status, const Ptr<IMethodCharArray>& more_status) = 0;
   virtual std::int32_t LastResult() = 0;  // one of the kLastResult codes below
   virtual void DisplayResponseStatus(std::int32_t command, std::uint8_t response_code) = 0;
   virtual void DisplayXmtrStatus(const WText& variable, std::int32_t bit) = 0;

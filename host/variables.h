@@ -25,8 +25,8 @@ class IEnumValue : public IObject {
 class IOutputClassEntry : public IObject {
  public:
   static constexpr const char* kClassName = "OutputClassEntry";
-  virtual void Kind(std::int16_t kind) = 0;                 // 0 dynamic variable, 2 analog output, 3 all
-  virtual void Flag(std::int16_t index, VBool value) = 0;   // 0 manual, 1 bad
+  virtual void Kind(std::int16_t kind) = 0;                // 0 dynamic variable, 2 analog output, 3 all
+  virtual void Flag(std::int16_t index, VBool value) = 0;  // 0 manual, 1 bad
 };
 
 class IOutputClass : public IObject {

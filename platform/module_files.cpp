@@ -51,8 +51,7 @@ std::optional<std::vector<std::uint8_t>> load_resource(const void* address_in_li
   const LoadedFile file = file_of_address(address_in_library);
   ResourceEntry entry = resource_entry_of(file);
   if (!entry) {
-    throw PlatformError("no resources (no entry point " + std::string(kResourceEntryName) +
-                        "): " + file.path.string());
+    throw PlatformError("no resources (no entry point " + std::string(kResourceEntryName) + "): " + file.path.string());
   }
   const unsigned char* data = nullptr;
   std::size_t size = 0;

@@ -23,8 +23,8 @@ class LineReader {
   LineReader(std::size_t number, std::string_view line) : number_(number), line_(line) {}
 
   [[noreturn]] void fail(const std::string& expected) const {
-    throw PlatformError("type library line " + std::to_string(number_) + " \"" + std::string(line_) +
-                        "\": expected " + expected);
+    throw PlatformError("type library line " + std::to_string(number_) + " \"" + std::string(line_) + "\": expected " +
+                        expected);
   }
 
   ParameterDescription parameter(std::string_view text) const {

@@ -18,7 +18,7 @@ struct ItemName {
 };
 
 struct MenuEntryView {
-  std::optional<ItemName> ref;        // nothing for an empty entry
+  std::optional<ItemName> ref;              // nothing for an empty entry
   std::map<std::int16_t, bool> qualifiers;  // by index, as the component set them
   bool qualified(std::int16_t index) const {
     auto it = qualifiers.find(index);

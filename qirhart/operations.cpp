@@ -20,12 +20,11 @@ void run_on(Session& session, const host::WText& item, const host::Ptr<host::IOb
 
 void run_on_object(Session& session, const host::WText& item, const host::Ptr<host::IObject>& object,
                    host::Ptr<host::IObject> (host::IDDDataModel::*op)(const host::IDDDataModel::Kernel&,
-                                                                        const host::IDDDataModel::Model&,
-                                                                        const host::WText&, host::Ptr<host::IObject>&)) {
+                                                                      const host::IDDDataModel::Model&,
+                                                                      const host::WText&, host::Ptr<host::IObject>&)) {
   auto obj = object;
   (session.model().*op)(session.kernel(), session.component_model(), item, obj);
 }
-
 
 const char* class_of_kind(std::int16_t kind) {
   switch (kind) {
@@ -53,7 +52,8 @@ const std::vector<ComputeOperation>& compute_operations() {
       {"ComputeMenuAttrs", host::kMenuRef, run_on<host::IMenu, &M::ComputeMenuAttrs>},
       {"ComputeMethodAttrs", host::kMethodRef, run_on<host::IMethod, &M::ComputeMethodAttrs>},
       {"ComputeMethodValidity", host::kMethodRef, run_on<host::IMethod, &M::ComputeMethodValidity>},
-      {"ComputeRefreshSpecifier", host::kRefreshRelationRef, run_on<host::IRefreshRelation, &M::ComputeRefreshSpecifier>},
+      {"ComputeRefreshSpecifier", host::kRefreshRelationRef,
+       run_on<host::IRefreshRelation, &M::ComputeRefreshSpecifier>},
       {"ComputeUnitSpecifier", host::kUnitRelationRef, run_on<host::IUnitRelation, &M::ComputeUnitSpecifier>},
       {"ComputeArrayAttrs", host::kArrayRef, run_on<host::IArray, &M::ComputeArrayAttrs>},
       {"ComputeCollectionAttrs", host::kCollectionRef, run_on<host::ICollection, &M::ComputeCollectionAttrs>},

@@ -35,9 +35,7 @@ void format_argument(std::string& out, BoolArg value) {
   }
 }
 
-void format_argument(std::string& out, const host::WText& text) {
-  out += text_literal(utf8(text));
-}
+void format_argument(std::string& out, const host::WText& text) { out += text_literal(utf8(text)); }
 
 void format_argument(std::string& out, const host::Variant& value) {
   std::visit(

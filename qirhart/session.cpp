@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
-#include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/class_factory.h"
+#include "qirhart/objects/command_objects.h"
 #include "qirhart/text.h"
 
 namespace qirhart {
@@ -33,7 +33,8 @@ Session::Session(const std::filesystem::path& component_folder) : context_(std::
   try {
     platform::load_library(component_folder, kComponentLibrary);
     auto data_model = host::query<host::IDDDataModel>(platform::create_instance(kComponentLibrary, "DDDataModel"));
-    identity_ = host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, "KernelInformation"));
+    identity_ =
+        host::query<host::IKernelInformation>(platform::create_instance(kComponentLibrary, "KernelInformation"));
     if (!data_model || !identity_) {
       throw platform::PlatformError(std::string("the component library ") + kComponentLibrary +
                                     " does not create DDDataModel and KernelInformation");
@@ -224,8 +225,7 @@ void Session::run_compute(Item& entry) {
       model_->ComputeCollectionAttrs(k, m, name, obj);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -6,7 +6,6 @@
 
 namespace qirhart {
 
-
 namespace {
 
 std::optional<double> number(const std::map<std::int16_t, host::Variant>& limits) {
@@ -30,7 +29,8 @@ std::vector<hart::DataItemDef> read_items(const host::Ptr<host::IDataItemList>& 
     hart::DataItemDef def;
     def.constant = item->kind().value_or(1) == 0;
     def.value = item->constant().value_or(0);
-    if (auto ref = read_ref(item->reference()); ref && ref->kind.value_or(0) == host::kVariableRef) def.variable = ref->name;
+    if (auto ref = read_ref(item->reference()); ref && ref->kind.value_or(0) == host::kVariableRef)
+      def.variable = ref->name;
     def.mask = static_cast<std::uint8_t>(item->mask().value_or(0));
     def.info = item->info();
     def.index = item->index();
@@ -83,8 +83,8 @@ hart::CommandDef SessionDefinitions::read_command(const std::wstring& name) {
     for (const auto& entry : codes->codes()) {
       auto* code = concrete<ResponseCode>(entry);
       if (!code) continue;
-      def.response_codes.push_back({code->value().value_or(0), code->type().value_or(0),
-                                    default_text(code->description().value_or(L""))});
+      def.response_codes.push_back(
+          {code->value().value_or(0), code->type().value_or(0), default_text(code->description().value_or(L""))});
     }
   }
   return def;
@@ -108,13 +108,16 @@ std::optional<hart::CommandDef> SessionDefinitions::command(int number, const ha
   }
   hart::CommandDef def = saved.empty() ? first : read_command(named->second);
   for (auto& [name, value] : saved) {
-    if (host::is_empty(value)) own.erase(name);
-    else own.set(name, value);
+    if (host::is_empty(value))
+      own.erase(name);
+    else
+      own.set(name, value);
   }
   return def;
 }
 
-std::optional<hart::VariableDef> SessionDefinitions::variable(const std::wstring& name, const hart::ValueStore& values) {
+std::optional<hart::VariableDef> SessionDefinitions::variable(const std::wstring& name,
+                                                              const hart::ValueStore& values) {
   std::lock_guard lock(mutex_);
   (void)values;  // the session computes from its own values; attributes that follow others use those
   if (!session_.item(name, host::kVariableRef)) return std::nullopt;

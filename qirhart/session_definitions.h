@@ -25,8 +25,8 @@ class SessionDefinitions : public hart::Definitions {
   hart::CommandDef read_command(const std::wstring& name);
 
   Session& session_;
-  std::map<int, std::wstring> names_;        // command number to name
-  std::map<int, hart::CommandDef> fixed_;          // layouts that no INDEX item makes depend on values
+  std::map<int, std::wstring> names_;      // command number to name
+  std::map<int, hart::CommandDef> fixed_;  // layouts that no INDEX item makes depend on values
   std::recursive_mutex mutex_;
 };
 

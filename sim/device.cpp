@@ -7,7 +7,6 @@
 
 namespace sim {
 
-
 Device::Device(hart::Definitions& definitions, hart::ValueStore& values, Clock& clock)
     : definitions_(definitions), codec_(definitions), values_(values), clock_(clock) {
   fill_defaults();
@@ -22,8 +21,10 @@ void Device::force_replies(int command, const std::vector<int>& codes) {
 
 void Device::set_silent(int command, bool silent) {
   std::lock_guard lock(mutex_);
-  if (silent) silent_.insert(command);
-  else silent_.erase(command);
+  if (silent)
+    silent_.insert(command);
+  else
+    silent_.erase(command);
 }
 
 void Device::set_delay(int command, std::chrono::milliseconds delay) {
@@ -190,8 +191,8 @@ std::uint8_t Device::status_byte() {
   std::uint8_t status = 0;
   if (state_.config_changed) status |= hart::kConfigChanged;
   if (state_.cold_start) status |= hart::kColdStart;
-  for (const wchar_t* name : {L"xmtr_specific_status_0", L"xmtr_specific_status_1", L"xmtr_specific_status_2",
-                              L"xmtr_specific_status_3"})
+  for (const wchar_t* name :
+       {L"xmtr_specific_status_0", L"xmtr_specific_status_1", L"xmtr_specific_status_2", L"xmtr_specific_status_3"})
     if (host::to_double(values_.get(name)) != 0) status |= hart::kMoreStatus;
   if (state_.fixed_current) status |= hart::kCurrentFixed;
   if (state_.saturated) status |= hart::kCurrentSaturated;

@@ -17,11 +17,11 @@
 
 namespace sim {
 
-using hart::ValueStore;
 using hart::CommandDef;
 using hart::Decoded;
 using hart::Frame;
 using hart::FrameError;
+using hart::ValueStore;
 using host::Variant;
 using host::WText;
 
@@ -92,7 +92,7 @@ class Device : public hart::FrameResponder {
     bool reset_pending = false;
     Seconds self_test_until{0};
     Seconds updated{0};
-    double total_litres = 1234567.0;  // what the totalizer had counted before this power-up
+    double total_litres = 1234567.0;        // what the totalizer had counted before this power-up
     std::optional<double> damped_fraction;  // the outputs' view of the flow, as a fraction of the range
   } state_;
 };

@@ -10,10 +10,10 @@ namespace {
 
 // Values measured in the flow unit and in the volume unit, converted when their unit changes.
 const wchar_t* const kFlowValues[] = {
-    L"flow_lower_range_value", L"flow_upper_range_value", L"flow_range1_value", L"flow_range2_value",
-    L"flow_upper_sensor_limit", L"flow_lower_sensor_limit", L"flow_minimum_span", L"low_flow_cutoff",
-    L"frequency_upper_range_limit", L"relais1_switch_on_point", L"relais1_switch_off_point",
-    L"relais2_switch_on_point", L"relais2_switch_off_point"};
+    L"flow_lower_range_value",      L"flow_upper_range_value",  L"flow_range1_value",        L"flow_range2_value",
+    L"flow_upper_sensor_limit",     L"flow_lower_sensor_limit", L"flow_minimum_span",        L"low_flow_cutoff",
+    L"frequency_upper_range_limit", L"relais1_switch_on_point", L"relais1_switch_off_point", L"relais2_switch_on_point",
+    L"relais2_switch_off_point"};
 const wchar_t* const kVolumeValues[] = {L"pulse_scaling", L"batch_qty", L"coarse_qty", L"comp_qty"};
 
 // Range values the device keeps as one: the upper range value is range 1.
@@ -44,9 +44,7 @@ Variant Firmware::value(const Decoded& request, const WText& name) const {
   return {};
 }
 
-int Firmware::write_protection() {
-  return host::to_double(d_.values_.get(L"write_protect")) != 0 ? listed(7) : 0;
-}
+int Firmware::write_protection() { return host::to_double(d_.values_.get(L"write_protect")) != 0 ? listed(7) : 0; }
 
 int Firmware::check_values(const Decoded& request) {
   for (const auto& item : request.items) {
@@ -89,9 +87,7 @@ int Firmware::run(Decoded& request) {
       d_.state_.config_changed = false;
       return 0;
     case 40: return fixed_current(request);
-    case 42:
-      d_.state_.reset_pending = true;
-      return 0;
+    case 42: d_.state_.reset_pending = true; return 0;
     case 44: return units(request);
     case 45: return trim(request, 4.0);
     case 46: return trim(request, 20.0);
@@ -132,7 +128,7 @@ int Firmware::write_range(Decoded& request) {
   const double upper = host::to_double(request.items[1].value) * factor;
   const double lower = host::to_double(request.items[2].value) * factor;
   const double usl = number(L"flow_upper_sensor_limit"), lsl = number(L"flow_lower_sensor_limit");
-  const bool upper_out = upper > usl || upper < lsl, lower_out = lower > usl || lower < lsl;
+  const bool upper_out = upper > usl || upper<lsl, lower_out = lower> usl || lower < lsl;
   if (upper_out && lower_out) return listed(13);
   if (lower > usl) return listed(9);
   if (lower < lsl) return listed(10);
@@ -172,8 +168,10 @@ int Firmware::trim(Decoded& request, double nominal) {
   if (!std::isfinite(measured) || measured > nominal + 1.0) return listed(3);
   if (measured < nominal - 1.0) return listed(4);
   const double level = *d_.state_.fixed_current;
-  if (nominal < 12.0) d_.state_.trim_offset += level - measured;
-  else if (measured != 0) d_.state_.trim_gain *= level / measured;
+  if (nominal < 12.0)
+    d_.state_.trim_offset += level - measured;
+  else if (measured != 0)
+    d_.state_.trim_gain *= level / measured;
   changed();
   return 0;
 }

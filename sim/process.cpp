@@ -105,8 +105,7 @@ void Device::update() {
   values_.set(L"flow_digital_value", std::max(0.0, percent / 100.0 * number(L"frequency_full_scale_value")));
   const double litres_per_volume = volume_unit_litres(whole(L"pulse_output_units"), barrel).value_or(1000.0);
   values_.set(L"flow_totalisator", state_.total_litres / litres_per_volume);
-  values_.set(L"flow_range_status",
-              whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
+  values_.set(L"flow_range_status", whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
 
   // Mirrors of the unit selections.
   values_.set(L"flow_unit_selected", values_.get(L"flow_units"));

@@ -13,7 +13,6 @@
 
 namespace sim {
 
-
 Pty open_pty() {
   Pty pty;
   char name[256] = {};
@@ -79,8 +78,10 @@ void SerialPortDevice::run(const std::atomic<bool>& stop) {
     }
     decoder.feed(hart::ByteView(chunk, static_cast<std::size_t>(n)));
     while (auto next = decoder.next()) {
-      if (auto* frame = std::get_if<hart::Frame>(&*next)) answer(device_.answer(*frame));
-      else answer(device_.answer_damaged(std::get<hart::FrameError>(*next)));
+      if (auto* frame = std::get_if<hart::Frame>(&*next))
+        answer(device_.answer(*frame));
+      else
+        answer(device_.answer_damaged(std::get<hart::FrameError>(*next)));
     }
   }
 }

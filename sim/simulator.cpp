@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "qirhart/value_text.h"
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
 
 namespace sim {
 
@@ -39,15 +39,18 @@ void Simulator::apply_set(const std::string& assignment) {
   host::Variant value = parsed->value;
   // The device keeps a value in the form its type travels as.
   if (auto def = definitions_->variable(parsed->name, session_->values()); def && host::is_number(value)) {
-    if (def->type.kind == hart::TypeKind::Float) value = host::to_double(value);
-    else value = static_cast<std::int32_t>(host::to_double(value));
+    if (def->type.kind == hart::TypeKind::Float)
+      value = host::to_double(value);
+    else
+      value = static_cast<std::int32_t>(host::to_double(value));
   }
   device_->set(parsed->name, value);
 }
 
 void Simulator::apply_reply(const std::string& option) {
   auto equals = option.find('=');
-  if (equals == std::string::npos) throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=RC[,RC...])");
+  if (equals == std::string::npos)
+    throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=RC[,RC...])");
   int command = parse_number(option.substr(0, equals), option);
   std::vector<int> codes;
   std::string rest = option.substr(equals + 1);
@@ -65,7 +68,8 @@ void Simulator::apply_silent(const std::string& option) { device_->set_silent(pa
 
 void Simulator::apply_delay(const std::string& option) {
   auto equals = option.find('=');
-  if (equals == std::string::npos) throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=MILLISECONDS)");
+  if (equals == std::string::npos)
+    throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=MILLISECONDS)");
   int command = parse_number(option.substr(0, equals), option);
   std::size_t used = 0;
   long ms = -1;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
+#include "qirhart/session_definitions.h"
 #include "sim/device.h"
 
 namespace sim {

@@ -45,10 +45,10 @@ std::optional<double> flow_unit_litres_per_second(int code, int barrel_code) {
 
 std::optional<double> volume_unit_litres(int code, int barrel_code) {
   switch (code) {
-    case 41: return 1.0;                  // L
-    case 236: return 100.0;               // hL
-    case 43: return 1000.0;               // m3
-    case 40: return kUsGallon;            // gal
+    case 41: return 1.0;        // L
+    case 236: return 100.0;     // hL
+    case 43: return 1000.0;     // m3
+    case 40: return kUsGallon;  // gal
     case 46: return litres_per_barrel(barrel_code);
     case 244: return 1000.0 * kUsGallon;  // 1000 gal
     case 112: return kCubicFoot;          // ft3

@@ -72,26 +72,40 @@ inline HandMadeDefinitions::HandMadeDefinitions() {
   add(L"flow_unit_selected", TypeKind::Enumerated, 1);
   var(L"variable_array_index").entries = {{0, L""}, {114, L""}};
 
-  add(CommandDef{0, Operation::Read, L"read_unique_identifier", {},
+  add(CommandDef{0,
+                 Operation::Read,
+                 L"read_unique_identifier",
+                 {},
                  {D::ref(L"response_code"), D::ref(L"device_status"), D::constant_item(254), D::ref(L"manufacturer_id"),
                   D::ref(L"device_type"), D::ref(L"request_preambles"), D::ref(L"universal_revision"),
                   D::ref(L"transmitter_revision"), D::ref(L"software_revision"), D::ref(L"hardware_revision", 0xF8),
                   D::ref(L"physical_signaling_code", 0x07), D::ref(L"device_flags"), D::ref(L"device_id")},
                  {{0, 0, L"No specific error"}}});
-  add(CommandDef{1, Operation::Read, L"read_pv", {},
+  add(CommandDef{1,
+                 Operation::Read,
+                 L"read_pv",
+                 {},
                  {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L"flow_units"), D::ref(L"flow_value")},
                  {{0, 0, L""}, {6, 6, L""}}});
-  add(CommandDef{18, Operation::Write, L"write_tag_descriptor_date",
-                 {D::ref(L"tag"), D::ref(L"descriptor"), D::ref(L"date")},
-                 {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L"tag"), D::ref(L"descriptor"), D::ref(L"date")},
-                 {{0, 0, L""}, {5, 6, L""}, {7, 4, L""}}});
-  add(CommandDef{35, Operation::Write, L"write_pv_range_values",
+  add(CommandDef{
+      18,
+      Operation::Write,
+      L"write_tag_descriptor_date",
+      {D::ref(L"tag"), D::ref(L"descriptor"), D::ref(L"date")},
+      {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L"tag"), D::ref(L"descriptor"), D::ref(L"date")},
+      {{0, 0, L""}, {5, 6, L""}, {7, 4, L""}}});
+  add(CommandDef{35,
+                 Operation::Write,
+                 L"write_pv_range_values",
                  {D::ref(L"flow_units", 0, true), D::ref(L"flow_upper_range_value"), D::ref(L"flow_lower_range_value")},
                  {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L"flow_units", 0, true),
                   D::ref(L"flow_upper_range_value"), D::ref(L"flow_lower_range_value")},
                  {{0, 0, L""}, {14, 1, L""}}});
   // A command whose reference could not be resolved.
-  add(CommandDef{2, Operation::Read, L"read_pv_current_and_percent_range", {},
+  add(CommandDef{2,
+                 Operation::Read,
+                 L"read_pv_current_and_percent_range",
+                 {},
                  {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L""), D::ref(L"flow_value")},
                  {{0, 0, L""}}});
   // The parameter at the index: index 0 is the flow value, 114 the code entry; others have none.
@@ -99,7 +113,9 @@ inline HandMadeDefinitions::HandMadeDefinitions() {
     int index = static_cast<int>(host::to_double(values.get(L"variable_array_index")));
     std::wstring unit = index == 0 ? L"flow_unit_selected" : index == 114 ? L"unit_none" : L"";
     std::wstring value = index == 0 ? L"flow_value" : index == 114 ? L"code_entry" : L"";
-    return CommandDef{144, Operation::Read, L"read_member_of_variable_array",
+    return CommandDef{144,
+                      Operation::Read,
+                      L"read_member_of_variable_array",
                       {D::ref(L"variable_array_index", 0, true, true)},
                       {D::ref(L"response_code"), D::ref(L"device_status"), D::ref(L"variable_array_index"),
                        D::ref(unit), D::ref(value)},

@@ -10,12 +10,9 @@ using platform::create;
 
 Ptr<host::IItemRef> reference_of(const DataItem& d, const Kernel& kernel, const Model& model) {
   switch (d.source) {
-    case Source::PvMember:
-      return pv_member(d.name, d.at, kernel, model);
-    case Source::AtIndex:
-      return element_at_index(d.name, d.at, kernel, model);
-    default:
-      return make_ref(d.name, host::kVariableRef);
+    case Source::PvMember: return pv_member(d.name, d.at, kernel, model);
+    case Source::AtIndex: return element_at_index(d.name, d.at, kernel, model);
+    default: return make_ref(d.name, host::kVariableRef);
   }
 }
 

@@ -22,12 +22,12 @@ enum class Source {
 
 struct DataItem {
   Source source = Source::Variable;
-  std::wstring_view name{};     // variable, member or array name
+  std::wstring_view name{};  // variable, member or array name
   std::int16_t constant = 0;
-  std::int32_t mask = 0;        // the bits of a shared byte; 0 for a whole variable
-  bool info = false;            // travels in the frame but does not become the variable's value
-  bool index = false;           // selects the array element the transaction's other items refer to
-  SourcePosition at{};          // where a failed lookup is reported
+  std::int32_t mask = 0;  // the bits of a shared byte; 0 for a whole variable
+  bool info = false;      // travels in the frame but does not become the variable's value
+  bool index = false;     // selects the array element the transaction's other items refer to
+  SourcePosition at{};    // where a failed lookup is reported
 };
 
 // Description sources of the three command groups, as failed lookups name them.
@@ -85,7 +85,8 @@ enum class Rc {
 };
 
 struct ResponseText {
-  std::int32_t type;  // 0 success, 1 data-entry warning, 2 misc. warning, 3 data-entry error, 4 mode error, 6 misc. error
+  std::int32_t
+      type;  // 0 success, 1 data-entry warning, 2 misc. warning, 3 data-entry error, 4 mode error, 6 misc. error
   std::wstring_view description;
 };
 const ResponseText& response_text(Rc text);
@@ -100,8 +101,8 @@ struct CommandRow {
   std::wstring_view name;
   std::int32_t number;
   Operation operation;
-  std::vector<DataItem> request;  // frame order
-  std::vector<DataItem> reply;    // frame order
+  std::vector<DataItem> request;    // frame order
+  std::vector<DataItem> reply;      // frame order
   std::vector<ResponseCode> codes;  // ascending value
 };
 

@@ -9,8 +9,8 @@
 namespace component {
 
 using host::Ptr;
-using host::VBool;
 using host::Variant;
+using host::VBool;
 using host::WText;
 using Kernel = Ptr<host::IKernel>;
 using Model = Ptr<host::IComponentModel>;

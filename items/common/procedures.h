@@ -11,20 +11,17 @@
 namespace component {
 
 void compute_variable_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IVariable>& v);
-void compute_variable_validity(std::wstring_view name, const Kernel& k, const Model& m,
-                               const Ptr<host::IVariable>& v);
+void compute_variable_validity(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IVariable>& v);
 void compute_command_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::ICommand>& c);
 void compute_menu_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IMenu>& menu);
 void compute_method_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IMethod>& method);
-void compute_method_validity(std::wstring_view name, const Kernel& k, const Model& m,
-                             const Ptr<host::IMethod>& method);
+void compute_method_validity(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IMethod>& method);
 void execute_method_body(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IObject>& context,
                          VBool& in_abort);
 void compute_refresh_relation(std::wstring_view name, const Kernel& k, const Model& m,
                               const Ptr<host::IRefreshRelation>& r);
 void compute_unit_relation(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IUnitRelation>& r);
 void compute_array_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::IArray>& a);
-void compute_collection_attrs(std::wstring_view name, const Kernel& k, const Model& m,
-                              const Ptr<host::ICollection>& c);
+void compute_collection_attrs(std::wstring_view name, const Kernel& k, const Model& m, const Ptr<host::ICollection>& c);
 
 }  // namespace component

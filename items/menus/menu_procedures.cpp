@@ -24,8 +24,8 @@ const MenuRow* find_row(std::wstring_view name) {
 // The status sub-menu shows the device-specific status bytes under a label telling whether any is set.
 // All four bytes are read, in order, whatever the first ones hold.
 const wchar_t* status_sub_menu_name(const Kernel& kernel) {
-  static constexpr std::array<const wchar_t*, 4> kStatusBytes = {
-      L"xmtr_specific_status_0", L"xmtr_specific_status_1", L"xmtr_specific_status_2", L"xmtr_specific_status_3"};
+  static constexpr std::array<const wchar_t*, 4> kStatusBytes = {L"xmtr_specific_status_0", L"xmtr_specific_status_1",
+                                                                 L"xmtr_specific_status_2", L"xmtr_specific_status_3"};
   bool all_zero = true;
   for (const wchar_t* name : kStatusBytes) {
     if (!host::equal_values(current_value(kernel, name), Variant(std::int16_t{0}))) all_zero = false;
@@ -43,8 +43,8 @@ const Ptr<T>& required(const Ptr<T>& object, const wchar_t* operation, std::wstr
 // The reference of whatever the member of the host's DTMData collection names, taken unchanged. Nothing
 // is checked: a missing collection or member fails the request.
 Ptr<host::IItemRef> dtm_member_reference(const Kernel& kernel, const wchar_t* member) {
-  auto collection = required(kernel->Collection(make_ref(L"DTMData", host::kCollectionRef)), L"IKernel.Collection",
-                             L"DTMData");
+  auto collection =
+      required(kernel->Collection(make_ref(L"DTMData", host::kCollectionRef)), L"IKernel.Collection", L"DTMData");
   auto handle = required(collection->AsItem(), L"ICollection.AsItem", L"DTMData")->AsCollection();
   auto item = required(kernel->CollectionMember(handle, member), L"IKernel.CollectionMember", member);
   return item->Reference();

@@ -60,8 +60,7 @@ void compute_array_attrs(std::wstring_view name, const Kernel& k, const Model& m
   if (const auto* row = find_row(structure::arrays(), name)) structure::fill(*row, k, m, a);
 }
 
-void compute_collection_attrs(std::wstring_view name, const Kernel&, const Model&,
-                              const Ptr<host::ICollection>& c) {
+void compute_collection_attrs(std::wstring_view name, const Kernel&, const Model&, const Ptr<host::ICollection>& c) {
   if (const auto* row = find_row(structure::collections(), name)) structure::fill(*row, c);
 }
 

@@ -79,17 +79,20 @@ const std::vector<VariableRow>& code_table_rows() {
                      L"hoch fünf|kt|heihoukonn no 5 zyou"},
                     {4, L"Spcl curve|fr|Courbe spéc|de|Sonderkurve|kt|tokusyu kyokusenn",
                      L"Special curve|fr|Courbe spéciale|de|Sonderkurve|kt|tokusyu kyokusenn"},
-                    {231, L"Sq root+ spcl curve|fr|Rac carrée+courbe spéc|de|Wurzel+Sonderkurve|kt|heihoukonn "
-                          L"+ tokusyu kyokusenn",
+                    {231,
+                     L"Sq root+ spcl curve|fr|Rac carrée+courbe spéc|de|Wurzel+Sonderkurve|kt|heihoukonn "
+                     L"+ tokusyu kyokusenn",
                      L"Square Root Plus Special Curve|fr|Racine carrée plus courbe spéciale|de|Quadratwurzel plus "
                      L"Sonderkurve|kt|heihoukonn to tokusyu kyokusenn"},
-                    {232, L"Sq R to 3rd P+SCurv|fr|RC puiss 3+courbe spéc|de|Wurzel hoch 3+Sonderk|kt|heihoukonn "
-                          L"no 3 zyou + tokusyu kyokusenn",
+                    {232,
+                     L"Sq R to 3rd P+SCurv|fr|RC puiss 3+courbe spéc|de|Wurzel hoch 3+Sonderk|kt|heihoukonn "
+                     L"no 3 zyou + tokusyu kyokusenn",
                      L"Square Root to the Third Power Plus Special Curve|fr|Racine carrée à la puissance trois "
                      L"plus courbe spéciale|de|Quadratwurzel hoch drei plus Sonderkurve|kt|heihoukonn no 3 zyou "
                      L"to tokusyu kyokusenn"},
-                    {233, L"Sq R to 5th P+SC|fr|RC puiss 5+courbe spéc|de|Wurzel hoch 5+Sonderk|kt|heihoukonn no "
-                          L"5 zyou + tokusyu kyokusenn",
+                    {233,
+                     L"Sq R to 5th P+SC|fr|RC puiss 5+courbe spéc|de|Wurzel hoch 5+Sonderk|kt|heihoukonn no "
+                     L"5 zyou + tokusyu kyokusenn",
                      L"Square Root to the Fifth Power Plus Special Curve|fr|Racine carrée à la puissance cinq "
                      L"plus courbe spéciale|de|Quadratwurzel hoch fünf plus Sonderkurve|kt|heihoukonn no 5 zyou "
                      L"to tokusyu kyokusenn"}})),
@@ -97,12 +100,12 @@ const std::vector<VariableRow>& code_table_rows() {
       table(L"alarm_selection_code", 253,
             closed({{0, L"Hi|fr|Haut|de|Hoch|kt|hai", L"High|fr|Haut|de|Hoch|kt|hai"},
                     {1, L"Lo|fr|Bas|de|Tief|kt|ro-", L"Low|fr|Bas|de|Tief|kt|ro-"},
-                    {239, L"Hold last out valu|fr|Maint dern val sort|de|Letzt Wert halten|kt|saisyuu syuturyokuti "
-                          L"hozi",
+                    {239,
+                     L"Hold last out valu|fr|Maint dern val sort|de|Letzt Wert halten|kt|saisyuu syuturyokuti "
+                     L"hozi",
                      L"Hold Last Output Value|fr|Maintien de la dernière valeur de sortie|de|Letzten "
                      L"Ausgangswert halten|kt|saisyuu syuturyokuti wo hozi"}})),
-      table(L"write_protect_code", 253,
-            closed({{0, L"No|fr|Non|de|Nein|kt|iie"}, {1, L"Yes|fr|Oui|de|Ja|kt|hai"}})),
+      table(L"write_protect_code", 253, closed({{0, L"No|fr|Non|de|Nein|kt|iie"}, {1, L"Yes|fr|Oui|de|Ja|kt|hai"}})),
       table(L"company_identification_code", 253, company_code_entries()),
       table(L"burst_mode_control_code", 253,
             closed({{0, L"Off|fr|Arrêt|de|Aus|kt|.b.Off.e."}, {1, L"On|fr|Marche|de|Ein|kt|.b.On.e."}})),
@@ -117,10 +120,12 @@ const std::vector<VariableRow>& code_table_rows() {
             {{1, L"Multisnsr dev|fr|App multicapteur|de|Multisensorgerät|kt|marutisennsa kiki",
               L"Multi Sensor Field Device|fr|Appareil de terrain multicapteur|de|Multisensor-Feldgerät|kt|"
               L"marutisennsa hi-rudo debaisu"},
-             {2, L"Command #39, EEPROM cntrl, required|fr|Commande #39, contrôle EEPROM, requise|de|Kommando "
-                 L"#39, EEPROM-Steuerung, erforderlich|kt|komanndo #39, .b.EEPROM.e. seigyo, hissu"},
-             {4, L"Protocol bridge dev|fr|App passerelle protocole|de|Protokoll-Brückengerät|kt|purotokoru "
-                 L"buriltuzi kiki"}}),
+             {2,
+              L"Command #39, EEPROM cntrl, required|fr|Commande #39, contrôle EEPROM, requise|de|Kommando "
+              L"#39, EEPROM-Steuerung, erforderlich|kt|komanndo #39, .b.EEPROM.e. seigyo, hissu"},
+             {4,
+              L"Protocol bridge dev|fr|App passerelle protocole|de|Protokoll-Brückengerät|kt|purotokoru "
+              L"buriltuzi kiki"}}),
       table(L"operating_mode_code", 253, closed({{0, L"Normal|fr|Normal|de|Normal|kt|tuuzyou"}})),
       table(L"analog_output_numbers_code", 4,
             {{1, L"AO1|fr|SA1|de|AA1|kt|.b.AO1.e.",

@@ -7,7 +7,7 @@
 namespace component::variables {
 
 // The long tables, each in a file of its own, in the order the table offers them.
-const std::vector<EnumEntry>& unit_code_entries();     // units_code, 152 entries
+const std::vector<EnumEntry>& unit_code_entries();      // units_code, 152 entries
 const std::vector<EnumEntry>& material_code_entries();  // material_code, 35 entries
 const std::vector<EnumEntry>& company_code_entries();   // company_identification_code, 86 entries
 

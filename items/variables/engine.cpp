@@ -42,18 +42,13 @@ void write_handling(const VariableRow& row, const Context& context) {
   // The hook reads its governing variables only after both flags were cleared.
   Handling handling = row.hooks.handling ? row.hooks.handling(context) : row.handling;
   switch (handling) {
-    case Handling::ReadOnly:
-      variable->Handling(1, kTrue);
-      break;
-    case Handling::WriteOnly:
-      variable->Handling(0, kTrue);
-      break;
+    case Handling::ReadOnly: variable->Handling(1, kTrue); break;
+    case Handling::WriteOnly: variable->Handling(0, kTrue); break;
     case Handling::ReadWrite:
       variable->Handling(1, kTrue);
       variable->Handling(0, kTrue);
       break;
-    case Handling::Default:
-      break;  // from a hook: both flags stay cleared
+    case Handling::Default: break;  // from a hook: both flags stay cleared
   }
 }
 
@@ -145,16 +140,15 @@ void write_index(const VariableRow& row, const Kernel& kernel, host::IVariableTy
 void write_type(const VariableRow& row, const Context& context) {
   const TypeDef& def = row.type;
   const auto& variable = context.variable;
-  if (def.kind == TypeKind::Float || def.kind == TypeKind::Integer) variable->SetType(platform::create<host::IVariableType>());
+  if (def.kind == TypeKind::Float || def.kind == TypeKind::Integer)
+    variable->SetType(platform::create<host::IVariableType>());
   auto type = required(variable->Type(), L"IVariable.Type", row.name);
   type->Kind(static_cast<std::int16_t>(def.kind));
   if (def.kind != TypeKind::Float) type->Size(def.size);
   switch (def.kind) {
     case TypeKind::Float:
     case TypeKind::Integer:
-    case TypeKind::Unsigned:
-      write_arithmetic(row, context, *type);
-      break;
+    case TypeKind::Unsigned: write_arithmetic(row, context, *type); break;
     case TypeKind::Enumerated: {
       type->MaxEnumValue(def.max_value);
       for (const EnumEntry& entry : def.entries) add_enum_entry(entry, context.kernel, *type);
@@ -167,12 +161,9 @@ void write_type(const VariableRow& row, const Context& context) {
       type->MaxBitValue(def.max_value);
       for (const BitEntry& bit : def.bits) add_bit_entry(bit, context.kernel, *type);
       break;
-    case TypeKind::Index:
-      write_index(row, context.kernel, *type);
-      break;
+    case TypeKind::Index: write_index(row, context.kernel, *type); break;
     case TypeKind::PackedAscii:
-    case TypeKind::Date:
-      break;
+    case TypeKind::Date: break;
   }
 }
 

@@ -52,11 +52,8 @@ std::vector<VariableRow> sensor_data_rows() {
        .help = L"Calf pos - Sensor calibration factor in forward flow direction.|049K-Faktor Pos - "
                L"Kalibrierfaktor des Sensors fuer positive Durchflussrichtung.",
        .class_flags = {kService},
-       .type = {.kind = TypeKind::Float,
-                .display_format = L".4f",
-                .edit_format = L"6.4f",
-                .min = r8(0.5),
-                .max = i2(2)},
+       .type =
+           {.kind = TypeKind::Float, .display_format = L".4f", .edit_format = L"6.4f", .min = r8(0.5), .max = i2(2)},
        .hooks = {.handling = service_level}},
 
       {.name = L"sensor_calf_negative",
@@ -64,11 +61,8 @@ std::vector<VariableRow> sensor_data_rows() {
        .help = L"Calf neg - Sensor calibration factor in reverse flow direction.|049K-Faktor Neg - "
                L"Kalibrierfaktor des Sensors fuer negative Durchflussrichtung.",
        .class_flags = {kService},
-       .type = {.kind = TypeKind::Float,
-                .display_format = L".4f",
-                .edit_format = L"6.4f",
-                .min = r8(0.5),
-                .max = i2(2)},
+       .type =
+           {.kind = TypeKind::Float, .display_format = L".4f", .edit_format = L"6.4f", .min = r8(0.5), .max = i2(2)},
        .hooks = {.handling = service_level}},
 
       {.name = L"sensor_pipe_zero",
@@ -98,11 +92,7 @@ std::vector<VariableRow> sensor_data_rows() {
                L"Sensors.",
        .class_flags = {kService},
        .unit = L"/ s",
-       .type = {.kind = TypeKind::Float,
-                .display_format = L".1f",
-                .edit_format = L"4.1f",
-                .min = i2(1),
-                .max = i2(60)},
+       .type = {.kind = TypeKind::Float, .display_format = L".1f", .edit_format = L"4.1f", .min = i2(1), .max = i2(60)},
        .hooks = {.handling = service_level}},
 
       {.name = L"act_sampling_rate",

@@ -10,14 +10,14 @@ namespace {
 constexpr const wchar_t* kUnits = L"units_code";
 
 const std::vector<EnumEntry> kFlowUnits = {
-    {.value = 24, .borrowed_from = kUnits},  {.value = 17, .borrowed_from = kUnits},
-    {.value = 138, .borrowed_from = kUnits}, {.value = 241, .description = L"hl/min"},
-    {.value = 242, .description = L"hl/h"},  {.value = 28, .borrowed_from = kUnits},
-    {.value = 131, .borrowed_from = kUnits}, {.value = 19, .borrowed_from = kUnits},
-    {.value = 16, .borrowed_from = kUnits},  {.value = 136, .borrowed_from = kUnits},
-    {.value = 235, .borrowed_from = kUnits}, {.value = 23, .borrowed_from = kUnits},
-    {.value = 133, .borrowed_from = kUnits}, {.value = 134, .borrowed_from = kUnits},
-    {.value = 135, .borrowed_from = kUnits}, {.value = 26, .borrowed_from = kUnits},
+    {.value = 24, .borrowed_from = kUnits},   {.value = 17, .borrowed_from = kUnits},
+    {.value = 138, .borrowed_from = kUnits},  {.value = 241, .description = L"hl/min"},
+    {.value = 242, .description = L"hl/h"},   {.value = 28, .borrowed_from = kUnits},
+    {.value = 131, .borrowed_from = kUnits},  {.value = 19, .borrowed_from = kUnits},
+    {.value = 16, .borrowed_from = kUnits},   {.value = 136, .borrowed_from = kUnits},
+    {.value = 235, .borrowed_from = kUnits},  {.value = 23, .borrowed_from = kUnits},
+    {.value = 133, .borrowed_from = kUnits},  {.value = 134, .borrowed_from = kUnits},
+    {.value = 135, .borrowed_from = kUnits},  {.value = 26, .borrowed_from = kUnits},
     {.value = 243, .description = L"cc/min"},
 };
 

@@ -47,11 +47,8 @@ std::vector<VariableRow> frequency_output_rows() {
                L"Impulsbreite eines jeden Impulses.",
        .class_flags = {kFrequencyOutput},
        .unit = L"s",
-       .type = {.kind = TypeKind::Float,
-                .display_format = L"4.2f",
-                .edit_format = L"4.2f",
-                .min = r8(0.05),
-                .max = i2(2)},
+       .type =
+           {.kind = TypeKind::Float, .display_format = L"4.2f", .edit_format = L"4.2f", .min = r8(0.05), .max = i2(2)},
        .hooks = {.validity = pulse_mode}},
 
       {.name = L"frequency_full_scale_value",

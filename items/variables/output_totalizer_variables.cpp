@@ -6,9 +6,7 @@ namespace component::variables {
 namespace {
 
 // "Tot >" tells that the totalizer has overflowed at least once. The row's empty label is written first.
-const wchar_t* totalizer_label(const Context& c) {
-  return value_is(c, L"totalizer_overflow", 0) ? L"Tot" : L"Tot >";
-}
+const wchar_t* totalizer_label(const Context& c) { return value_is(c, L"totalizer_overflow", 0) ? L"Tot" : L"Tot >"; }
 
 }  // namespace
 

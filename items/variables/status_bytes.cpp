@@ -242,13 +242,13 @@ VariableRow device_status_row() {
 VariableRow xmtr_specific_status_row(int byte) {
   static const wchar_t* const names[] = {L"xmtr_specific_status_0", L"xmtr_specific_status_1",
                                          L"xmtr_specific_status_2", L"xmtr_specific_status_3"};
-  return {
-      .name = names[byte],
-      .label = kXmtrLabels[byte],
-      .help = kXmtrHelps[byte],
-      .class_flags = {kDevice, kDiagnostic, kDynamic},
-      .handling = Handling::ReadOnly,
-      .type = {.kind = TypeKind::BitEnumerated, .size = 1, .max_value = kLargestXmtrBit[byte], .bits = xmtr_bits(byte)}};
+  return {.name = names[byte],
+          .label = kXmtrLabels[byte],
+          .help = kXmtrHelps[byte],
+          .class_flags = {kDevice, kDiagnostic, kDynamic},
+          .handling = Handling::ReadOnly,
+          .type = {
+              .kind = TypeKind::BitEnumerated, .size = 1, .max_value = kLargestXmtrBit[byte], .bits = xmtr_bits(byte)}};
 }
 
 }  // namespace component::variables

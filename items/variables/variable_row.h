@@ -125,8 +125,8 @@ struct TypeDef {
 
 struct VariableRow {
   const wchar_t* name;
-  const wchar_t* label = nullptr;  // nullptr: no label call
-  const wchar_t* help = nullptr;   // nullptr: no help call
+  const wchar_t* label = nullptr;           // nullptr: no label call
+  const wchar_t* help = nullptr;            // nullptr: no help call
   std::vector<ClassFlag> class_flags = {};  // set true in this order after all 13 were cleared
   Handling handling = Handling::Default;
   const wchar_t* unit = nullptr;  // constant unit text

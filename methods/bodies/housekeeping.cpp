@@ -15,17 +15,15 @@ struct CounterReset {
   std::int32_t variable_array_index;
 };
 
-constexpr CounterReset kTotalizerReset{
-    L"About to perform Totalizer Reset!|049Summenzaehler wird bald zurueckgesetzt!",
-    L"Performing Totalizer reset now|049Summenzaehler wird jetzt zurueckgesetzt",
-    L"Totalizer reset performed|049Summenzaehler zurueckgesetzt",
-    L"flow_totalizer_reset", 81};
+constexpr CounterReset kTotalizerReset{L"About to perform Totalizer Reset!|049Summenzaehler wird bald zurueckgesetzt!",
+                                       L"Performing Totalizer reset now|049Summenzaehler wird jetzt zurueckgesetzt",
+                                       L"Totalizer reset performed|049Summenzaehler zurueckgesetzt",
+                                       L"flow_totalizer_reset", 81};
 
 constexpr CounterReset kBatchCycleReset{
     L"About to perform batch cycle counter reset!|049Dosierzaehler wird bald zurueckgesetzt!",
     L"Performing batch cycle counter reset now|049Dosierzaehler wird jetzt zurueckgesetzt",
-    L"Batch cycle counter reset performed|049Dosierzaehler zurueckgesetzt",
-    L"reset_batch_cycles", 71};
+    L"Batch cycle counter reset performed|049Dosierzaehler zurueckgesetzt", L"reset_batch_cycles", 71};
 
 // The device's answer is not examined: C3 follows whatever it said.
 void reset_counter(Frame& f, const CounterReset& reset) {

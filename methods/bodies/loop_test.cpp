@@ -6,12 +6,17 @@
 namespace component::methods::bodies {
 namespace {
 
-const WText kT1 = L"WARN-Loop should be removed from automatic control|fr|ATTENTION- Sortir la boucle du mode automatique|de|WARNUNG-Automat. Steuerg. sollte abgeschaltet werd|kt|.b.WARN .e.ru-puno o-tokonntoro-ruwo kaizyositekudasai";
-const WText kT2 = L"Choose analog output level|fr|Choisir le niveau de sortie analogique|de|Wert Analogausgang wählen|kt|anarogusyuturyoku reberuwo senntakusitekudasai";
-const WText kT3 = L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende|kt|4.b.mA;20mA;.e.sonota;syuuryou";
+const WText kT1 =
+    L"WARN-Loop should be removed from automatic control|fr|ATTENTION- Sortir la boucle du mode automatique|de|WARNUNG-Automat. Steuerg. sollte abgeschaltet werd|kt|.b.WARN .e.ru-puno o-tokonntoro-ruwo kaizyositekudasai";
+const WText kT2 =
+    L"Choose analog output level|fr|Choisir le niveau de sortie analogique|de|Wert Analogausgang wählen|kt|anarogusyuturyoku reberuwo senntakusitekudasai";
+const WText kT3 =
+    L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende|kt|4.b.mA;20mA;.e.sonota;syuuryou";
 const WText kT4 = L"Output|fr|Sortie|de|Ausgang|kt|syuturyoku";
-const WText kT5 = L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
-const WText kT6 = L"Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang Feldgerät fest auf %0 mA|kt|fwi-rudodebaisuno syuturyokuwo %0 .b.mA.e.ni koteisiteimasu";
+const WText kT5 =
+    L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
+const WText kT6 =
+    L"Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang Feldgerät fest auf %0 mA|kt|fwi-rudodebaisuno syuturyokuwo %0 .b.mA.e.ni koteisiteimasu";
 
 // The options of T3.
 constexpr std::int32_t kFourMilliamps = 0;
@@ -53,12 +58,8 @@ void loop_test(Frame& f) {
     choice = f.select_from_list(disp_string1, nullptr, disp_string2);
 
     switch (choice) {
-      case kFourMilliamps:
-        rt.AssignFloat(f.analog_value_name(64, 79, 85), 4);
-        break;
-      case kTwentyMilliamps:
-        rt.AssignFloat(f.analog_value_name(68, 79, 85), 20);
-        break;
+      case kFourMilliamps: rt.AssignFloat(f.analog_value_name(64, 79, 85), 4); break;
+      case kTwentyMilliamps: rt.AssignFloat(f.analog_value_name(68, 79, 85), 20); break;
       case kOtherValue: {
         f.store(disp_string1, kT4);
         const WText name = f.analog_value_name(73, 103, 109);

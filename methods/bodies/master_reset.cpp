@@ -7,11 +7,13 @@
 namespace component::methods::bodies {
 namespace {
 
-const WText kR1 = L"About to reset the slave device  NOTE-Loop should be removed from automatic control|049Reset des Messgeraetes wird durchgefuehrt  HINWEIS-Automatische Kontrolle abschalten";
+const WText kR1 =
+    L"About to reset the slave device  NOTE-Loop should be removed from automatic control|049Reset des Messgeraetes wird durchgefuehrt  HINWEIS-Automatische Kontrolle abschalten";
 const WText kR2 = L"Reset in progress, please wait|049Reset wird durchgefuehrt, bitte warten";
 const WText kR3 = L"Device maybe stuck in selftest.|049Geraet kann im Selbsttest haengen";
 const WText kR4 = L"Master Reset OK";
-const WText kR5 = L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
+const WText kR5 =
+    L"Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
 
 // Shows the response text, then R5, and aborts the method.
 void give_up(Frame& f, const CharArray& status, const CharArray& disp_string1, std::int32_t command) {
@@ -21,9 +23,7 @@ void give_up(Frame& f, const CharArray& status, const CharArray& disp_string1, s
   f.process_abort();
 }
 
-std::int32_t next_bit(std::int32_t x) {
-  return std::get<std::int32_t>(binary_shift::LShift(Variant(x), 1));
-}
+std::int32_t next_bit(std::int32_t x) { return std::get<std::int32_t>(binary_shift::LShift(Variant(x), 1)); }
 
 // Every set bit of one status byte, lowest first, with the text of the variable that describes the byte.
 void report_bits(Frame& f, std::int32_t& x, const CharArray& xmtr_status, std::int32_t byte, const wchar_t* variable) {

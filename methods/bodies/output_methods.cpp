@@ -5,17 +5,22 @@
 namespace component::methods::bodies {
 namespace {
 
-const WText kS1 = L"About to Enter Simulation Mode or Changing Value|049Einschalten Simulationsmodus oder Veraendern des Werts";
+const WText kS1 =
+    L"About to Enter Simulation Mode or Changing Value|049Einschalten Simulationsmodus oder Veraendern des Werts";
 const WText kS2 = L"About to Exit Simulation Mode|049Simulationsmodus wird abgeschaltet";
 const WText kS3 = L"Simulation mode entered or Value changed|049Simulationsmode eingeschaltet oder Wert veraendert";
 const WText kS4 = L"Simulation mode finished|049Simulationsmode abgeschaltet";
 
-const WText kF1 = L"Returning fld dev to original output|fr|Rétablissement signal de sortie originel|de|Feldgerät zurück zu Original Ausgang|kt|fwi-rudodebaisuwo motono syuturyokuni modosimasu";
-const WText kF2 = L"NOTE-Loop may be returned to automatic control|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
-const WText kF3 = L"WARN-Remove loop from automatic control before sending. You may return loop to automatic control after sending.|fr|ATTENTION- Sortir la boucle du mode automatique avant de transmettre.|de|WARNUNG-Vor Senden die automatische Steuerung abschalten. Nach Senden autom. Steuerg. ev. wieder einschalten.|kt|.b.WARN - .e.de-tawo sousinnsurumaeni ru-puno o-tokonntoro-ruwo kaizyositekudasai. sousinnwo syuuryousitara ru-puwo o-tokonntoro-runi modositekudasai.";
+const WText kF1 =
+    L"Returning fld dev to original output|fr|Rétablissement signal de sortie originel|de|Feldgerät zurück zu Original Ausgang|kt|fwi-rudodebaisuwo motono syuturyokuni modosimasu";
+const WText kF2 =
+    L"NOTE-Loop may be returned to automatic control|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
+const WText kF3 =
+    L"WARN-Remove loop from automatic control before sending. You may return loop to automatic control after sending.|fr|ATTENTION- Sortir la boucle du mode automatique avant de transmettre.|de|WARNUNG-Vor Senden die automatische Steuerung abschalten. Nach Senden autom. Steuerg. ev. wieder einschalten.|kt|.b.WARN - .e.de-tawo sousinnsurumaeni ru-puno o-tokonntoro-ruwo kaizyositekudasai. sousinnwo syuuryousitara ru-puwo o-tokonntoro-runi modositekudasai.";
 // Shown instead of F2 when the device did not take the output out of fixed current mode (each segment
 // fits the 60 characters of the display array).
-const WText kF4 = L"WARN-Fld dev output may still be fixed. Check loop|fr|ATTENTION- Sortie peut-être encore fixe. Vérifier|de|WARNUNG-Ausgang evtl. noch fest. Kreis prüfen|kt|.b.WARN .e.syuturyokuha mada koteino kanouseigaarimasu";
+const WText kF4 =
+    L"WARN-Fld dev output may still be fixed. Check loop|fr|ATTENTION- Sortie peut-être encore fixe. Vérifier|de|WARNUNG-Ausgang evtl. noch fest. Kreis prüfen|kt|.b.WARN .e.syuturyokuha mada koteino kanouseigaarimasu";
 
 // Positions of the simulation selections in variable_array.
 constexpr std::int32_t kAnalogSimulationIndex = 23;

@@ -130,8 +130,6 @@ host::Ptr<host::IResponseCodeList> Command::ResponseCodes() {
   return response_codes_;
 }
 
-host::Ptr<host::IObject> Command::as_object() {
-  return std::dynamic_pointer_cast<host::ICommand>(shared_from_this());
-}
+host::Ptr<host::IObject> Command::as_object() { return std::dynamic_pointer_cast<host::ICommand>(shared_from_this()); }
 
 }  // namespace qirhart

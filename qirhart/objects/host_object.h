@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hart/value_store.h"
 #include "host/all.h"
 #include "qirhart/recorder.h"
-#include "hart/value_store.h"
 
 namespace qirhart {
 

@@ -303,7 +303,9 @@ host::VBool MethodRuntime::Aborted() {
   return host::to_vbool(aborted_);
 }
 
-void MethodRuntime::SetMaskedHandling(std::int32_t mask, std::int32_t action) { record("SetMaskedHandling", mask, action); }
+void MethodRuntime::SetMaskedHandling(std::int32_t mask, std::int32_t action) {
+  record("SetMaskedHandling", mask, action);
+}
 void MethodRuntime::SetHandling(std::int32_t action) { record("SetHandling", action); }
 void MethodRuntime::SetMaskedHandlingEx(std::int32_t mask, std::int32_t action) {
   record("SetMaskedHandlingEx", mask, action);

@@ -19,11 +19,13 @@ void MethodService::watch_log(const std::vector<host::WText>& lines) {
 }
 
 void MethodService::install(Session& session) {
-  session.set_method_runtime_factory(
-      [this](const host::Ptr<host::IObject>& context, const host::WText& method) { return create_runtime(context, method); });
+  session.set_method_runtime_factory([this](const host::Ptr<host::IObject>& context, const host::WText& method) {
+    return create_runtime(context, method);
+  });
 }
 
-host::Ptr<host::IMethodRuntime> MethodService::create_runtime(const host::Ptr<host::IObject>&, const host::WText& method) {
+host::Ptr<host::IMethodRuntime> MethodService::create_runtime(const host::Ptr<host::IObject>&,
+                                                              const host::WText& method) {
   return make_object<MethodRuntime>(context_, *this, method);
 }
 

@@ -36,8 +36,8 @@
 
 #include "hart/command_channel.h"
 #include "qirhart/objects/method_objects.h"
-#include "qirhart/runtime/item_info.h"
 #include "qirhart/runtime/events.h"
+#include "qirhart/runtime/item_info.h"
 #include "qirhart/runtime/user_interface.h"
 #include "qirhart/session.h"
 

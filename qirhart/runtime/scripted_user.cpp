@@ -27,8 +27,8 @@ std::optional<std::int32_t> ScriptedUser::select(const host::WText&, const std::
   auto [end, error] = std::from_chars(answer->data(), answer->data() + answer->size(), index);
   if (error != std::errc() || end != answer->data() + answer->size() || index < 0 ||
       index >= static_cast<std::int32_t>(options.size())) {
-    throw ScriptError("answer \"" + *answer + "\" is not the index of one of the " +
-                      std::to_string(options.size()) + " options");
+    throw ScriptError("answer \"" + *answer + "\" is not the index of one of the " + std::to_string(options.size()) +
+                      " options");
   }
   return index;
 }

@@ -2,8 +2,8 @@
 // filled them. An item not computed yet is computed first (without recording: it is the host's own work).
 #pragma once
 
-#include "qirhart/runtime/item_info.h"
 #include "qirhart/objects/variable_objects.h"
+#include "qirhart/runtime/item_info.h"
 #include "qirhart/session.h"
 
 namespace qirhart::runtime {

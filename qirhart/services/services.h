@@ -15,7 +15,8 @@ class ItemRegistry final : public host::IItemRegistry, public HostObject {
   static constexpr const char* kInterface = "IItemRegistry";
   // Told of every item added, with its reference as it stands when added.
   using OnAdd = std::function<void(const host::Ptr<host::IItem>&)>;
-  ItemRegistry(Context context, OnAdd on_add) : HostObject(std::move(context), kInterface), on_add_(std::move(on_add)) {}
+  ItemRegistry(Context context, OnAdd on_add)
+      : HostObject(std::move(context), kInterface), on_add_(std::move(on_add)) {}
   void Add(const host::Ptr<host::IItem>& item) override;
 
  private:
@@ -51,7 +52,8 @@ class ItemDirectory {
 class Kernel final : public host::IKernel, public HostObject {
  public:
   static constexpr const char* kInterface = "IKernel";
-  Kernel(Context context, ItemDirectory* directory) : HostObject(std::move(context), kInterface), directory_(directory) {}
+  Kernel(Context context, ItemDirectory* directory)
+      : HostObject(std::move(context), kInterface), directory_(directory) {}
 
   host::Ptr<host::IVariable> Variable(const host::Ptr<host::IItemRef>& ref) override;
   host::Ptr<host::IArray> Array(const host::Ptr<host::IItemRef>& ref) override;
@@ -85,8 +87,8 @@ class Kernel final : public host::IKernel, public HostObject {
 class ComponentModel final : public host::IComponentModel, public HostObject {
  public:
   static constexpr const char* kInterface = "IComponentModel";
-  using RuntimeFactory =
-      std::function<host::Ptr<host::IMethodRuntime>(const host::Ptr<host::IObject>& context, const host::WText& method)>;
+  using RuntimeFactory = std::function<host::Ptr<host::IMethodRuntime>(const host::Ptr<host::IObject>& context,
+                                                                       const host::WText& method)>;
 
   ComponentModel(Context context, host::Ptr<host::IItemRegistry> registry, host::Ptr<host::ILogger> logger)
       : HostObject(std::move(context), kInterface), registry_(std::move(registry)), logger_(std::move(logger)) {}

@@ -1,12 +1,13 @@
 // The catalogue the data model registers, as the item tables yield it: one name per item across all kinds,
 // and the device's own variables ordered by a list that must name exactly their rows.
+#include "items/common/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "items/common/catalogue.h"
 #include "items/variables/device_variable_groups.h"
 #include "tests/support/test_host.h"
 

@@ -29,7 +29,7 @@ const std::string kWrittenValue = R"(7E\\52\\0101\\T71.DDL:2072, 24)";
 struct IndexCase {
   const char* what;
   Variant index;
-  std::string unit;   // "-": no element at the index
+  std::string unit;  // "-": no element at the index
   std::string value;
 };
 
@@ -89,7 +89,8 @@ TEST(ArrayMember, FollowsTheIndexBetweenRequests) {
   auto second = describe_items(only_transaction(host.compute(L"read_member_of_variable_array")).at("reply"));
   host.set_value(L"variable_array_index", Variant(std::int16_t{6}));
   auto third = describe_items(only_transaction(host.compute(L"read_member_of_variable_array")).at("reply"));
-  EXPECT_EQ(first, (Words{"response_code", "device_status", "variable_array_index", "flow_unit_selected", "flow_value"}));
+  EXPECT_EQ(first,
+            (Words{"response_code", "device_status", "variable_array_index", "flow_unit_selected", "flow_value"}));
   EXPECT_EQ(second, (Words{"response_code", "device_status", "variable_array_index", "length_unit_selected",
                            "flow_tube_diameter"}));
   EXPECT_EQ(third, (Words{"response_code", "device_status", "variable_array_index", "-", "-"}));
@@ -102,8 +103,7 @@ TEST(ArrayMember, ReadsTheIndexOncePerItem) {
   auto calls = host.trace(
       [&] {
         auto command = host.command(L"write_member_of_variable_array");
-        host.model().ComputeCmdAttrs(host.kernel(), host.component_model(), L"write_member_of_variable_array",
-                                     command);
+        host.model().ComputeCmdAttrs(host.kernel(), host.component_model(), L"write_member_of_variable_array", command);
       },
       L"write_member_of_variable_array");
   auto count = [&](const std::string& prefix) {

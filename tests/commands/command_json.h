@@ -29,8 +29,6 @@ inline std::vector<std::string> describe_items(const nlohmann::json& items) {
 }
 
 // A copy, so that it may be taken from a temporary command.
-inline nlohmann::json only_transaction(const nlohmann::json& command) {
-  return command.at("transactions").at(0);
-}
+inline nlohmann::json only_transaction(const nlohmann::json& command) { return command.at("transactions").at(0); }
 
 }  // namespace qirtest

@@ -19,7 +19,8 @@ using Lines = std::vector<std::string>;
 Lines english_shapes(const Lines& calls) {
   static const std::regex languages(R"(\|fr\|.*"\))");
   Lines out;
-  for (const auto& call : qirtest::without_numbers(calls, "")) out.push_back(std::regex_replace(call, languages, "\")"));
+  for (const auto& call : qirtest::without_numbers(calls, ""))
+    out.push_back(std::regex_replace(call, languages, "\")"));
   return out;
 }
 
@@ -38,12 +39,9 @@ Lines plain(const std::string& variable) {
 }
 
 Lines pv_member(const std::string& member, const Lines& failure = {}) {
-  Lines lines = {"IDataItem.Kind(1)",
-                 "IItemRef.Set(\"dynamic_variables\", 8)",
-                 "IKernel.Array(IItemRef#)",
-                 "IArray.AsItem()",
-                 "IItem.AsArray()",
-                 "IKernel.ArrayElement(IArray#, 1)"};
+  Lines lines = {"IDataItem.Kind(1)",        "IItemRef.Set(\"dynamic_variables\", 8)",
+                 "IKernel.Array(IItemRef#)", "IArray.AsItem()",
+                 "IItem.AsArray()",          "IKernel.ArrayElement(IArray#, 1)"};
   if (failure.empty()) {
     lines.insert(lines.end(), {"IItem.AsCollection()", "IKernel.CollectionMember(ICollection#, \"" + member + "\")",
                                "IItem.Reference()", "IItemRef.Kind()", "IDataItem.Reference(IItemRef#)"});
@@ -68,18 +66,18 @@ Lines join(std::initializer_list<Lines> parts) {
 }
 
 Lines read_pv(const Lines& value, const Lines& units) {
-  return join({{"ICommand.Number(1)", "ICommand.Operation(0)", "ITransaction.Number(0)",
-                "ITransaction.Request(IDataItemList#)", "ITransaction.Reply(IDataItemList#)"},
-               value,
-               units,
-               plain("device_status"),
-               plain("response_code"),
-               {"ICommand.Transactions()", "ITransactionList.Add(ITransaction#)",
-                "ICommand.ResponseCodes(IResponseCodeList#)"},
-               response_code(0, 0, "No specific error"),
-               response_code(6, 6, "Field device specific error"),
-               response_code(8, 2, "Update fail"),
-               response_code(16, 4, "Access restricted")});
+  return join(
+      {{"ICommand.Number(1)", "ICommand.Operation(0)", "ITransaction.Number(0)", "ITransaction.Request(IDataItemList#)",
+        "ITransaction.Reply(IDataItemList#)"},
+       value,
+       units,
+       plain("device_status"),
+       plain("response_code"),
+       {"ICommand.Transactions()", "ITransactionList.Add(ITransaction#)", "ICommand.ResponseCodes(IResponseCodeList#)"},
+       response_code(0, 0, "No specific error"),
+       response_code(6, 6, "Field device specific error"),
+       response_code(8, 2, "Update fail"),
+       response_code(16, 4, "Access restricted")});
 }
 
 TEST(CommandTrace, ReadPv) {
@@ -93,8 +91,8 @@ TEST(CommandTrace, ReadPvWithoutElementOne) {
   TestHost host;
   host.redirect_element(L"dynamic_variables", 1, L"");
   auto nothing = [](const std::string& at) {
-    std::string line = "ILogger.Write(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5.DDL:" + at +
-                       ": reference evaluates to Nothing\")";
+    std::string line =
+        "ILogger.Write(\"00\\\\\\\\02\\\\\\\\0501\\\\\\\\UNIV5.DDL:" + at + ": reference evaluates to Nothing\")";
     return Lines{"IComponentModel.Logger()", line, "IComponentModel.Logger()", line};
   };
   EXPECT_EQ(trace_command(host, L"read_pv"),
@@ -121,9 +119,12 @@ TEST(CommandTrace, ReadMemberOfVariableArray) {
                  "IDataItem.Mask(0)",
                  "IDataItemList.Add(IDataItem#, 1, 0)"};
   };
-  Lines selector = {"IDataItem.Kind(1)",      "IItemRef.Set(\"variable_array_index\", 0)",
-                    "IDataItem.Reference(IItemRef#)", "IDataItem.Mask(0)",
-                    "IDataItem.Info(true)",   "IDataItem.Index(true)",
+  Lines selector = {"IDataItem.Kind(1)",
+                    "IItemRef.Set(\"variable_array_index\", 0)",
+                    "IDataItem.Reference(IItemRef#)",
+                    "IDataItem.Mask(0)",
+                    "IDataItem.Info(true)",
+                    "IDataItem.Index(true)",
                     "IDataItemList.Add(IDataItem#, 1, 0)"};
   EXPECT_EQ(trace_command(host, L"read_member_of_variable_array"),
             join({{"ICommand.Number(144)", "ICommand.Operation(0)", "ITransaction.Number(0)",
@@ -155,7 +156,8 @@ TEST(CommandTrace, UnknownNamesLeaveTheObjectAlone) {
   TestHost host;
   for (const wchar_t* name : {L"Read_pv", L"flow_value", L"read_pv "}) {
     auto command = host.command(L"read_pv");
-    auto calls = host.trace([&] { host.model().ComputeCmdAttrs(host.kernel(), host.component_model(), name, command); });
+    auto calls =
+        host.trace([&] { host.model().ComputeCmdAttrs(host.kernel(), host.component_model(), name, command); });
     EXPECT_TRUE(calls.empty());
   }
 }

@@ -78,7 +78,7 @@ struct SpanCase {
 void PrintTo(const SpanCase& c, std::ostream* out) { *out << describe({{L"current_range", c.span}}); }
 
 const SpanCase kSpans[] = {
-    {empty(), {0, 2, 3, 5, 6}},   {i1(0), {0, 2, 3, 5, 6}},    {i1(2), {0, 2, 3, 5, 6}},
+    {empty(), {0, 2, 3, 5, 6}},  {i1(0), {0, 2, 3, 5, 6}},      {i1(2), {0, 2, 3, 5, 6}},
     {i1(3), {0, 2, 3, 5, 6, 7}}, {r8(3.0), {0, 2, 3, 5, 6, 7}}, {i1(1), {0, 2, 3, 5, 6, 8}},
 };
 
@@ -100,9 +100,8 @@ TEST(SimulationCurrentsOrder, TheSpanIsReadBeforeEachOfTheTwoEntries) {
   TestHost host;
   host.set_value(L"current_range", i1(3));
   auto calls = host.trace([&] { compute_attributes(host, L"analog_simulation_select"); }, L"analog_simulation_select");
-  EXPECT_EQ(entries_and_reads(calls),
-            (std::vector<std::string>{"add 0", "add 2", "add 3", "add 5", "add 6", "read current_range", "add 7",
-                                      "read current_range"}));
+  EXPECT_EQ(entries_and_reads(calls), (std::vector<std::string>{"add 0", "add 2", "add 3", "add 5", "add 6",
+                                                                "read current_range", "add 7", "read current_range"}));
 }
 
 struct LengthCase {
@@ -117,9 +116,21 @@ void PrintTo(const LengthCase& c, std::ostream* out) { *out << describe({{L"leng
 
 const LengthCase kLengths[] = {
     {i1(49), ".0f", "4.0f", {{"index", 0}, {"value", 2}, {"vt", "i2"}}, {{"index", 0}, {"value", 2000}, {"vt", "i2"}}},
-    {r8(49.0), ".0f", "4.0f", {{"index", 0}, {"value", 2}, {"vt", "i2"}}, {{"index", 0}, {"value", 2000}, {"vt", "i2"}}},
-    {i1(47), ".4f", "7.4f", {{"index", 0}, {"value", 0.08333}, {"vt", "r8"}}, {{"index", 0}, {"value", 78}, {"vt", "i2"}}},
-    {empty(), ".4f", "7.4f", {{"index", 0}, {"value", 0.08333}, {"vt", "r8"}}, {{"index", 0}, {"value", 78}, {"vt", "i2"}}},
+    {r8(49.0),
+     ".0f",
+     "4.0f",
+     {{"index", 0}, {"value", 2}, {"vt", "i2"}},
+     {{"index", 0}, {"value", 2000}, {"vt", "i2"}}},
+    {i1(47),
+     ".4f",
+     "7.4f",
+     {{"index", 0}, {"value", 0.08333}, {"vt", "r8"}},
+     {{"index", 0}, {"value", 78}, {"vt", "i2"}}},
+    {empty(),
+     ".4f",
+     "7.4f",
+     {{"index", 0}, {"value", 0.08333}, {"vt", "r8"}},
+     {{"index", 0}, {"value", 78}, {"vt", "i2"}}},
 };
 
 class LineSize : public ::testing::TestWithParam<LengthCase> {
@@ -144,13 +155,13 @@ TEST(LineSizeOrder, TheUnitIsReadBeforeEachAttribute) {
   host.set_value(L"length_units", i1(49));
   auto calls = host.trace([&] { compute_attributes(host, L"flow_tube_diameter"); }, L"flow_tube_diameter");
   const std::string read = reference_to("length_units");
-  EXPECT_EQ(calls_starting(calls, {"IVariableType.DisplayFormat", "IVariableType.EditFormat", "IVariableType.MinValue",
-                                   "IVariableType.MaxValue", read}),
-            (std::vector<std::string>{"IVariableType.DisplayFormat(\"%G\")", "IVariableType.EditFormat(\"%G\")", read,
-                                      "IVariableType.DisplayFormat(\".0f\")", read,
-                                      "IVariableType.EditFormat(\"4.0f\")", read,
-                                      calls_starting(calls, {"IVariableType.MinValue"}).at(0), read,
-                                      calls_starting(calls, {"IVariableType.MaxValue"}).at(0)}));
+  EXPECT_EQ(
+      calls_starting(calls, {"IVariableType.DisplayFormat", "IVariableType.EditFormat", "IVariableType.MinValue",
+                             "IVariableType.MaxValue", read}),
+      (std::vector<std::string>{"IVariableType.DisplayFormat(\"%G\")", "IVariableType.EditFormat(\"%G\")", read,
+                                "IVariableType.DisplayFormat(\".0f\")", read, "IVariableType.EditFormat(\"4.0f\")",
+                                read, calls_starting(calls, {"IVariableType.MinValue"}).at(0), read,
+                                calls_starting(calls, {"IVariableType.MaxValue"}).at(0)}));
 }
 
 struct RateCase {
@@ -214,7 +225,8 @@ struct FunctionCase {
 void PrintTo(const FunctionCase& c, std::ostream* out) { *out << describe(c.values); }
 
 Values governing(Variant empty_pipe, Variant dual_range, Variant batching) {
-  return {{L"empty_pipe_control", empty_pipe}, {L"flow_range_switch", dual_range}, {L"assign_batch_variable", batching}};
+  return {
+      {L"empty_pipe_control", empty_pipe}, {L"flow_range_switch", dual_range}, {L"assign_batch_variable", batching}};
 }
 
 // A function is offered while what it signals is in use; adjusting the empty pipe (2, 3) counts as in use.

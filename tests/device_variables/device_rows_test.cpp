@@ -84,8 +84,8 @@ TEST(DeviceRows, UnitDescriptionsComeFromTheCodeTable) {
   TestHost host;
   const json units = host.compute(L"units_code");
   const json flow = host.compute(L"flow_units");
-  EXPECT_EQ(entry_values(flow), (std::vector<int>{24, 17, 138, 241, 242, 28, 131, 19, 16, 136, 235, 23, 133, 134,
-                                                  135, 26, 243}));
+  EXPECT_EQ(entry_values(flow),
+            (std::vector<int>{24, 17, 138, 241, 242, 28, 131, 19, 16, 136, 235, 23, 133, 134, 135, 26, 243}));
   for (int value : {24, 17, 138, 28, 131, 19, 16, 136, 235, 23, 133, 134, 135, 26}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(entry_description(flow, value), entry_description(units, value));

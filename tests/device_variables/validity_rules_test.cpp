@@ -141,12 +141,30 @@ TEST_P(ValidityRule, BothRequestsGiveTheRulesResult) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ValidityRule, ::testing::ValuesIn(kRules));
 
-const std::set<std::string> kConditional = {
-    "pulse_scaling", "max_pulse_width", "frequency_full_scale_value", "frequency_upper_range_limit",
-    "us_conversion_code", "flow_range2_value", "flow_range_status", "relais1_switch_on_point",
-    "relais1_switch_off_point", "relais2_switch_on_point", "relais2_switch_off_point", "batch_qty", "coarse_qty",
-    "comp_qty", "batch_status", "batch_time", "batch_cycles", "reset_batch_cycles", "self_check_switch",
-    "aux_pulse_width", "empty_pipe_control", "empty_pipe_delay", "amplifier_mode", "amplifier_delay"};
+const std::set<std::string> kConditional = {"pulse_scaling",
+                                            "max_pulse_width",
+                                            "frequency_full_scale_value",
+                                            "frequency_upper_range_limit",
+                                            "us_conversion_code",
+                                            "flow_range2_value",
+                                            "flow_range_status",
+                                            "relais1_switch_on_point",
+                                            "relais1_switch_off_point",
+                                            "relais2_switch_on_point",
+                                            "relais2_switch_off_point",
+                                            "batch_qty",
+                                            "coarse_qty",
+                                            "comp_qty",
+                                            "batch_status",
+                                            "batch_time",
+                                            "batch_cycles",
+                                            "reset_batch_cycles",
+                                            "self_check_switch",
+                                            "aux_pulse_width",
+                                            "empty_pipe_control",
+                                            "empty_pipe_delay",
+                                            "amplifier_mode",
+                                            "amplifier_delay"};
 
 // Every other variable keeps the validity its object holds, also false: neither request writes it.
 TEST(UnconditionalValidity, NeitherRequestTouchesIt) {
@@ -222,9 +240,7 @@ struct MissingOperand {
   const wchar_t* hidden;
 };
 
-void PrintTo(const MissingOperand& c, std::ostream* out) {
-  *out << utf8(c.variable) << " without " << utf8(c.hidden);
-}
+void PrintTo(const MissingOperand& c, std::ostream* out) { *out << utf8(c.variable) << " without " << utf8(c.hidden); }
 
 const MissingOperand kMissingOperands[] = {
     {L"us_conversion_code", {{L"flow_units", i1(16)}}, L"pulse_output_units"},

@@ -12,17 +12,17 @@
 
 namespace {
 
-using ::testing::IsEmpty;
-using ::testing::Not;
 using host::Ptr;
 using host::WText;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 // One compute operation, run on a new object of its kind; answers whether the object came back.
 using Request = std::function<bool(qirtest::TestHost&, host::IDDDataModel&, const WText& name)>;
 
 template <class Object, class Result>
-Request request(Result (host::IDDDataModel::*operation)(const host::IDDDataModel::Kernel&, const host::IDDDataModel::Model&,
-                                                        const WText&, Ptr<Object>&)) {
+Request request(Result (host::IDDDataModel::*operation)(const host::IDDDataModel::Kernel&,
+                                                        const host::IDDDataModel::Model&, const WText&, Ptr<Object>&)) {
   return [operation](qirtest::TestHost& host, host::IDDDataModel& model, const WText& name) {
     Ptr<Object> object = platform::create<Object>();
     const Ptr<Object> handed = object;
@@ -72,8 +72,8 @@ TEST_F(Dispatch, NamesNotOfTheOperationsKindLeaveTheObjectUntouched) {
   for (const auto& request : requests()) {
     const WText own = request.registered;
     const WText other = own == L"read_pv" ? L"flow_value" : L"read_pv";
-    const std::vector<WText> names = {other,       upper_first(own), own.substr(0, own.size() - 1),
-                                      own + L" ",  own + WText(1, L'\0') + L"x", L""};
+    const std::vector<WText> names = {
+        other, upper_first(own), own.substr(0, own.size() - 1), own + L" ", own + WText(1, L'\0') + L"x", L""};
     for (const auto& name : names) {
       bool same_object = false;
       const auto calls = host.trace([&] { same_object = request.run(host, host.model(), name); });
@@ -116,8 +116,10 @@ TEST_F(Dispatch, RequestsAreRepeatableAndIndependentOfTheInstance) {
 
 TEST_F(Dispatch, VarTypeRunsTheWholeAttributeProcedure) {
   auto variable = platform::create<host::IVariable>();
-  auto attrs = host.trace([&] { host.model().ComputeVarAttrs(host.kernel(), host.component_model(), L"flow_value", variable); });
-  auto type = host.trace([&] { host.model().ComputeVarType(host.kernel(), host.component_model(), L"flow_value", variable); });
+  auto attrs =
+      host.trace([&] { host.model().ComputeVarAttrs(host.kernel(), host.component_model(), L"flow_value", variable); });
+  auto type =
+      host.trace([&] { host.model().ComputeVarType(host.kernel(), host.component_model(), L"flow_value", variable); });
   EXPECT_EQ(without_numbers(type), without_numbers(attrs));
 }
 
@@ -160,9 +162,8 @@ TEST_F(Dispatch, MethodBodiesRunOnlyForRegisteredMethods) {
   for (const WText name : {L"Loop_Test", L"flow_value", L"read_pv", L"__QIR__status_display", L""}) {
     for (host::VBool in_abort : {host::kTrue, host::kFalse}) {
       host::VBool flag = in_abort;
-      const auto calls = host.trace([&] {
-        host.model().ExecuteMethodBody(host.kernel(), host.component_model(), name, nullptr, flag);
-      });
+      const auto calls = host.trace(
+          [&] { host.model().ExecuteMethodBody(host.kernel(), host.component_model(), name, nullptr, flag); });
       EXPECT_THAT(calls, IsEmpty()) << qirtest::utf8(name);
       EXPECT_EQ(flag, in_abort);
     }

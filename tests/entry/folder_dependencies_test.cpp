@@ -22,8 +22,8 @@ std::vector<std::string> includes_of(const std::string& folder, const std::strin
     std::string line;
     for (int number = 1; std::getline(source, line); ++number) {
       if (line.find(include) != std::string::npos) {
-        found.push_back(entry.path().lexically_relative(QIR_SOURCE_DIR).string() + ":" + std::to_string(number) +
-                        ": " + line);
+        found.push_back(entry.path().lexically_relative(QIR_SOURCE_DIR).string() + ":" + std::to_string(number) + ": " +
+                        line);
       }
     }
   }

@@ -7,8 +7,8 @@
 
 #include "platform/component_entry.h"
 #include "platform/platform.h"
-#include "qirhart/session.h"
 #include "platform/type_library.h"
+#include "qirhart/session.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ TEST_F(Identity, ServerPathIsTheBuildFolderWithoutTrailingSeparator) {
 }
 
 TEST(IdentityElsewhere, ServerPathFollowsTheFolderTheLibraryIsLoadedFromButServerNameDoesNot) {
-  const auto folder = std::filesystem::temp_directory_path() / ("qir-identity-" + std::to_string(std::random_device()()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("qir-identity-" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(std::filesystem::path(QIR_COMPONENT_BUILD_DIR) / "QIRKAL_H7E520101.so",
                              folder / "QIRKAL_H7E520101.so");

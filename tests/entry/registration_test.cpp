@@ -183,8 +183,8 @@ TEST_P(RegistrationCalls, FollowTheSameStepsForEveryItemInOrder) {
   std::vector<std::size_t> block_starts;
   for (const auto& item : kind.items) {
     block_starts.push_back(expected.size());
-    expected.push_back("IItemRef.Set(" + json(utf8(std::wstring(item.name))).dump() + ", " +
-                       std::to_string(item.kind) + ")");
+    expected.push_back("IItemRef.Set(" + json(utf8(std::wstring(item.name))).dump() + ", " + std::to_string(item.kind) +
+                       ")");
     for (auto& call : calls_after_set(item.kind)) expected.push_back(call);
   }
   ASSERT_EQ(without_numbers(calls), expected);
@@ -231,10 +231,10 @@ TEST_F(Registration, ACommandIsListedBeforeItsReferenceIsStored) {
   auto calls = host.trace([&] { host.model().InitCommands(host.component_model(), commands, relations); });
   ASSERT_GE(calls.size(), 6u);
   calls.resize(6);
-  EXPECT_EQ(without_numbers(calls), (std::vector<std::string>{R"(IItemRef.Set("read_unique_identifier", 1))",
-                                             "INameList.Add(IItemRef#n)", "ICommand.Init(IItemRef#n, 0, 0)",
-                                             "ICommand.AsItem()", "IComponentModel.Registry()",
-                                             "IItemRegistry.Add(IItem#n)"}));
+  EXPECT_EQ(without_numbers(calls),
+            (std::vector<std::string>{R"(IItemRef.Set("read_unique_identifier", 1))", "INameList.Add(IItemRef#n)",
+                                      "ICommand.Init(IItemRef#n, 0, 0)", "ICommand.AsItem()",
+                                      "IComponentModel.Registry()", "IItemRegistry.Add(IItem#n)"}));
 }
 
 TEST_F(Registration, OperationsListNothingInTheListsOfOtherKinds) {

@@ -1,8 +1,9 @@
 // The codec over hand-made definitions: layouts with constants, masked bytes, INFO items, unresolved
 // references; replies short, long and status-only.
+#include "hart/codec.h"
+
 #include <gtest/gtest.h>
 
-#include "hart/codec.h"
 #include "hart/testing/hand_made_definitions.h"
 
 namespace hart {
@@ -73,8 +74,7 @@ TEST_F(CodecTest, InfoItemsTravelButAreNotStored) {
   values.set(L"flow_units", std::int32_t{19});
   values.set(L"flow_upper_range_value", 60.0);
   values.set(L"flow_lower_range_value", 0.0);
-  EXPECT_EQ(codec.encode(command(35).request, values),
-            (Bytes{0x13, 0x42, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(codec.encode(command(35).request, values), (Bytes{0x13, 0x42, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
   Bytes reply = {0x00, 0x00, 0x11, 0x42, 0x20, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00};
   auto decoded = codec.decode(command(35).reply, reply);
   Codec::store(decoded, values);

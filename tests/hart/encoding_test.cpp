@@ -1,10 +1,11 @@
 // Every encoding against byte vectors: integers of each size, floats, packed ASCII, dates.
+#include "hart/encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "hart/codec.h"
-#include "hart/encoding.h"
 
 namespace hart {
 namespace {
@@ -53,12 +54,11 @@ const ValueCase kValueCases[] = {
     {"date 1900", {TypeKind::Date, 3}, host::WText(L"1900-01-01"), {0x01, 0x01, 0x00}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Encodings, ValueBytes, ::testing::ValuesIn(kValueCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
-                           for (auto& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Encodings, ValueBytes, ::testing::ValuesIn(kValueCases), [](const auto& info) {
+  std::string name = info.param.what;
+  for (auto& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
 
 TEST(PackedAscii, MessageOf32CharactersTakes24Bytes) {
   Bytes out;

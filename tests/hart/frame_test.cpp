@@ -1,7 +1,7 @@
 // Token-passing frames: the bytes of known frames, the streaming decoder, and a fault in each field.
-#include <gtest/gtest.h>
-
 #include "hart/frame.h"
+
+#include <gtest/gtest.h>
 
 namespace hart {
 namespace {
@@ -37,8 +37,8 @@ TEST(FrameBytes, LongRequestAndReplyForCommand1) {
   EXPECT_EQ(encode_frame({FrameType::Request, address, {}, 1, {}}),
             (Bytes{0x82, 0xBE, 0x52, 0x12, 0x34, 0x56, 0x01, 0x00, 0x1F}));
   Frame reply{FrameType::Reply, address, {}, 1, {0x00, 0x00, 0x13, 0x41, 0x48, 0x00, 0x00}};
-  EXPECT_EQ(encode_frame(reply), (Bytes{0x86, 0xBE, 0x52, 0x12, 0x34, 0x56, 0x01, 0x07, 0x00, 0x00, 0x13, 0x41,
-                                        0x48, 0x00, 0x00, 0x06}));
+  EXPECT_EQ(encode_frame(reply),
+            (Bytes{0x86, 0xBE, 0x52, 0x12, 0x34, 0x56, 0x01, 0x07, 0x00, 0x00, 0x13, 0x41, 0x48, 0x00, 0x00, 0x06}));
 }
 
 TEST(FrameBytes, CheckByteOfAPublishedReply) {
@@ -185,8 +185,8 @@ TEST(Decoder, UnknownDelimiterIsRefused) {
 class DamagedField : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(DamagedField, IsNotTakenAndTheNextFrameDecodes) {
-  const Frame good{FrameType::Reply, Address::unique(126, 82, 0x123456), {}, 1,
-                   {0x00, 0x00, 0x13, 0x41, 0x48, 0x00, 0x00}};
+  const Frame good{
+      FrameType::Reply, Address::unique(126, 82, 0x123456), {}, 1, {0x00, 0x00, 0x13, 0x41, 0x48, 0x00, 0x00}};
   const Bytes clean = encode_frame(good);
   ASSERT_LT(GetParam(), clean.size());
   Bytes damaged = clean;
@@ -207,8 +207,7 @@ TEST_P(DamagedField, IsNotTakenAndTheNextFrameDecodes) {
 }
 
 // Delimiter, five address bytes, command, byte count, two status bytes, data, check byte.
-INSTANTIATE_TEST_SUITE_P(EachField, DamagedField,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 15));
+INSTANTIATE_TEST_SUITE_P(EachField, DamagedField, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 15));
 
 }  // namespace
 }  // namespace hart

@@ -1,9 +1,8 @@
 // How bodies end, what they send, and how they name the analog value: abort methods run only from a body
 // that is not itself an abort method; leaving fixed current mode gives up after a few refusals; each use
 // of the analog value resolves it anew, with its own source position in the log.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <tuple>
@@ -38,9 +37,9 @@ TEST_F(MethodBodyTest, LeavingFixedCurrentAsAbortMethodGivesUpOnADeviceThatKeeps
   device.reply(40, {{true, 7}, {true, 7}, {true, 7}, {true, 7}, {true, 7}});
   const BodyRun r = run(L"leave_fixed_current_mode", {}, std::nullopt, /*in_abort=*/true);
   EXPECT_THAT(r.story(), ElementsAre("method leave_fixed_current_mode", "assign flow_analog_value = 0.0",  //
-                                     kF1, "send 40 rc=7", kRefused,                                       //
-                                     kF1, "send 40 rc=7", kRefused,                                       //
-                                     kF1, "send 40 rc=7", kRefused,                                       //
+                                     kF1, "send 40 rc=7", kRefused,                                        //
+                                     kF1, "send 40 rc=7", kRefused,                                        //
+                                     kF1, "send 40 rc=7", kRefused,                                        //
                                      kF4, "end leave_fixed_current_mode"));
   EXPECT_THAT(commands(), ElementsAre(40, 40, 40));
 }
@@ -48,7 +47,7 @@ TEST_F(MethodBodyTest, LeavingFixedCurrentAsAbortMethodGivesUpOnADeviceThatKeeps
 TEST_F(MethodBodyTest, LeavingFixedCurrentAsAbortMethodCountsASilentDeviceAsNotLeft) {
   device.reply(40, {{false}, {false}, {false}});
   EXPECT_THAT(run(L"leave_fixed_current_mode", {}, std::nullopt, /*in_abort=*/true).story(),
-              ElementsAre("method leave_fixed_current_mode", "assign flow_analog_value = 0.0",  //
+              ElementsAre("method leave_fixed_current_mode", "assign flow_analog_value = 0.0",           //
                           kF1, "send 40 no answer", kF1, "send 40 no answer", kF1, "send 40 no answer",  //
                           kF4, "end leave_fixed_current_mode"));
 }
@@ -147,20 +146,18 @@ const std::string kFinished = "Simulation mode finished";
 
 INSTANTIATE_TEST_SUITE_P(
     Simulations, SimulationSwitchTest,
-    ::testing::Values(
-        SimulationCase{L"enter_exit_current_simulation", L"analog_simulation_select", 1, 23, kEnter, kEntered,
-                       "IMethodRuntime.Send(145, IMethodCharArray#)"},
-        SimulationCase{L"enter_exit_current_simulation", L"analog_simulation_select", 0, 23, kExit, kFinished,
-                       "IMethodRuntime.Send(145, IMethodCharArray#)"},
-        SimulationCase{L"enter_exit_frequency_simulation", L"freq_simulation_select", 2, 39, kEnter, kEntered,
-                       "IMethodRuntime.SendCommand(145)"},
-        SimulationCase{L"enter_exit_frequency_simulation", L"freq_simulation_select", 0, 39, kExit, kFinished,
-                       "IMethodRuntime.SendCommand(145)"}));
+    ::testing::Values(SimulationCase{L"enter_exit_current_simulation", L"analog_simulation_select", 1, 23, kEnter,
+                                     kEntered, "IMethodRuntime.Send(145, IMethodCharArray#)"},
+                      SimulationCase{L"enter_exit_current_simulation", L"analog_simulation_select", 0, 23, kExit,
+                                     kFinished, "IMethodRuntime.Send(145, IMethodCharArray#)"},
+                      SimulationCase{L"enter_exit_frequency_simulation", L"freq_simulation_select", 2, 39, kEnter,
+                                     kEntered, "IMethodRuntime.SendCommand(145)"},
+                      SimulationCase{L"enter_exit_frequency_simulation", L"freq_simulation_select", 0, 39, kExit,
+                                     kFinished, "IMethodRuntime.SendCommand(145)"}));
 
 // --- the status header --------------------------------------------------------------------------------------
 
-class HeaderStatusTest : public MethodBodyTest,
-                         public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
+class HeaderStatusTest : public MethodBodyTest, public ::testing::WithParamInterface<std::tuple<int, int, int>> {};
 
 TEST_P(HeaderStatusTest, MarksTheHeaderForAnyStatusBitButConfigurationChangedOrAFailedExchange) {
   const auto [device_status, last_communication, expected] = GetParam();
@@ -200,7 +197,13 @@ const std::vector<ResolutionCase>& resolution_cases() {
       {L"loop_test", {"2", "12.5", "3"}, {{73, 103, 109}, {107, 84, 90}, {435, 63, 69}}},
       {L"dac_trim",
        {"4.01", "0", "20.02", "0"},
-       {{152, 63, 69}, {165, 69, 75}, {169, 95, 101}, {171, 71, 77}, {191, 63, 69}, {203, 95, 101}, {205, 71, 77},
+       {{152, 63, 69},
+        {165, 69, 75},
+        {169, 95, 101},
+        {171, 71, 77},
+        {191, 63, 69},
+        {203, 95, 101},
+        {205, 71, 77},
         {435, 63, 69}}},
       {L"leave_fixed_current_mode", {}, {{435, 63, 69}}},
   };

@@ -61,7 +61,7 @@ class ScriptedChannel final : public hart::CommandChannel {
 };
 
 struct BodyRun {
-  std::vector<std::string> calls;                // host calls, object numbers replaced by "#"
+  std::vector<std::string> calls;              // host calls, object numbers replaced by "#"
   std::vector<nlohmann::ordered_json> events;  // transcript events, as `qirhost run --transcript` prints them
 
   std::vector<std::string> story() const { return qirtest::story(events); }

@@ -1,9 +1,8 @@
 // The host calls a body makes, in order: locals handed over before every text prompt (in the order of
 // the body's locals), the abort check after every operation that may involve the user or the device and
 // after no other, abort-list changes and handling settings where the step lists put them.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "tests/method_bodies/body_run.h"
 
@@ -39,8 +38,7 @@ Lines concat(std::initializer_list<Lines> parts) {
 }
 
 TEST_F(MethodBodyTest, CounterResetHandsOverLocalsBeforeEachPromptAndChecksAfterEachExchange) {
-  const Lines locals =
-      locals_map({{"status", "IMethodCharArray#"}, {"var_id", "[0]"}, {"dummy", "0"}});
+  const Lines locals = locals_map({{"status", "IMethodCharArray#"}, {"var_id", "[0]"}, {"dummy", "0"}});
   EXPECT_THAT(run(L"reset_totalizer_method").calls,
               ElementsAreArray(concat({
                   {"IMethodCharArray.Size(3)", "IComponentModel.CreateMethodRuntime(null, \"reset_totalizer_method\")",
@@ -240,14 +238,14 @@ TEST_F(MethodBodyTest, MasterResetHandsOverItsLocalsWithTheBitMaskAsItStands) {
 
 TEST_F(MethodBodyTest, ClearingTheConfigurationFlagHandsOverNoLocals) {
   device.reply(38, {{true, 7}});
-  EXPECT_THAT(run(L"__QIR__ResetCCFMethod").calls,
-              ElementsAre("IMethodCharArray.Size(3)",
-                          "IComponentModel.CreateMethodRuntime(null, \"__QIR__ResetCCFMethod\")",
-                          "IMethodRuntime.SetHandling(0)", "IMethodRuntime.SetHandlingEx(0)",
-                          "IMethodRuntime.SetMaskedHandling(255, 0)", "IMethodRuntime.SetMaskedHandlingEx(255, 0)",
-                          "IMethodRuntime.Send(38, IMethodCharArray#)", "IMethodRuntime.Aborted()",
-                          "IMethodCharArray.Element(0)", "IMethodRuntime.DisplayResponseStatus(38, 7)",
-                          "IMethodRuntime.Aborted()"));
+  EXPECT_THAT(
+      run(L"__QIR__ResetCCFMethod").calls,
+      ElementsAre("IMethodCharArray.Size(3)", "IComponentModel.CreateMethodRuntime(null, \"__QIR__ResetCCFMethod\")",
+                  "IMethodRuntime.SetHandling(0)", "IMethodRuntime.SetHandlingEx(0)",
+                  "IMethodRuntime.SetMaskedHandling(255, 0)", "IMethodRuntime.SetMaskedHandlingEx(255, 0)",
+                  "IMethodRuntime.Send(38, IMethodCharArray#)", "IMethodRuntime.Aborted()",
+                  "IMethodCharArray.Element(0)", "IMethodRuntime.DisplayResponseStatus(38, 7)",
+                  "IMethodRuntime.Aborted()"));
 }
 
 TEST_F(MethodBodyTest, TheEditNoticeOnlyTakesARuntime) {

@@ -1,11 +1,12 @@
 // The execution frame, exercised by small bodies of its own on the host's method runtime: locals and the
 // order in which a body meets the runtime, abort checks, the abort protocol and the analog value name.
+#include "methods/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
-#include "methods/frame.h"
 #include "tests/support/method_harness.h"
 #include "tests/support/trace_shapes.h"
 
@@ -23,9 +24,7 @@ using qirtest::without_numbers;
 std::vector<std::string> steps;
 std::map<std::wstring, Body> bodies;
 
-void step(const Frame& f, const std::string& what) {
-  steps.push_back(what + (f.in_abort() ? " (in abort)" : ""));
-}
+void step(const Frame& f, const std::string& what) { steps.push_back(what + (f.in_abort() ? " (in abort)" : "")); }
 
 // The data model's dispatch, over the test bodies.
 void dispatch(std::wstring_view name, const component::Kernel& kernel, const component::Model& model,
@@ -127,12 +126,14 @@ struct CheckedOperation {
 const CheckedOperation kChecked[] = {
     {"Acknowledge", [](Frame& f, const CharArray&, const CharArray&) { f.acknowledge(L"text"); }},
     {"Delay", [](Frame& f, const CharArray&, const CharArray&) { f.delay(2, L"text"); }},
-    {"SelectFromList", [](Frame& f, const CharArray&, const CharArray&) { f.select_from_list(L"text", nullptr, L"a;b"); }},
+    {"SelectFromList",
+     [](Frame& f, const CharArray&, const CharArray&) { f.select_from_list(L"text", nullptr, L"a;b"); }},
     {"GetDevVarValue",
      [](Frame& f, const CharArray&, const CharArray&) { f.get_dev_var_value(L"text", nullptr, L"flow_value"); }},
     {"Send", [](Frame& f, const CharArray& status, const CharArray&) { f.send(38, status); }},
     {"SendCommand", [](Frame& f, const CharArray&, const CharArray&) { f.send_command(38); }},
-    {"GetMoreStatus", [](Frame& f, const CharArray& status, const CharArray& more) { f.get_more_status(status, more); }},
+    {"GetMoreStatus",
+     [](Frame& f, const CharArray& status, const CharArray& more) { f.get_more_status(status, more); }},
     {"DisplayResponseStatus", [](Frame& f, const CharArray&, const CharArray&) { f.display_response_status(40, 3); }},
     {"DisplayXmtrStatus",
      [](Frame& f, const CharArray&, const CharArray&) { f.display_xmtr_status(L"xmtr_specific_status_0", 1); }},
@@ -266,8 +267,9 @@ TEST_F(FrameTest, ArraysAreSizedBeforeTheRuntimeAndLocalsHandedOverBeforeEachPro
     if (call.rfind(R"(IValueCollection.Add("choice")", 0) == 0) choices.push_back(call);
     if (call.rfind(R"(IValueCollection.Add("var_id")", 0) == 0) ids.push_back(call);
   }
-  EXPECT_EQ(choices, (std::vector<std::string>{R"(IValueCollection.Add("choice", 0))", R"(IValueCollection.Add("choice", 0))",
-                                               R"(IValueCollection.Add("choice", 1))"}));
+  EXPECT_EQ(choices,
+            (std::vector<std::string>{R"(IValueCollection.Add("choice", 0))", R"(IValueCollection.Add("choice", 0))",
+                                      R"(IValueCollection.Add("choice", 1))"}));
   EXPECT_EQ(ids.back(), R"(IValueCollection.Add("var_id", [1]))");
 }
 
@@ -312,8 +314,9 @@ TEST_F(FrameTest, AnalogValueNameAndItsDiagnostics) {
       {"no array", [](qirtest::TestHost& h) { h.hide(L"dynamic_variables"); }, "!Nothing!", nullptr},
       {"no element", [](qirtest::TestHost& h) { h.redirect_element(L"dynamic_variables", 1, L""); }, "!Nothing!",
        nullptr},
-      {"element not a collection", [](qirtest::TestHost& h) { h.redirect_element(L"dynamic_variables", 1, L"flow_value"); },
-       "!Nothing!", R"(00\\03\\0702\\CMN7_2.DDL:  64, 79: reference must evaluate to collections)"},
+      {"element not a collection",
+       [](qirtest::TestHost& h) { h.redirect_element(L"dynamic_variables", 1, L"flow_value"); }, "!Nothing!",
+       R"(00\\03\\0702\\CMN7_2.DDL:  64, 79: reference must evaluate to collections)"},
       {"no member",
        [](qirtest::TestHost& h) {
          h.redirect_element(L"dynamic_variables", 1, L"flow_rate_0");

@@ -24,27 +24,23 @@ const ExpectedMethod kMethods[] = {
     {"dac_trim", "D/A trim|fr|Ajustage CNA|de|D/A Abgleich|kt|.b.D/A .e.torimu",
      "Digital to Analog Trim- Allows the calibration of a selected Analog Output with an external reference at the operating endpoints of the Analog Output.|fr|Ajustage de sortie analogique- Permet l'étalonnage d'une sortie analogique sélectionnée par rapport à une référence externe aux limites de la plage de fonctionnement de la sortie analogique.|de|Digital zu Analog Abgleich- ermöglicht die Einstellung eines gewählten Analogausgangs mit einem Referenznormal an den Endpunkten des analogen Ausgangs.|kt|.b.D/A .e.torimu (dezitaru/anarogu torimu) - opere-thinngu enndopoinntonitaisuru anarogusyuturyokuto gaibusizikeitono kyaribure-syonnwo okonaimasu.",
      -1},
-    {"leave_fixed_current_mode", "Leaving fixed crnt mode|fr|Stie mde courant cst|de|Ende Fest-Stromausgang|kt|kotei dennryuumo-dowo owarimasu",
+    {"leave_fixed_current_mode",
+     "Leaving fixed crnt mode|fr|Stie mde courant cst|de|Ende Fest-Stromausgang|kt|kotei dennryuumo-dowo owarimasu",
      "Leaving Fixed Current Mode- Takes the Analog Output out of a mode where the output was a constant value, and returns the output to a mode where the output the tracks the input.|fr|Sortie du mode courant constant- Fait sortir la sortie analogique sélectionnée du mode courant constant pour la ramener dans un mode où elle suit les variations du signal d'entrée.|de|Fest-Stromausgang beenden- Der analoge Ausgang war auf einen bestimmten Ausgangswert fest eingestellt. Es erfolgt die Rückkehr zu der Betriebsart, bei der der Ausgang wieder dem Eingangswert folgt.",
      -1},
-    {"return_to_normal", "Aborting return to normal|fr|Abandon retour norm|de|Abbruch Rückk. zu normal|kt|no-marumo-doni modosimasu",
-     nullptr,
-     -1},
+    {"return_to_normal",
+     "Aborting return to normal|fr|Abandon retour norm|de|Abbruch Rückk. zu normal|kt|no-marumo-doni modosimasu",
+     nullptr, -1},
     {"warning_message", "Set loop to manual|fr|Mettre bcle en man|de|Kreis a.Hand nehm.|kt|ru-puwo manyuarunisimasu",
-     nullptr,
-     -1},
+     nullptr, -1},
     {"reset_totalizer_method", "Reset Totalizer|049Reset Summe",
      "Reset Totalizer - Reset the totalizer and the totalizer overflow counter.|049Reset Summe - Ruecksetzen des Summenzaehlers und der Ueberlaeufe des Summenzaehlers.",
      -1},
     {"reset_batch_cycle_method", "Reset Batch Cycles|049Res. Dosierzaehler",
      "Reset Batch Cycles - Reset the batch cycle counter.|049Reset Dosierzaehler - Ruecksetzen des Dosierzaehlers.",
      -1},
-    {"enter_exit_current_simulation", "",
-     nullptr,
-     -1},
-    {"enter_exit_frequency_simulation", "",
-     nullptr,
-     -1},
+    {"enter_exit_current_simulation", "", nullptr, -1},
+    {"enter_exit_frequency_simulation", "", nullptr, -1},
     {"flow_master_reset", "Master reset",
      "Commands the electronics to reset and perform a selftest. Reports any errors occured.|049Fuehrt Reset der Geraeteelektronik und Selbsttest durch, aufgetretene Fehler werden gemeldet.",
      -1},
@@ -54,9 +50,7 @@ const ExpectedMethod kMethods[] = {
     {"__QIR__ResetCCFMethod", "|en|Clear Configuration Changed Flag|de|Löschen des Konfigurationsmerkers",
      "|en|Clear the Configuration Changed Flag of the device. It has to be cleared manually.|de|Zurücksetzen des Konfigurationsmerkers (Configuration Changed Flag). Es muss vom Anwender manuell zurückgesetzt werden.",
      9},
-    {"header_status_update", "Updates header Status",
-     nullptr,
-     0},
+    {"header_status_update", "Updates header Status", nullptr, 0},
 };
 
 class MethodItems : public ::testing::Test {
@@ -97,8 +91,8 @@ TEST_F(MethodItems, AttributesSetValidityLabelHelpClassFlagsInThisOrder) {
   for (const auto& call : calls) {
     if (call.rfind("IMethod.", 0) == 0) order.push_back(call.substr(0, call.find('(')));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"IMethod.SetValidity", "IMethod.SetValidity", "IMethod.Label",
-                                             "IMethod.Help"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"IMethod.SetValidity", "IMethod.SetValidity", "IMethod.Label", "IMethod.Help"}));
   std::vector<std::string> validity;
   for (const auto& call : calls) {
     if (call.rfind("IMethod.SetValidity", 0) == 0) validity.push_back(call);

@@ -1,10 +1,11 @@
 // Reading icon files into pictures.
+#include "platform/ico_image.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/ico_image.h"
 #include "platform/platform.h"
 
 namespace {
@@ -65,16 +66,15 @@ TEST_P(BrokenIcons, AreRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenIcons,
-    ::testing::Values(
-        BrokenIcon{"empty", [](Bytes& b) { b.clear(); }, "cut short"},
-        BrokenIcon{"cursor_file", [](Bytes& b) { put16(b, 2, 2); }, "not an icon file"},
-        BrokenIcon{"no_images", [](Bytes& b) { put16(b, 4, 0); }, "no image"},
-        BrokenIcon{"image_beyond_end", [](Bytes& b) { put32(b, 18, 5000); }, "cut short"},
-        BrokenIcon{"rows_cut_off", [](Bytes& b) { b.resize(kImage + 40 + 10); }, "cut short"},
-        BrokenIcon{"palette_image", [](Bytes& b) { put16(b, kImage + 14, 8); }, "8 bits per pixel"},
-        BrokenIcon{"compressed_bitmap", [](Bytes& b) { put32(b, kImage + 16, 1); }, "unsupported"},
-        BrokenIcon{"png_image", [](Bytes& b) { put32(b, kImage, 0x474E5089); }, "PNG"},
-        BrokenIcon{"zero_width", [](Bytes& b) { put32(b, kImage + 4, 0); }, "bad image size"}),
+    ::testing::Values(BrokenIcon{"empty", [](Bytes& b) { b.clear(); }, "cut short"},
+                      BrokenIcon{"cursor_file", [](Bytes& b) { put16(b, 2, 2); }, "not an icon file"},
+                      BrokenIcon{"no_images", [](Bytes& b) { put16(b, 4, 0); }, "no image"},
+                      BrokenIcon{"image_beyond_end", [](Bytes& b) { put32(b, 18, 5000); }, "cut short"},
+                      BrokenIcon{"rows_cut_off", [](Bytes& b) { b.resize(kImage + 40 + 10); }, "cut short"},
+                      BrokenIcon{"palette_image", [](Bytes& b) { put16(b, kImage + 14, 8); }, "8 bits per pixel"},
+                      BrokenIcon{"compressed_bitmap", [](Bytes& b) { put32(b, kImage + 16, 1); }, "unsupported"},
+                      BrokenIcon{"png_image", [](Bytes& b) { put32(b, kImage, 0x474E5089); }, "PNG"},
+                      BrokenIcon{"zero_width", [](Bytes& b) { put32(b, kImage + 4, 0); }, "bad image size"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(LibraryLoading, ComponentCreatesItsTwoClassesAndNothingElse) {
 
 TEST(LibraryLoading, EveryCreationIsANewInstance) {
   platform::load_library(QIR_COMPONENT_BUILD_DIR, kComponentLibrary);
-  EXPECT_NE(platform::create_instance(kComponentLibrary, "DDDataModel"), platform::create_instance(kComponentLibrary, "DDDataModel"));
+  EXPECT_NE(platform::create_instance(kComponentLibrary, "DDDataModel"),
+            platform::create_instance(kComponentLibrary, "DDDataModel"));
 }
 
 TEST(ClassFactories, UnknownLibraryIsAnError) {

@@ -1,9 +1,10 @@
 // Reading a type library's text form.
+#include "platform/type_library.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/type_library.h"
 
 namespace {
 
@@ -50,19 +51,19 @@ TEST_P(MalformedTypeLibrary, IsRefusedNamingTheLineAndWhatWasExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MalformedTypeLibrary,
-    ::testing::Values(
-        Malformed{"", "empty", "library NAME VERSION"},
-        Malformed{"class A : IA\n", "line 1", "library NAME VERSION"},
-        Malformed{"library L\n", "line 1", "library NAME VERSION"},
-        Malformed{"library L 1\n  void Run()\n", "line 2", "a class before its operations"},
-        Malformed{"library L 1\nclass A IA\n", "line 2", "class NAME : INTERFACE"},
-        Malformed{"library L 1\nclass A : IA\nclass A : IB\n", "line 3", "each class once"},
-        Malformed{"library L 1\nclass A : IA\n  void Run\n", "line 3", "RESULT NAME(PARAMETERS)"},
-        Malformed{"library L 1\nclass A : IA\n  \n", "line 3", "RESULT NAME(PARAMETERS)"},
-        Malformed{"library L 1\nclass A : IA\n  Run()\n", "line 3", "a result type and an operation name"},
-        Malformed{"library L 1\nclass A : IA\n  void Run(in text)\n", "line 3", "DIRECTION TYPE NAME"},
-        Malformed{"library L 1\nclass A : IA\n  void Run(in text A,)\n", "line 3", "DIRECTION TYPE NAME"},
-        Malformed{"library L 1\nclass A : IA\n  void Run(by text A)\n", "line 3", "in, out or inout"}));
+    ::testing::Values(Malformed{"", "empty", "library NAME VERSION"},
+                      Malformed{"class A : IA\n", "line 1", "library NAME VERSION"},
+                      Malformed{"library L\n", "line 1", "library NAME VERSION"},
+                      Malformed{"library L 1\n  void Run()\n", "line 2", "a class before its operations"},
+                      Malformed{"library L 1\nclass A IA\n", "line 2", "class NAME : INTERFACE"},
+                      Malformed{"library L 1\nclass A : IA\nclass A : IB\n", "line 3", "each class once"},
+                      Malformed{"library L 1\nclass A : IA\n  void Run\n", "line 3", "RESULT NAME(PARAMETERS)"},
+                      Malformed{"library L 1\nclass A : IA\n  \n", "line 3", "RESULT NAME(PARAMETERS)"},
+                      Malformed{"library L 1\nclass A : IA\n  Run()\n", "line 3",
+                                "a result type and an operation name"},
+                      Malformed{"library L 1\nclass A : IA\n  void Run(in text)\n", "line 3", "DIRECTION TYPE NAME"},
+                      Malformed{"library L 1\nclass A : IA\n  void Run(in text A,)\n", "line 3", "DIRECTION TYPE NAME"},
+                      Malformed{"library L 1\nclass A : IA\n  void Run(by text A)\n", "line 3", "in, out or inout"}));
 
 TEST(TypeLibraryResource, LibraryWithoutResourcesIsNamed) {
   // The test program itself exports no resource entry point.

@@ -104,7 +104,7 @@ TEST_F(HostObjects, NewVariableHoldsAnEmptyTypeAndTheHostDefaults) {
   EXPECT_FALSE(type->kind());
   EXPECT_TRUE(type->entries().empty());
   EXPECT_EQ(variable->Validity(), host::kTrue);
-  EXPECT_TRUE(variable->handling().empty());  // readable and writable until the component says otherwise
+  EXPECT_TRUE(variable->handling().empty());       // readable and writable until the component says otherwise
   EXPECT_TRUE(host::is_empty(variable->Value()));  // no reference yet: no value to answer
 
   auto ref = make_object<qirhart::ItemRef>(context);

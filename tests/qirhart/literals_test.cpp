@@ -1,16 +1,15 @@
 // Texts and numbers as the record of host calls writes them: texts in the form of JSON strings, doubles in
 // their shortest form that reads back as the same double.
+#include "qirhart/literals.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
-
 #include <nlohmann/json.hpp>
-
-#include "qirhart/literals.h"
+#include <random>
 
 namespace {
 
@@ -75,12 +74,15 @@ TEST(TextLiteral, EscapesAsJsonDoesAndReplacesWhatIsNotUtf8) {
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
       {"/ \x7f", "\"/ \x7f\""},
-      {"Me\xc3\x9f" "kreistest \xe2\x82\xac \xf0\x9f\x98\x80", "\"Me\xc3\x9f" "kreistest \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"Me\xc3\x9f"
+       "kreistest \xe2\x82\xac \xf0\x9f\x98\x80",
+       "\"Me\xc3\x9f"
+       "kreistest \xe2\x82\xac \xf0\x9f\x98\x80\""},
       {"\xff", "\"\xef\xbf\xbd\""},
-      {"a\xc3", "\"a\xef\xbf\xbd\""},                                          // cut short at the end
-      {"\xc3(", "\"\xef\xbf\xbd(\""},                                          // the byte after is read again
-      {"\xe0\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},            // an overlong form
-      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},            // a surrogate
+      {"a\xc3", "\"a\xef\xbf\xbd\""},                                                // cut short at the end
+      {"\xc3(", "\"\xef\xbf\xbd(\""},                                                // the byte after is read again
+      {"\xe0\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},                  // an overlong form
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},                  // a surrogate
       {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // beyond U+10FFFF
       {"\xf0\x9f\x98", "\"\xef\xbf\xbd\""},
   };
@@ -92,14 +94,15 @@ TEST(TextLiteral, IsTheStringJsonWritesForAnyBytes) {
   std::mt19937 random(20261213);
   std::uniform_int_distribution<int> length(0, 12);
   // Mostly bytes that matter to UTF-8 and to escaping, so that ill-formed sequences come up often.
-  const unsigned char alphabet[] = {0x00, 0x09, 0x1f, 0x22, 0x41, 0x5c, 0x7f, 0x80, 0x8f, 0x9f, 0xa0, 0xbf,
-                                    0xc0, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+  const unsigned char alphabet[] = {0x00, 0x09, 0x1f, 0x22, 0x41, 0x5c, 0x7f, 0x80, 0x8f, 0x9f, 0xa0,
+                                    0xbf, 0xc0, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
   for (int i = 0; i < 20000; ++i) {
     std::string bytes;
     for (int n = length(random); n > 0; --n) bytes.push_back(static_cast<char>(alphabet[pick(random)]));
     const std::string json = nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    ASSERT_EQ(text_literal(bytes), json) << nlohmann::json(bytes).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    ASSERT_EQ(text_literal(bytes), json) << nlohmann::json(bytes).dump(-1, ' ', true,
+                                                                       nlohmann::json::error_handler_t::replace);
   }
 }
 

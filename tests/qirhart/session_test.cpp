@@ -1,6 +1,8 @@
 // The host session over a stand-in component: kernel lookups and misses, items computed on demand, the
 // entries and transactions of the last request, the method runtime hook, the dump of an item and the
 // trace of one operation.
+#include "qirhart/session.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include "qirhart/objects/structure_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/operations.h"
-#include "qirhart/session.h"
 #include "tests/qirhart/stand_in_component.h"
 #include "tools/qirhost/json/dump.h"
 
@@ -23,8 +24,7 @@ host::Variant current(const Kernel& kernel, const wchar_t* name) {
   return kernel->Variable(StandInComponent::ref(name, host::kVariableRef))->Value();
 }
 
-void add_element(const Ptr<host::IArrayElementList>& list, std::int32_t index, const wchar_t* name,
-                 std::int16_t kind) {
+void add_element(const Ptr<host::IArrayElementList>& list, std::int32_t index, const wchar_t* name, std::int16_t kind) {
   auto element = platform::create<host::IArrayElement>();
   element->Index(index);
   element->Reference(StandInComponent::ref(name, kind));
@@ -99,7 +99,8 @@ TEST_F(StandInSession, ArrayElementAnswersTheItemItsElementRefersTo) {
   auto map = kernel()->Array(ref(L"map", host::kArrayRef));
   auto table = kernel()->Variable(ref(L"code_table", host::kVariableRef));
 
-  for (const host::Variant& index : {host::Variant(std::int16_t{1}), host::Variant(std::int32_t{1}), host::Variant(1.0)}) {
+  for (const host::Variant& index :
+       {host::Variant(std::int16_t{1}), host::Variant(std::int32_t{1}), host::Variant(1.0)}) {
     auto item = kernel()->ArrayElement(map, index);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->AsVariable(), table);
@@ -160,10 +161,10 @@ TEST_F(StandInSession, LookupComputesTheItemOnceAndOutsideTheRecord) {
 
   EXPECT_EQ(component->runs[L"code_table"], 1);
   EXPECT_EQ(*session->object<qirhart::Variable>(L"reader", 0)->label(), L"one");
-  EXPECT_THAT(calls, ::testing::ElementsAre("IItemRef.Set(\"code_table\", 0)", ::testing::StartsWith("IKernel.Variable("),
-                                            "IVariable.Type()", "IVariableType.EnumEntry(1)",
-                                            "IEnumValue.DescriptionText()", "IVariable.Label(\"one\")",
-                                            "IVariable.Validity()"));
+  EXPECT_THAT(calls,
+              ::testing::ElementsAre("IItemRef.Set(\"code_table\", 0)", ::testing::StartsWith("IKernel.Variable("),
+                                     "IVariable.Type()", "IVariableType.EnumEntry(1)", "IEnumValue.DescriptionText()",
+                                     "IVariable.Label(\"one\")", "IVariable.Validity()"));
 
   session->compute_all();  // computes only what has not been computed yet
   EXPECT_EQ(component->runs[L"code_table"], 1);
@@ -205,16 +206,16 @@ TEST_F(StandInSession, SelfLookupAndFailingItemsDoNotStopTheOthers) {
 }
 
 TEST_F(StandInSession, TypeEntriesAndTransactionsAreThoseOfTheLastRequest) {
-  component->variables.push_back(
-      {L"choice", [](const Kernel& k, const Model&, const Ptr<host::IVariable>& v) {
-         auto type = v->Type();
-         for (std::int32_t value : {1, 2}) {
-           if (value == 2 && !host::equal_values(current(k, L"selector"), std::int16_t{1})) continue;
-           auto entry = platform::create<host::IEnumValue>();
-           entry->Value(value);
-           type->AddEnumEntry(value, entry);
-         }
-       }});
+  component->variables.push_back({L"choice", [](const Kernel& k, const Model&, const Ptr<host::IVariable>& v) {
+                                    auto type = v->Type();
+                                    for (std::int32_t value : {1, 2}) {
+                                      if (value == 2 && !host::equal_values(current(k, L"selector"), std::int16_t{1}))
+                                        continue;
+                                      auto entry = platform::create<host::IEnumValue>();
+                                      entry->Value(value);
+                                      type->AddEnumEntry(value, entry);
+                                    }
+                                  }});
   component->commands = {{L"read_it", [](const Kernel&, const Model&, const Ptr<host::ICommand>& c) {
                             auto transaction = platform::create<host::ITransaction>();
                             transaction->Number(0);
@@ -232,7 +233,8 @@ TEST_F(StandInSession, TypeEntriesAndTransactionsAreThoseOfTheLastRequest) {
 
   session->compute(L"read_it");
   session->compute(L"read_it");
-  EXPECT_EQ(session->object<qirhart::Command>(L"read_it", host::kCommandRef)->transactions()->transactions().size(), 1u);
+  EXPECT_EQ(session->object<qirhart::Command>(L"read_it", host::kCommandRef)->transactions()->transactions().size(),
+            1u);
 }
 
 TEST_F(StandInSession, MethodRuntimeComesFromTheHooksFactory) {

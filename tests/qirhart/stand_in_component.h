@@ -119,9 +119,7 @@ class StandInComponent final : public host::IDDDataModel {
   }
   void ExecuteMethodBody(const Kernel&, const Model&, const std::wstring&, const host::Ptr<host::IObject>&,
                          host::VBool&) override {}
-  host::Ptr<host::IValueCollection> GetCompilerAttrs() override {
-    return platform::create<host::IValueCollection>();
-  }
+  host::Ptr<host::IValueCollection> GetCompilerAttrs() override { return platform::create<host::IValueCollection>(); }
 
   static host::Ptr<host::IItemRef> ref(const std::wstring& name, std::int16_t kind) {
     auto reference = platform::create<host::IItemRef>();

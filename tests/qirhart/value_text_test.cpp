@@ -1,7 +1,7 @@
 // Values as the command line takes them (--set NAME=VALUE).
-#include <gtest/gtest.h>
-
 #include "qirhart/value_text.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

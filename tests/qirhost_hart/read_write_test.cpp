@@ -1,8 +1,7 @@
 // qirhost read and write as an engineer's script runs them: on the simulated device in the process, and on
 // one served over HART-IP and over a pseudo-terminal, where the written value outlives the program.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -80,8 +79,9 @@ struct Served {
   std::string url;
   std::string serial;
   explicit Served(bool pty)
-      : server(qirhost_command(pty ? std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--pty", "--duration", "60"}
-                                   : std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}),
+      : server(qirhost_command(
+                   pty ? std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--pty", "--duration", "60"}
+                       : std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}),
                90) {
     url = server.read_line();
     if (pty) serial = server.read_line();
@@ -113,7 +113,8 @@ TEST(ReadWrite, OverASerialLineTheWrittenValueStays) {
 TEST(ReadWrite, CaptureOfAHartIpSessionDecodesInTshark) {
   if (std::system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
   Served served(false);
-  const std::string file = (std::filesystem::temp_directory_path() / ("qir-read-" + std::to_string(getpid()) + ".pcap")).string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("qir-read-" + std::to_string(getpid()) + ".pcap")).string();
   ProgramRun read = qirhost({"read", "flow_value", "--device", served.url, "--pcap", file});
   ASSERT_EQ(read.status, 0) << read.err;
   ProgramRun decoded = run_program({"/usr/bin/tshark", "-r", file, "-V"}, 120);

@@ -1,8 +1,7 @@
 // A D/A trim over HART-IP against `qirhost serve`: the whole calibration goes over the network and the
 // device is out of fixed current mode afterwards.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/qirhost.h"
 
@@ -18,8 +17,8 @@ TEST(HartIpRunTest, DacTrimOverHartIpCompletesAndLeavesFixedCurrentMode) {
   const std::string url = server.read_line();
   ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
 
-  const ProgramRun run = qirhost({"run", "dac_trim", "--device", url, "--transcript",
-                                  "--answer", "4.01", "--answer", "0", "--answer", "19.98", "--answer", "0"},
+  const ProgramRun run = qirhost({"run", "dac_trim", "--device", url, "--transcript", "--answer", "4.01", "--answer",
+                                  "0", "--answer", "19.98", "--answer", "0"},
                                  60);
   server.stop();
   ASSERT_EQ(run.status, 0) << run.err;

@@ -1,9 +1,8 @@
 // Scripted method runs against the simulated device, with forced response codes and a silent device:
 // which prompts the user sees, what is sent and answered, which response texts are shown and which abort
 // methods run.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/qirhost.h"
 
@@ -35,8 +34,12 @@ const std::string kResetInProgress = "delay 3 Reset in progress, please wait";
 
 // The abort methods as they run after an abort.
 const Story kReturnToNormal = {"method return_to_normal (abort)", kLoopMayReturn, "end return_to_normal"};
-const Story kLeaveFixedCurrent = {"method leave_fixed_current_mode (abort)", "assign flow_analog_value = 0.0",
-                                  kReturning, "send 40 rc=0", kLoopMayReturn, "end leave_fixed_current_mode"};
+const Story kLeaveFixedCurrent = {"method leave_fixed_current_mode (abort)",
+                                  "assign flow_analog_value = 0.0",
+                                  kReturning,
+                                  "send 40 rc=0",
+                                  kLoopMayReturn,
+                                  "end leave_fixed_current_mode"};
 
 struct RunCase {
   std::string name;
@@ -111,14 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
                     kReturnToNormal + Story{"end loop_test"}},
         RunCase{"ADeviceThatKeepsTheCurrentFixedIsLeftAfterThreeTries",
                 {"loop_test", "--answer", "0", "--answer", "3", "--sim-reply", "40=0,7,7,7,7"},
-                kLoopStart +
-                    Story{kChoose + "0", "assign flow_analog_value = 4.0", "send 40 rc=0",
-                          "acknowledge Fld dev output is fixed at 4.00 mA", kChoose + "3", "abort by method",
-                          "method leave_fixed_current_mode (abort)", "assign flow_analog_value = 0.0",
-                          kReturning, "send 40 rc=7", "response 40/7 In write protect mode",
-                          kReturning, "send 40 rc=7", "response 40/7 In write protect mode",
-                          kReturning, "send 40 rc=7", "response 40/7 In write protect mode",
-                          kMayStillBeFixed, "end leave_fixed_current_mode", "end loop_test"}},
+                kLoopStart + Story{kChoose + "0",
+                                   "assign flow_analog_value = 4.0",
+                                   "send 40 rc=0",
+                                   "acknowledge Fld dev output is fixed at 4.00 mA",
+                                   kChoose + "3",
+                                   "abort by method",
+                                   "method leave_fixed_current_mode (abort)",
+                                   "assign flow_analog_value = 0.0",
+                                   kReturning,
+                                   "send 40 rc=7",
+                                   "response 40/7 In write protect mode",
+                                   kReturning,
+                                   "send 40 rc=7",
+                                   "response 40/7 In write protect mode",
+                                   kReturning,
+                                   "send 40 rc=7",
+                                   "response 40/7 In write protect mode",
+                                   kMayStillBeFixed,
+                                   "end leave_fixed_current_mode",
+                                   "end loop_test"}},
         RunCase{"PromptsInGerman",
                 {"loop_test", "--answer", "3", "--lang", "de"},
                 Story{"method loop_test", "acknowledge WARNUNG-Automat. Steuerg. sollte abgeschaltet werd",
@@ -147,21 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ARefusedFixedCurrentEndsThroughReturnToNormal",
                 {"dac_trim", "--sim-reply", "40=16"},
                 kTrimStart +
-                    Story{"send 40 rc=16", "response 40/16 Access restricted", kAbortingDueToError,
-                          "abort by method"} +
+                    Story{"send 40 rc=16", "response 40/16 Access restricted", kAbortingDueToError, "abort by method"} +
                     kReturnToNormal + Story{"end dac_trim"}},
-        RunCase{"AReadingTooLowIsAskedAgainWithoutTheQuestion",
-                {"dac_trim", "--sim-reply", "45=4", "--answer", "3.5", "--answer", "4.01", "--answer", "0",
-                 "--answer", "20.0", "--answer", "0"},
-                kTrimStart +
-                    Story{"send 40 rc=0", "input flow_analog_value = 3.5", "send 45 rc=4",
-                          "assign flow_analog_value = 4.0", "response 45/4 Value was too low",
-                          "input flow_analog_value = 4.01", "send 45 rc=0", "assign flow_analog_value = 4.0",
-                          kEqual4 + "0"} +
-                    kTrimAt20 +
-                    Story{"input flow_analog_value = 20.0", "send 46 rc=0", "assign flow_analog_value = 20.0",
-                          kEqual20 + "0", "abort by method"} +
-                    kLeaveFixedCurrent + Story{"end dac_trim"}},
+        RunCase{
+            "AReadingTooLowIsAskedAgainWithoutTheQuestion",
+            {"dac_trim", "--sim-reply", "45=4", "--answer", "3.5", "--answer", "4.01", "--answer", "0", "--answer",
+             "20.0", "--answer", "0"},
+            kTrimStart +
+                Story{"send 40 rc=0", "input flow_analog_value = 3.5", "send 45 rc=4", "assign flow_analog_value = 4.0",
+                      "response 45/4 Value was too low", "input flow_analog_value = 4.01", "send 45 rc=0",
+                      "assign flow_analog_value = 4.0", kEqual4 + "0"} +
+                kTrimAt20 +
+                Story{"input flow_analog_value = 20.0", "send 46 rc=0", "assign flow_analog_value = 20.0",
+                      kEqual20 + "0", "abort by method"} +
+                kLeaveFixedCurrent + Story{"end dac_trim"}},
         RunCase{"NoRepeatsTheReadingAtTheSameEndPoint",
                 {"dac_trim", "--answer", "4.02", "--answer", "1", "--answer", "4.01", "--answer", "0", "--answer",
                  "20.03", "--answer", "1", "--answer", "20.01", "--answer", "0"},
@@ -200,16 +214,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"flow_master_reset"},
                 kResetStart + Story{"send 48 rc=0", "acknowledge Master Reset OK", "end flow_master_reset"}},
         RunCase{"EverySetBitIsReportedLowestFirstAndOkIsNotShown",
-                {"flow_master_reset", "--sim-set", "positive_zero_return=1", "--sim-set",
-                 "xmtr_specific_status_0=128", "--sim-set", "xmtr_specific_status_1=2"},
+                {"flow_master_reset", "--sim-set", "positive_zero_return=1", "--sim-set", "xmtr_specific_status_0=128",
+                 "--sim-set", "xmtr_specific_status_1=2"},
                 kResetStart + Story{"send 48 rc=0", "bit xmtr_specific_status_0/1 Positive zero return active",
                                     "bit xmtr_specific_status_0/128 Sensor ROM/RAM failure",
                                     "bit xmtr_specific_status_1/2 Intercard communications error",
                                     "end flow_master_reset"}},
         RunCase{"AnErrorOfTheStatusReadIsShownInsteadOfTheBits",
                 {"flow_master_reset", "--sim-set", "xmtr_specific_status_0=128", "--sim-reply", "48=6"},
-                kResetStart + Story{"send 48 rc=6", "response 48/6 Field device specific error",
-                                    kAbortingDueToError, "abort by method"} +
+                kResetStart +
+                    Story{"send 48 rc=6", "response 48/6 Field device specific error", kAbortingDueToError,
+                          "abort by method"} +
                     kReturnToNormal + Story{"end flow_master_reset"}},
         RunCase{"ARefusedResetAbortsThroughReturnToNormal",
                 {"flow_master_reset", "--sim-reply", "42=16"},
@@ -218,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kReturnToNormal + Story{"end flow_master_reset"}},
         RunCase{"NoAnswerAfterTheResetIsReportedWithoutAnAbort",
                 {"flow_master_reset", "--sim-silent", "48"},
-                kResetStart + Story{"send 48 no answer", "acknowledge Device maybe stuck in selftest.",
-                                    "end flow_master_reset"}},
+                kResetStart +
+                    Story{"send 48 no answer", "acknowledge Device maybe stuck in selftest.", "end flow_master_reset"}},
         RunCase{"CancelAtTheWarningRunsReturnToNormal",
                 {"flow_master_reset", "--cancel-at", "1"},
                 Story{"method flow_master_reset", kAboutToReset, "abort by user"} + kReturnToNormal +
@@ -255,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "end enter_exit_frequency_simulation"}},
         RunCase{"LeavingFixedCurrentRepeatsAfterARefusal",
                 {"leave_fixed_current_mode", "--sim-reply", "40=7,0"},
-                Story{"method leave_fixed_current_mode", "assign flow_analog_value = 0.0", kReturning,
-                      "send 40 rc=7", "response 40/7 In write protect mode", kReturning, "send 40 rc=0",
-                      kLoopMayReturn, "end leave_fixed_current_mode"}},
+                Story{"method leave_fixed_current_mode", "assign flow_analog_value = 0.0", kReturning, "send 40 rc=7",
+                      "response 40/7 In write protect mode", kReturning, "send 40 rc=0", kLoopMayReturn,
+                      "end leave_fixed_current_mode"}},
         RunCase{"ReturnToNormalSendsNothing",
                 {"return_to_normal"},
                 Story{"method return_to_normal", kLoopMayReturn, "end return_to_normal"}},
@@ -281,14 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "end reset_totalizer_method"}},
         RunCase{"TotalizerResetCancelledFirstSendsNothing",
                 {"reset_totalizer_method", "--cancel-at", "1"},
-                Story{"method reset_totalizer_method", "acknowledge About to perform Totalizer Reset!",
-                      "abort by user", "end reset_totalizer_method"}},
+                Story{"method reset_totalizer_method", "acknowledge About to perform Totalizer Reset!", "abort by user",
+                      "end reset_totalizer_method"}},
         RunCase{"BatchCycleResetInGerman",
                 {"reset_batch_cycle_method", "--sim-set", "assign_batch_variable=1", "--lang", "de"},
                 Story{"method reset_batch_cycle_method", "acknowledge Dosierzaehler wird bald zurueckgesetzt!",
                       "delay 5 Dosierzaehler wird jetzt zurueckgesetzt", "assign reset_batch_cycles = 1",
-                      "assign variable_array_index = 71", "send 145 rc=0",
-                      "delay 3 Dosierzaehler zurueckgesetzt", "end reset_batch_cycle_method"}},
+                      "assign variable_array_index = 71", "send 145 rc=0", "delay 3 Dosierzaehler zurueckgesetzt",
+                      "end reset_batch_cycle_method"}},
         RunCase{"ConfigurationFlagRefused",
                 {"__QIR__ResetCCFMethod", "--sim-reply", "38=7"},
                 Story{"method __QIR__ResetCCFMethod", "send 38 rc=7", "response 38/7 In write protect mode",
@@ -296,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ConfigurationFlagClearedSilently",
                 {"__QIR__ResetCCFMethod"},
                 Story{"method __QIR__ResetCCFMethod", "send 38 rc=0", "end __QIR__ResetCCFMethod"}},
-        RunCase{"EditNoticeHasNoPrompt", {"give_update_notice"}, Story{"method give_update_notice", "end give_update_notice"}},
+        RunCase{"EditNoticeHasNoPrompt",
+                {"give_update_notice"},
+                Story{"method give_update_notice", "end give_update_notice"}},
         RunCase{"HeaderCalmWithOnlyTheConfigurationChangedBit",
                 {"header_status_update", "--set", "device_status=64", "--set", "__QIR__LASTCOMMUNICATIONSTATUS=0"},
                 Story{"method header_status_update", "assign header_state = 0", "assign header_status = 0",

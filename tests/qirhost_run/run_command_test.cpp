@@ -1,8 +1,7 @@
 // What `qirhost run` does around the body: it offers only valid methods, records the run for the engineer,
 // reads the device before the body runs, and reports wrong input as such.
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,21 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunCommandTest, EditsApplyToTheValuesTheUploadRead) {
   // The upload reads write protection from the device; the engineer's edit comes after it.
-  const ProgramRun run = qirhost({"run", "dac_trim", "--transcript", "--cancel-at", "1", "--sim-set",
-                                  "code_entry=-1", "--set", "write_protect=0"});
+  const ProgramRun run = qirhost({"run", "dac_trim", "--transcript", "--cancel-at", "1", "--sim-set", "code_entry=-1",
+                                  "--set", "write_protect=0"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(story_without_log(run.out), ElementsAre("method dac_trim",
-                                                      "acknowledge WARN-Loop should be removed from automatic control",
-                                                      "abort by user", "end dac_trim"));
+  EXPECT_THAT(story_without_log(run.out),
+              ElementsAre("method dac_trim", "acknowledge WARN-Loop should be removed from automatic control",
+                          "abort by user", "end dac_trim"));
 }
 
 TEST(RunCommandTest, RecordAppendsADatedHeadingWithTheDeviceAndTheEvents) {
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("qirhost_record_" + std::to_string(::getpid()) + ".jsonl");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("qirhost_record_" + std::to_string(::getpid()) + ".jsonl");
   std::filesystem::remove(file);
   for (int i = 0; i < 2; ++i) {
-    const ProgramRun run = qirhost({"run", "return_to_normal", "--answer", "0", "--sim-set", "tag=\"FT-7\"",
-                                    "--record", file.string()});
+    const ProgramRun run =
+        qirhost({"run", "return_to_normal", "--answer", "0", "--sim-set", "tag=\"FT-7\"", "--record", file.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, IsEmpty());  // without --transcript nothing goes to standard output
   }

@@ -1,7 +1,8 @@
 // Language selection and value display of the method runtime.
+#include "qirhart/runtime/language.h"
+
 #include <gtest/gtest.h>
 
-#include "qirhart/runtime/language.h"
 #include "qirhart/runtime/value_format.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST(SelectLanguage, ChoosesTheSegmentOrFallsBackToTheFirst) {
 }
 
 TEST(SelectLanguage, OptionsAreSplitAfterTheLanguageIsChosen) {
-  auto options = split_options(select_language(L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende", "de"));
+  auto options =
+      split_options(select_language(L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende", "de"));
   EXPECT_EQ(options, (std::vector<std::wstring>{L"4mA", L"20mA", L"Anderer Wert", L"Ende"}));
   EXPECT_EQ(split_options(L"Yes"), std::vector<std::wstring>{L"Yes"});
   EXPECT_EQ(split_options(L"a;;b"), (std::vector<std::wstring>{L"a", L"", L"b"}));
@@ -65,7 +67,7 @@ TEST(FormatValue, UsesTheDisplayFormatWithOrWithoutPercent) {
       {std::int32_t{7}, L".2f", L"7.00"},
       {3.9, L"4d", L"   3"},
       {1.5, L"", L"1.5"},
-      {1.5, L"%s", L"1.5"},           // not a number conversion: shown as %G
+      {1.5, L"%s", L"1.5"},  // not a number conversion: shown as %G
       {1.5, L"%n", L"1.5"},
       {1.5, L"%999999f", L"1.5"},
       {std::wstring(L"TAG 1"), L".2f", L"TAG 1"},

@@ -57,7 +57,8 @@ TEST(MethodRuntime, ADeviceThatDoesNotAnswerAbortsUnlessOption2IsInForce) {
     rt->GetMoreStatus(status, more);
     EXPECT_EQ(rt->LastResult(), -3);
     EXPECT_EQ(host::from_vbool(rt->Aborted()), c.aborted);
-    EXPECT_EQ(h.events("send").at(1).dump(), R"({"event":"send","command":48,"response_code":null,"device_status":null})");
+    EXPECT_EQ(h.events("send").at(1).dump(),
+              R"({"event":"send","command":48,"response_code":null,"device_status":null})");
     EXPECT_TRUE(h.events("abort").empty());
   }
 }
@@ -153,19 +154,34 @@ struct CancelCase {
 
 TEST(MethodRuntime, ACancelledPromptAbortsTheMethod) {
   const CancelCase cases[] = {
-      {"acknowledge", {}, 1, [](host::IMethodRuntime& rt) { rt.Acknowledge(L"A", nullptr); },
+      {"acknowledge",
+       {},
+       1,
+       [](host::IMethodRuntime& rt) { rt.Acknowledge(L"A", nullptr); },
        R"({"event":"acknowledge","text":"A"})"},
-      {"delay", {}, 1, [](host::IMethodRuntime& rt) { rt.Delay(3, L"D", nullptr); },
+      {"delay",
+       {},
+       1,
+       [](host::IMethodRuntime& rt) { rt.Delay(3, L"D", nullptr); },
        R"({"event":"delay","seconds":3,"text":"D"})"},
-      {"selection", {"1"}, 1,
+      {"selection",
+       {"1"},
+       1,
        [](host::IMethodRuntime& rt) { EXPECT_EQ(rt.SelectFromList(L"S", nullptr, L"a;b"), -1); },
        R"({"event":"select","text":"S","options":["a","b"],"choice":-1})"},
-      {"selection without answer", {}, std::nullopt,
+      {"selection without answer",
+       {},
+       std::nullopt,
        [](host::IMethodRuntime& rt) { EXPECT_EQ(rt.SelectFromList(L"S", nullptr, L"a;b"), -1); },
        R"({"event":"select","text":"S","options":["a","b"],"choice":-1})"},
-      {"value entry", {"2.5"}, 1, [](host::IMethodRuntime& rt) { rt.GetDevVarValue(L"V", nullptr, L"flow_analog_value"); },
+      {"value entry",
+       {"2.5"},
+       1,
+       [](host::IMethodRuntime& rt) { rt.GetDevVarValue(L"V", nullptr, L"flow_analog_value"); },
        R"({"event":"input","text":"V","variable":"flow_analog_value","value":null})"},
-      {"value entry without answer", {}, std::nullopt,
+      {"value entry without answer",
+       {},
+       std::nullopt,
        [](host::IMethodRuntime& rt) { rt.GetDevVarValue(L"V", nullptr, L"flow_analog_value"); },
        R"({"event":"input","text":"V","variable":"flow_analog_value","value":null})"},
   };
@@ -217,10 +233,12 @@ TEST(MethodRuntime, PromptsAreShownInTheChosenLanguageWithTheVariablesValue) {
   std::vector<std::int32_t> ids = {rt->VariableId(L"flow_analog_value")};
   EXPECT_NE(ids[0], 0);
   EXPECT_EQ(rt->VariableId(L"flow_analog_value"), ids[0]);
-  rt->Acknowledge(L"Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang "
-                  L"Feldgerät fest auf %0 mA",
-                  &ids);
-  rt->SelectFromList(L"Choose|de|Wählen", &ids, L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende");
+  rt->Acknowledge(
+      L"Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang "
+      L"Feldgerät fest auf %0 mA",
+      &ids);
+  rt->SelectFromList(L"Choose|de|Wählen", &ids,
+                     L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende");
   rt->Delay(2, L"Reset in progress, please wait|049Reset wird durchgefuehrt, bitte warten", nullptr);
   // An assignment made by the run shows at once.
   rt->AssignFloat(L"flow_analog_value", 20.0);
@@ -250,8 +268,9 @@ TEST(MethodRuntime, ResponseAndStatusTextsComeFromTheComponentsDefinitions) {
   other->DisplayXmtrStatus(L"xmtr_specific_status_1", 2);
   auto bits = english.events("xmtr_status");
   ASSERT_EQ(bits.size(), 2u);
-  EXPECT_EQ(bits[0].dump(),
-            R"({"event":"xmtr_status","variable":"xmtr_specific_status_0","bit":1,"text":"Positive zero return active"})");
+  EXPECT_EQ(
+      bits[0].dump(),
+      R"({"event":"xmtr_status","variable":"xmtr_specific_status_0","bit":1,"text":"Positive zero return active"})");
   EXPECT_EQ(bits[1]["text"], "Intercard communications error");
 }
 
@@ -318,7 +337,8 @@ TEST(MethodRuntime, TheTranscriptIsOneJsonObjectPerLine) {
   qirhost::JsonLinesTranscript transcript(out);
   transcript.event(qirhart::runtime::AcknowledgeEvent{"Meßkreistest"});
   transcript.event(qirhart::runtime::EndEvent{"loop_test"});
-  EXPECT_EQ(out.str(), "{\"event\":\"acknowledge\",\"text\":\"Meßkreistest\"}\n{\"event\":\"end\",\"name\":\"loop_test\"}\n");
+  EXPECT_EQ(out.str(),
+            "{\"event\":\"acknowledge\",\"text\":\"Meßkreistest\"}\n{\"event\":\"end\",\"name\":\"loop_test\"}\n");
 }
 
 }  // namespace

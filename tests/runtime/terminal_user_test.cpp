@@ -1,9 +1,9 @@
 // The engineer at a terminal: answers line by line, "a" or the end of input aborts.
+#include "tools/qirhost/dialogue/terminal_user.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "tools/qirhost/dialogue/terminal_user.h"
 
 namespace {
 

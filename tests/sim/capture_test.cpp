@@ -55,8 +55,8 @@ class CaptureTest : public SimTest {
     EXPECT_EQ(count(verbose, "HART_IP Protocol,"), messages);
     // Every segment that carries data is HART-IP.
     EXPECT_EQ(run("tshark -r " + file.string() + " -Y 'tcp.len > 0 && !hart_ip'"), "");
-    const std::string fields =
-        run("tshark -r " + file.string() + " -Y hart_ip.pt.command -T fields -e hart_ip.pt.command -e hart_ip.pt.checksum");
+    const std::string fields = run("tshark -r " + file.string() +
+                                   " -Y hart_ip.pt.command -T fields -e hart_ip.pt.command -e hart_ip.pt.checksum");
     EXPECT_NE(fields.find("34\t"), std::string::npos) << fields;
     EXPECT_NE(fields.find("144\t"), std::string::npos) << fields;
   }
@@ -104,7 +104,8 @@ TEST(PcapBytes, LoopbackSegmentHasValidChecksums) {
   ASSERT_EQ(packet.size(), 14u + 20 + 20 + 8);
   // The ones' complement sum over a header with its checksum in place is all ones.
   auto folded = [](ByteView bytes, std::uint32_t sum) {
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+      sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
     if (bytes.size() % 2) sum += static_cast<std::uint32_t>(bytes.back() << 8);
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return sum;

@@ -1,11 +1,12 @@
 // The HART-IP server against malformed and unexpected messages, sent byte by byte from a plain socket.
+#include "hart/hart_ip_server.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "hart/hart_ip_server.h"
 #include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -26,7 +27,9 @@ class RawClient {
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
 
-  void send(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void send(const Bytes& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void send(std::uint8_t version, std::uint8_t id, std::uint16_t seq, Bytes body = {}) {
     ip::Message m{{version, ip::kRequest, id, 0, seq, 0}, std::move(body)};
     send(ip::encode(m));

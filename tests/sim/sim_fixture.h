@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "hart/hart_channel.h"
-#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
+#include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
 
 namespace simtest {

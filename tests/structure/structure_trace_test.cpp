@@ -122,11 +122,10 @@ TEST(StructureTrace, CollectionWithoutTexts) {
   });
   Lines expected = {"ICollection.Members(ICollectionMemberList#)"};
   for (auto [member, variable] : {std::pair{"TAG", "tag"}, std::pair{"ADDRESSNr", "polling_address"}}) {
-    expected.insert(expected.end(),
-                    {std::string("ICollectionMember.Name(\"") + member + "\")",
-                     std::string("IItemRef.Set(\"") + variable + "\", 0)", "ICollectionMember.Reference(IItemRef#)",
-                     "ICollectionMember.Description(\"\")", "ICollectionMember.Help(\"\")",
-                     "ICollectionMemberList.Add(ICollectionMember#)"});
+    expected.insert(expected.end(), {std::string("ICollectionMember.Name(\"") + member + "\")",
+                                     std::string("IItemRef.Set(\"") + variable + "\", 0)",
+                                     "ICollectionMember.Reference(IItemRef#)", "ICollectionMember.Description(\"\")",
+                                     "ICollectionMember.Help(\"\")", "ICollectionMemberList.Add(ICollectionMember#)"});
   }
   EXPECT_EQ(calls, expected);
 }

@@ -32,7 +32,9 @@ class ScriptedDevice final : public hart::CommandChannel {
   void silent(int command) { queue(command, {false, 0, 0, {}, {}}); }
   // What the device reports back: these values are stored into the host's values on the next answer of
   // `command`.
-  void reply_values(int command, std::map<std::wstring, host::Variant> values) { replies_[command] = std::move(values); }
+  void reply_values(int command, std::map<std::wstring, host::Variant> values) {
+    replies_[command] = std::move(values);
+  }
   // The next send of `command` fails before anything is sent (the host cannot build its request).
   void unbuildable(int command) { unbuildable_.push_back(command); }
 

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "tests/support/story.h"
 #include "tests/support/program.h"
+#include "tests/support/story.h"
 
 namespace qirtest {
 

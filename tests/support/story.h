@@ -2,10 +2,9 @@
 // "acknowledge <text>", "select <text> -> 3", "send 40 rc=3", "response 40/3 <text>", "abort by user".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qirtest {
 

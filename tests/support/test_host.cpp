@@ -23,9 +23,7 @@ std::filesystem::path component_folder() {
   return QIR_COMPONENT_BUILD_DIR;
 }
 
-nlohmann::json plain(const qirhost::Json& ordered) {
-  return nlohmann::json::parse(qirhost::dump_text(ordered));
-}
+nlohmann::json plain(const qirhost::Json& ordered) { return nlohmann::json::parse(qirhost::dump_text(ordered)); }
 
 }  // namespace
 
@@ -114,8 +112,7 @@ void TestHost::restore(const std::wstring& name) { impl_->session.kernel_faults(
 void TestHost::redirect_element(const std::wstring& array, int index, const std::wstring& target) {
   impl_->session.kernel_faults().redirect_element(array, index, target);
 }
-void TestHost::redirect_member(const std::wstring& collection, const std::wstring& member,
-                               const std::wstring& target) {
+void TestHost::redirect_member(const std::wstring& collection, const std::wstring& member, const std::wstring& target) {
   impl_->session.kernel_faults().redirect_member(collection, member, target);
 }
 

@@ -43,9 +43,9 @@ int run_classes(const GlobalOptions& globals) {
 }
 
 const SubcommandRegistrar classes_registrar("classes", "print the classes the component describes in its type library",
-                                    [](CLI::App&, const GlobalOptions& globals) -> Action {
-                                      return [&globals] { return run_classes(globals); };
-                                    });
+                                            [](CLI::App&, const GlobalOptions& globals) -> Action {
+                                              return [&globals] { return run_classes(globals); };
+                                            });
 
 }  // namespace
 }  // namespace qirhost

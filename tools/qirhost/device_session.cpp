@@ -8,7 +8,6 @@
 
 namespace qirhost {
 
-
 void add_pcap_option(CLI::App& command, std::string& path) {
   command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, HART-IP on TCP port 5094)");
 }
@@ -22,8 +21,8 @@ void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
 DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
                              const std::vector<std::string>& delays) {
   const bool simulated = device.device == "sim";
-  if (!simulated && (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() ||
-                     !delays.empty())) {
+  if (!simulated &&
+      (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() || !delays.empty())) {
     throw UsageError("--sim-set, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
   }
   try {

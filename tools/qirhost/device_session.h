@@ -8,8 +8,8 @@
 
 #include "hart/hart_channel.h"
 #include "hart/pcap.h"
-#include "qirhart/session_definitions.h"
 #include "qirhart/session.h"
+#include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/run_device.h"
 

@@ -23,11 +23,11 @@ int run_dump(const GlobalOptions& globals, const DumpOptions& options) {
 }
 
 const SubcommandRegistrar dump_registrar("dump", "compute every item once and print the host's state as JSON",
-                                    [](CLI::App& command, const GlobalOptions& globals) -> Action {
-                                      auto options = std::make_shared<DumpOptions>();
-                                      add_set_option(command, options->settings);
-                                      return [&globals, options] { return run_dump(globals, *options); };
-                                    });
+                                         [](CLI::App& command, const GlobalOptions& globals) -> Action {
+                                           auto options = std::make_shared<DumpOptions>();
+                                           add_set_option(command, options->settings);
+                                           return [&globals, options] { return run_dump(globals, *options); };
+                                         });
 
 }  // namespace
 }  // namespace qirhost

@@ -35,8 +35,7 @@ std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& 
   for (const auto& setting : settings) {
     auto assignment = qirhart::parse_assignment(setting);
     if (!assignment) {
-      throw UsageError("malformed --set " + setting +
-                       " (expected NAME=VALUE with VALUE 3, 2.5, \"text\" or nothing)");
+      throw UsageError("malformed --set " + setting + " (expected NAME=VALUE with VALUE 3, 2.5, \"text\" or nothing)");
     }
     parsed.push_back(std::move(*assignment));
   }

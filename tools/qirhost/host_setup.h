@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qirhart/value_text.h"
 #include "qirhart/session.h"
+#include "qirhart/value_text.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {

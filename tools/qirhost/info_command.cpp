@@ -53,9 +53,9 @@ int run_info(const GlobalOptions& globals) {
 }
 
 const SubcommandRegistrar info_registrar("info", "print the device identity",
-                                    [](CLI::App&, const GlobalOptions& globals) -> Action {
-                                      return [&globals] { return run_info(globals); };
-                                    });
+                                         [](CLI::App&, const GlobalOptions& globals) -> Action {
+                                           return [&globals] { return run_info(globals); };
+                                         });
 
 }  // namespace
 }  // namespace qirhost

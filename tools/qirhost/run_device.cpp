@@ -13,8 +13,9 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
   command.add_option("--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  command.add_option("--sim-reply", options.sim_replies,
-                     "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes")
+  command
+      .add_option("--sim-reply", options.sim_replies,
+                  "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   command.add_option("--sim-silent", options.sim_silent, "COMMAND: the simulated device does not answer it")
@@ -32,8 +33,7 @@ namespace {
 
 class SimulatedDevice final : public DeviceConnection {
  public:
-  SimulatedDevice(const GlobalOptions& globals, const DeviceOptions& options, bool scripted)
-      : options_(options) {
+  SimulatedDevice(const GlobalOptions& globals, const DeviceOptions& options, bool scripted) : options_(options) {
     std::unique_ptr<sim::Clock> clock;
     if (scripted) {
       auto manual = std::make_unique<sim::ManualClock>();

@@ -13,10 +13,10 @@
 namespace qirhost {
 
 struct DeviceOptions {
-  std::string device = "sim";               // "sim", "hart-ip://HOST:PORT", "serial:/dev/ttyUSB0"
-  std::vector<std::string> sim_settings;    // --sim-set NAME=VALUE
-  std::vector<std::string> sim_replies;     // --sim-reply COMMAND=RC[,RC...]
-  std::vector<std::string> sim_silent;      // --sim-silent COMMAND
+  std::string device = "sim";             // "sim", "hart-ip://HOST:PORT", "serial:/dev/ttyUSB0"
+  std::vector<std::string> sim_settings;  // --sim-set NAME=VALUE
+  std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
+  std::vector<std::string> sim_silent;    // --sim-silent COMMAND
 };
 
 void add_device_options(CLI::App& command, DeviceOptions& options);

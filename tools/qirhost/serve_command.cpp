@@ -85,7 +85,8 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   if (options.duration > 0) {
     timer = std::thread([&, seconds = options.duration] {
       std::unique_lock lock(mutex);
-      if (!ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) ::kill(::getpid(), SIGTERM);
+      if (!ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; }))
+        ::kill(::getpid(), SIGTERM);
     });
   }
   server.run();

@@ -4,15 +4,14 @@
 #include <iostream>
 #include <set>
 
-#include "qirhart/item_views.h"
 #include "hart/universal_commands.h"
+#include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
 
 namespace qirhost {
 namespace {
-
 
 struct ShowOptions {
   std::string menu = "root_menu";
@@ -56,8 +55,8 @@ class Tree {
       case host::kMenuRef: return menu(ref->name, depth);
       case host::kMethodRef: {
         auto method = qirhart::method_view(device_.host(), ref->name);
-        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, ref->name)
-                  << " (method " << qirhart::utf8(ref->name) << ")\n";
+        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, ref->name) << " (method "
+                  << qirhart::utf8(ref->name) << ")\n";
         return;
       }
       case host::kVariableRef: {

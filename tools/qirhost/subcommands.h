@@ -2,12 +2,11 @@
 // SubcommandRegistrar; main() offers every registered subcommand.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace qirhost {
 

@@ -42,15 +42,16 @@ int run_trace(const GlobalOptions& globals, const TraceOptions& options) {
 }
 
 const SubcommandRegistrar trace_registrar("trace", "print the host calls of one compute operation",
-                                    [](CLI::App& command, const GlobalOptions& globals) -> Action {
-                                      auto options = std::make_shared<TraceOptions>();
-                                      command.add_option("OPERATION", options->operation,
-                                                         "a compute operation, for example ComputeVarAttrs")
-                                          ->required();
-                                      command.add_option("NAME", options->item, "the item's name")->required();
-                                      add_set_option(command, options->settings);
-                                      return [&globals, options] { return run_trace(globals, *options); };
-                                    });
+                                          [](CLI::App& command, const GlobalOptions& globals) -> Action {
+                                            auto options = std::make_shared<TraceOptions>();
+                                            command
+                                                .add_option("OPERATION", options->operation,
+                                                            "a compute operation, for example ComputeVarAttrs")
+                                                ->required();
+                                            command.add_option("NAME", options->item, "the item's name")->required();
+                                            add_set_option(command, options->settings);
+                                            return [&globals, options] { return run_trace(globals, *options); };
+                                          });
 
 }  // namespace
 }  // namespace qirhost

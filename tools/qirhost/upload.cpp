@@ -28,8 +28,7 @@ ReadShape read_shape(const hart::CommandDef& command) {
 
 }  // namespace
 
-UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions,
-                    hart::ValueStore& values) {
+UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions, hart::ValueStore& values) {
   UploadResult result;
   auto read = [&](int number, const std::string& what) {
     ++result.sent;

@@ -54,8 +54,10 @@ std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::V
     case hart::TypeKind::Enumerated: {
       const auto code = static_cast<std::int32_t>(host::to_double(value));
       for (const auto& [entry, text] : def.entries)
-        if (entry == code) return trimmed(qirhart::utf8(text)).empty() ? std::to_string(code)
-                                                                        : trimmed(qirhart::utf8(text)) + " (" + std::to_string(code) + ")";
+        if (entry == code)
+          return trimmed(qirhart::utf8(text)).empty()
+                     ? std::to_string(code)
+                     : trimmed(qirhart::utf8(text)) + " (" + std::to_string(code) + ")";
       return std::to_string(code);
     }
     case hart::TypeKind::BitEnumerated: {
@@ -69,11 +71,13 @@ std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::V
     }
     case hart::TypeKind::PackedAscii:
     case hart::TypeKind::Date: return qirhart::utf8(std::get<host::WText>(value));
-    case hart::TypeKind::Float: return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, def.display_format)));
+    case hart::TypeKind::Float:
+      return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, def.display_format)));
     default: {
       // Whole numbers without a format of their own show whole, not in "%G"'s exponent form.
       std::wstring format = def.display_format;
-      if (format.empty() || format == L"%G" || format == L"G") return std::to_string(static_cast<long long>(host::to_double(value)));
+      if (format.empty() || format == L"%G" || format == L"G")
+        return std::to_string(static_cast<long long>(host::to_double(value)));
       return trimmed(qirhart::utf8(qirhart::runtime::format_value(value, format)));
     }
   }

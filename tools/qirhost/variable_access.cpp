@@ -7,7 +7,6 @@
 
 namespace qirhost {
 
-
 namespace {
 
 bool carries(const std::vector<hart::DataItemDef>& items, const std::wstring& variable) {
@@ -42,8 +41,10 @@ class IndexScope {
   }
   ~IndexScope() {
     if (variable_.empty()) return;
-    if (held_) values_.set(variable_, kept_);
-    else values_.erase(variable_);
+    if (held_)
+      values_.set(variable_, kept_);
+    else
+      values_.erase(variable_);
   }
 
  private:

@@ -49,8 +49,8 @@ std::optional<std::int32_t> TerminalUser::select(const host::WText& text, const 
 
 std::optional<host::Variant> TerminalUser::enter_value(const host::WText& text, const host::WText& variable,
                                                        const host::Variant& current, const host::WText& shown) {
-  out_ << utf8(text) << "\n" << utf8(variable) << " [" << utf8(shown)
-       << "] (3, 2.5 or \"text\"; empty keeps it; end of input aborts): ";
+  out_ << utf8(text) << "\n"
+       << utf8(variable) << " [" << utf8(shown) << "] (3, 2.5 or \"text\"; empty keeps it; end of input aborts): ";
   for (;;) {
     auto line = read_line();
     if (!line) return std::nullopt;

@@ -172,16 +172,16 @@ Json type_json(const host::Ptr<host::IVariableType>& type_object) {
 }
 
 Json variable_json(const Variable& v) {
-  return Json{{"label", text_json(v.label())},
-              {"help", text_json(v.help())},
-              {"unit", text_json(v.unit())},
-              {"class", flags_json(v.classes()->flags())},
-              {"handling",
-               Json{{"writable", flag_or(v.handling(), 0, true)}, {"readable", flag_or(v.handling(), 1, true)}}},
-              {"validity", v.validity() != host::kFalse},
-              {"edit_actions", ref_list_names(v.edit_actions(), true)},
-              {"read_actions", ref_list_names(v.read_actions(), true)},
-              {"type", type_json(v.type())}};
+  return Json{
+      {"label", text_json(v.label())},
+      {"help", text_json(v.help())},
+      {"unit", text_json(v.unit())},
+      {"class", flags_json(v.classes()->flags())},
+      {"handling", Json{{"writable", flag_or(v.handling(), 0, true)}, {"readable", flag_or(v.handling(), 1, true)}}},
+      {"validity", v.validity() != host::kFalse},
+      {"edit_actions", ref_list_names(v.edit_actions(), true)},
+      {"read_actions", ref_list_names(v.read_actions(), true)},
+      {"type", type_json(v.type())}};
 }
 
 Json data_items_json(const host::Ptr<host::IDataItemList>& list) {
@@ -358,9 +358,9 @@ Json dump_document(qirhart::Session& session) {
   document["command_list"] = ref_names(session.command_list()->refs());
   document["relation_list"] = ref_names(session.relation_list()->refs());
 
-  static constexpr std::int16_t kSections[] = {host::kVariableRef,         host::kCommandRef,          host::kMenuRef,
-                                               host::kMethodRef,           host::kRefreshRelationRef, host::kUnitRelationRef,
-                                               host::kArrayRef,            host::kCollectionRef};
+  static constexpr std::int16_t kSections[] = {host::kVariableRef, host::kCommandRef,         host::kMenuRef,
+                                               host::kMethodRef,   host::kRefreshRelationRef, host::kUnitRelationRef,
+                                               host::kArrayRef,    host::kCollectionRef};
   for (std::int16_t kind : kSections) {
     Json section = Json::object();
     for (const auto& item : session.items()) {
@@ -375,8 +375,6 @@ Json dump_document(qirhart::Session& session) {
   return document;
 }
 
-std::string dump_text(const Json& document) {
-  return document.dump(1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dump_text(const Json& document) { return document.dump(1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace qirhost
