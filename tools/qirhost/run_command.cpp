@@ -77,8 +77,8 @@ void check_offered(qirhart::Session& session, const host::WText& method) {
   if (!session.item(method, host::kMethodRef)) {
     throw UsageError("the component has no method named " + qirhart::utf8(method));
   }
-  auto view = qirhart::method_view(session, method);
-  if (view && !view->valid) {
+  auto state = qirhart::computed_state<qirhart::MethodState>(session, method, host::kMethodRef);
+  if (state && !state->valid) {
     throw UsageError("method " + qirhart::utf8(method) +
                      " is not available: it is not valid for the device's current values");
   }

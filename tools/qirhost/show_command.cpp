@@ -33,10 +33,10 @@ class Tree {
 
   void menu(const host::WText& name, int depth) {
     if (depth > kMaxDepth || !open_.insert(name).second) return;  // a menu inside itself
-    auto menu = qirhart::menu_view(device_.host(), name);
+    auto menu = qirhart::computed_state<qirhart::MenuState>(device_.host(), name, host::kMenuRef);
     std::cout << indent(depth) << "[" << label_of(menu ? menu->label : std::nullopt, name) << "]\n";
     if (menu) {
-      for (const auto& entry : menu->entries) item(entry, depth + 1);
+      for (const auto& entry : menu->items) item(entry, depth + 1);
     }
     open_.erase(name);
   }
@@ -44,30 +44,30 @@ class Tree {
  private:
   static std::string indent(int depth) { return std::string(2 * static_cast<std::size_t>(depth), ' '); }
 
-  void item(const qirhart::MenuEntryView& entry, int depth) {
-    const auto& ref = entry.ref;
-    if (!ref) {
+  void item(const qirhart::MenuItemState& entry, int depth) {
+    if (!entry.ref || !entry.ref->name || entry.ref->name->empty()) {
       std::cout << indent(depth) << "(empty entry)\n";
       return;
     }
-    auto flag = [&](std::int16_t index) { return entry.qualified(index); };
-    switch (ref->kind) {
-      case host::kMenuRef: return menu(ref->name, depth);
+    const host::WText& name = *entry.ref->name;
+    auto flag = [&](std::int16_t index) { return qirhart::qualified(entry, index); };
+    switch (entry.ref->kind.value_or(-1)) {
+      case host::kMenuRef: return menu(name, depth);
       case host::kMethodRef: {
-        auto method = qirhart::method_view(device_.host(), ref->name);
-        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, ref->name) << " (method "
-                  << qirhart::utf8(ref->name) << ")\n";
+        auto method = qirhart::computed_state<qirhart::MethodState>(device_.host(), name, host::kMethodRef);
+        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, name) << " (method "
+                  << qirhart::utf8(name) << ")\n";
         return;
       }
       case host::kVariableRef: {
-        Shown shown = display_.show(ref->name);
+        Shown shown = display_.show(name);
         std::string line = flag(0) ? ValueDisplay::line(shown)
                                    : (shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")") +
                                          (shown.valid ? "" : " [not valid]");
         std::cout << indent(depth) << line << (flag(1) ? " (read only)" : "") << "\n";
         return;
       }
-      default: std::cout << indent(depth) << qirhart::utf8(ref->name) << "\n";
+      default: std::cout << indent(depth) << qirhart::utf8(name) << "\n";
     }
   }
 

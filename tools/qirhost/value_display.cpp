@@ -21,9 +21,10 @@ ValueDisplay::ValueDisplay(DeviceSession& device) : device_(device) {
   qirhart::Session& session = device_.host();
   for (const auto& item : session.items()) {
     if (item.kind != host::kUnitRelationRef) continue;
-    auto relation = qirhart::unit_relation_view(session, item.name);
-    if (!relation || !relation->unit) continue;
-    for (const auto& dependent : relation->dependents) related_unit_.emplace(dependent, *relation->unit);
+    auto relation = qirhart::computed_state<qirhart::UnitRelationState>(session, item.name, host::kUnitRelationRef);
+    if (!relation || !relation->unit || relation->unit->empty()) continue;
+    for (const auto& dependent : relation->dependents)
+      if (dependent && !dependent->empty()) related_unit_.emplace(*dependent, *relation->unit);
   }
   auto parameters = qirhart::array_elements(session, L"variable_array");
   auto units = qirhart::array_elements(session, L"unit_array");
