@@ -31,3 +31,32 @@ qir_configure() {
   [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
   cmake -S . -B "$folder" "${generator[@]}" "$@"
 }
+
+# qir_run_test_programs FOLDER: runs every GoogleTest program of FOLDER/tests, two at a time, with the
+# environment ctest gives them; prints each program's result and the failing ones' output; fails if any
+# program fails.
+qir_run_test_programs() {
+  local folder=$1 logs
+  logs=$(mktemp -d)
+  export QIR_COMPONENT_DIR="$PWD/$folder/component"
+  find "$folder/tests" -maxdepth 1 -name 'test_*' -type f -executable -printf '%f\n' | sort |
+    xargs -P2 -I{} sh -c 'cd "$1/tests" && ./"$2" > "$3/$2.log" 2>&1; echo $? > "$3/$2.status"' _ "$folder" {} "$logs"
+  local failed=0 status program
+  if ! compgen -G "$logs/*.status" > /dev/null; then
+    echo "no test programs in $folder/tests" >&2
+    return 1
+  fi
+  for status in "$logs"/*.status; do
+    program=$(basename "$status" .status)
+    if [ "$(cat "$status")" -eq 0 ]; then
+      echo "$program: $(grep -E '^\[  PASSED  \]' "$logs/$program.log")"
+    else
+      echo "$program FAILED:"
+      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error' "$logs/$program.log" | head -40 || true
+      tail -40 "$logs/$program.log"
+      failed=1
+    fi
+  done
+  rm -rf "$logs"
+  return $failed
+}
