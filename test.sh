@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source .ci/packages.sh
-qir_ensure_packages
+qir_ensure_packages tshark
 
 qir_configure build
 cmake --build build -j2

@@ -4,6 +4,7 @@
 
 #include "hart/hart_ip_link.h"
 #include "hart/serial_link.h"
+#include "tools/qirhost/device_identity_check.h"
 #include "tools/qirhost/host_setup.h"
 
 namespace qirhost {
@@ -60,6 +61,8 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
     if (dynamic_cast<const UsageError*>(&error)) throw;
     throw UsageError(error.what());
   }
+  // Whose device it is, before anything device-specific goes out (a failure here is the device's).
+  check_device_identity(*channel_, *definitions_, host_->values());
 }
 
 DeviceSession::~DeviceSession() {

@@ -8,6 +8,7 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/device_identity_check.h"
 #include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
 #include "tools/qirhost/json/event_json.h"
@@ -96,7 +97,9 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   check_setting_names(*session, settings);
   device->attach(*session);
 
-  // What the host holds before it offers methods: the device's values, then the engineer's edits.
+  // What the host holds before it offers methods: the device's values, then the engineer's edits. A
+  // device of another type gets nothing but command 0.
+  check_device_identity(device->channel(), device->definitions(), session->values());
   upload(device->channel(), device->definitions(), session->values());
   for (const auto& setting : settings) session->values().set(setting.name, setting.value);
   check_offered(*session, method);

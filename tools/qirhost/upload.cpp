@@ -1,7 +1,6 @@
 #include "tools/qirhost/upload.h"
 
 #include <optional>
-#include <stdexcept>
 
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
@@ -42,12 +41,8 @@ UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions, 
     return answered;
   };
 
-  if (!read(hart::kReadUniqueIdentifier, "command 0")) {
-    throw std::runtime_error("the device does not answer on " + channel.link().describe() +
-                             (channel.last_error().empty() ? "" : ": " + channel.last_error()));
-  }
   for (int number : definitions.command_numbers()) {
-    if (number == hart::kReadUniqueIdentifier) continue;
+    if (number == hart::kReadUniqueIdentifier) continue;  // read when the session checked the identity
     auto command = definitions.command(number, values);
     if (!command) continue;
     const ReadShape shape = read_shape(*command);

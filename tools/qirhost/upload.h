@@ -17,7 +17,7 @@ struct UploadResult {
 
 // Sends every read command whose request carries nothing but an index, and each indexed read once for
 // every index its index variable offers (the index variable keeps the value it had). Replies go into
-// `values`. Throws std::runtime_error when the device does not answer its identification (command 0).
+// `values`. Command 0 is not among them: the session read it when it checked the device's identity.
 UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions, hart::ValueStore& values);
 
 }  // namespace qirhost

@@ -1,0 +1,77 @@
+#include "tools/qirhost/device_identity_check.h"
+
+#include <cstdio>
+#include <string>
+
+#include "hart/universal_commands.h"
+#include "qirhart/text.h"
+
+namespace qirhost {
+namespace {
+
+// The one code an identity variable allows, with its text; the component describes one device type.
+struct Described {
+  int code = -1;
+  std::string text;
+};
+
+Described described(hart::Definitions& definitions, const hart::ValueStore& values, const wchar_t* variable) {
+  auto def = definitions.variable(variable, values);
+  if (!def || def->entries.size() != 1) throw std::runtime_error("the component describes no single device type");
+  return {def->entries.front().first, qirhart::utf8(def->entries.front().second)};
+}
+
+std::string company_name(hart::Definitions& definitions, const hart::ValueStore& values, int code) {
+  auto table = definitions.variable(L"company_identification_code", values);
+  if (!table) return {};
+  for (const auto& [value, text] : table->entries)
+    if (value == code) return qirhart::utf8(text);
+  return {};
+}
+
+std::string hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFFu);
+  return text;
+}
+
+std::string found_identity(const hart::DeviceIdentity& found, const Described& manufacturer,
+                           hart::Definitions& definitions, const hart::ValueStore& values) {
+  std::string text;
+  if (found.manufacturer_id) {
+    const std::string name = *found.manufacturer_id == manufacturer.code
+                                 ? manufacturer.text
+                                 : company_name(definitions, values, *found.manufacturer_id);
+    text = "manufacturer " + std::to_string(*found.manufacturer_id) + (name.empty() ? "" : " (" + name + ")");
+  } else {
+    text = "an unknown manufacturer";
+  }
+  if (found.expanded_device_type) return text + ", expanded device type " + hex4(*found.expanded_device_type);
+  return text + ", device type " + std::to_string(found.device_type.value_or(0));
+}
+
+}  // namespace
+
+hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
+                                           hart::ValueStore& values) {
+  const std::string where = channel.link().describe();
+  const auto outcome = channel.send(hart::kReadUniqueIdentifier, values);
+  if (!outcome.answered) {
+    throw std::runtime_error("the device on " + where + " does not answer command 0" +
+                             (channel.last_error().empty() ? "" : ": " + channel.last_error()));
+  }
+  const auto found = hart::read_identity(outcome.data);
+  if (!found) throw std::runtime_error("the device on " + where + " answered command 0 without its identity");
+  const Described manufacturer = described(definitions, values, L"manufacturer_id");
+  const Described type = described(definitions, values, L"device_type");
+  if (!found->is(manufacturer.code, type.code)) {
+    throw ForeignDevice("the device on " + where + " is of another type (" +
+                        found_identity(*found, manufacturer, definitions, values) + ", HART " +
+                        std::to_string(found->universal_revision) + "), not the " + manufacturer.text + " " +
+                        type.text + " (manufacturer " + std::to_string(manufacturer.code) + ", device type " +
+                        std::to_string(type.code) + ") this component describes; nothing device-specific was sent");
+  }
+  return *found;
+}
+
+}  // namespace qirhost
