@@ -14,9 +14,8 @@ void add_pcap_option(CLI::App& command, std::string& path) {
 }
 
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
-  command.add_option("--sim-delay", delays, "COMMAND=MS: the simulated device answers COMMAND that much later")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_repeatable_option(command, "--sim-delay", delays,
+                        "COMMAND=MS: the simulated device answers COMMAND that much later");
 }
 
 DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,

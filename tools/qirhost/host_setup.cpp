@@ -25,9 +25,8 @@ std::unique_ptr<qirhart::Session> open_session(const GlobalOptions& globals) {
 }
 
 void add_set_option(CLI::App& command, std::vector<std::string>& settings) {
-  command.add_option("--set", settings, "NAME=VALUE: 3 an integer, 2.5 a double, \"text\" a text, empty for no value")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_repeatable_option(command, "--set", settings,
+                        "NAME=VALUE: 3 an integer, 2.5 a double, \"text\" a text, empty for no value");
 }
 
 std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings) {

@@ -143,11 +143,8 @@ const SubcommandRegistrar run_registrar(
       auto options = std::make_shared<RunOptions>();
       command.add_option("METHOD", options->method, "the method's name, for example loop_test")->required();
       add_set_option(command, options->settings);
-      command
-          .add_option("--answer", options->answers,
-                      "the next selection (0-based option index) or value entry (3, 2.5, \"text\")")
-          ->expected(1)
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      add_repeatable_option(command, "--answer", options->answers,
+                            "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
       command.add_option("--lang", options->language, "language of the prompts: en, de, fr or kt");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");

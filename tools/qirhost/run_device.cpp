@@ -10,17 +10,11 @@ namespace qirhost {
 
 void add_device_options(CLI::App& command, DeviceOptions& options) {
   command.add_option("--device", options.device, "sim (default), hart-ip://HOST:PORT or serial:/dev/TTY");
-  command.add_option("--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  command
-      .add_option("--sim-reply", options.sim_replies,
-                  "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  command.add_option("--sim-silent", options.sim_silent, "COMMAND: the simulated device does not answer it")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  add_repeatable_option(command, "--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device");
+  add_repeatable_option(command, "--sim-reply", options.sim_replies,
+                        "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes");
+  add_repeatable_option(command, "--sim-silent", options.sim_silent,
+                        "COMMAND: the simulated device does not answer it");
 }
 
 void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link) {

@@ -16,4 +16,12 @@ SubcommandRegistrar::SubcommandRegistrar(std::string name, std::string descripti
   registered().push_back({std::move(name), std::move(description), std::move(install)});
 }
 
+CLI::Option* add_repeatable_option(CLI::App& command, const std::string& name, std::vector<std::string>& values,
+                                   const std::string& description) {
+  return command.add_option(name, values, description)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 }  // namespace qirhost

@@ -39,6 +39,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An option that may be given many times, each time with exactly one value: it never takes the
+// positional arguments that follow it (`--sim-set a=1 flow_value` sets one value and reads flow_value).
+CLI::Option* add_repeatable_option(CLI::App& command, const std::string& name, std::vector<std::string>& values,
+                                   const std::string& description);
+
 inline constexpr int kExitFailure = 1;  // the host or the component failed while running
 inline constexpr int kExitUsage = 2;    // bad input
 
