@@ -35,25 +35,9 @@ std::string hex4(int value) {
   return text;
 }
 
-std::string found_identity(const hart::DeviceIdentity& found, const Described& manufacturer,
-                           hart::Definitions& definitions, const hart::ValueStore& values) {
-  std::string text;
-  if (found.manufacturer_id) {
-    const std::string name = *found.manufacturer_id == manufacturer.code
-                                 ? manufacturer.text
-                                 : company_name(definitions, values, *found.manufacturer_id);
-    text = "manufacturer " + std::to_string(*found.manufacturer_id) + (name.empty() ? "" : " (" + name + ")");
-  } else {
-    text = "an unknown manufacturer";
-  }
-  if (found.expanded_device_type) return text + ", expanded device type " + hex4(*found.expanded_device_type);
-  return text + ", device type " + std::to_string(found.device_type.value_or(0));
-}
-
 }  // namespace
 
-hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
-                                           hart::ValueStore& values) {
+hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values) {
   const std::string where = channel.link().describe();
   const auto outcome = channel.send(hart::kReadUniqueIdentifier, values);
   if (!outcome.answered) {
@@ -62,16 +46,44 @@ hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Def
   }
   const auto found = hart::read_identity(outcome.data);
   if (!found) throw std::runtime_error("the device on " + where + " answered command 0 without its identity");
+  return *found;
+}
+
+bool described_by_component(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
+                            const hart::ValueStore& values) {
+  return identity.is(described(definitions, values, L"manufacturer_id").code,
+                     described(definitions, values, L"device_type").code);
+}
+
+std::string identity_text(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
+                          const hart::ValueStore& values) {
   const Described manufacturer = described(definitions, values, L"manufacturer_id");
-  const Described type = described(definitions, values, L"device_type");
-  if (!found->is(manufacturer.code, type.code)) {
-    throw ForeignDevice("the device on " + where + " is of another type (" +
-                        found_identity(*found, manufacturer, definitions, values) + ", HART " +
-                        std::to_string(found->universal_revision) + "), not the " + manufacturer.text + " " +
-                        type.text + " (manufacturer " + std::to_string(manufacturer.code) + ", device type " +
+  std::string text;
+  if (identity.manufacturer_id) {
+    const std::string name = *identity.manufacturer_id == manufacturer.code
+                                 ? manufacturer.text
+                                 : company_name(definitions, values, *identity.manufacturer_id);
+    text = "manufacturer " + std::to_string(*identity.manufacturer_id) + (name.empty() ? "" : " (" + name + ")");
+  } else {
+    text = "an unknown manufacturer";
+  }
+  if (identity.expanded_device_type) return text + ", expanded device type " + hex4(*identity.expanded_device_type);
+  return text + ", device type " + std::to_string(identity.device_type.value_or(0));
+}
+
+hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
+                                           hart::ValueStore& values) {
+  const hart::DeviceIdentity found = read_device_identity(channel, values);
+  if (!described_by_component(found, definitions, values)) {
+    const Described manufacturer = described(definitions, values, L"manufacturer_id");
+    const Described type = described(definitions, values, L"device_type");
+    throw ForeignDevice("the device on " + channel.link().describe() + " is of another type (" +
+                        identity_text(found, definitions, values) + ", HART " +
+                        std::to_string(found.universal_revision) + "), not the " + manufacturer.text + " " + type.text +
+                        " (manufacturer " + std::to_string(manufacturer.code) + ", device type " +
                         std::to_string(type.code) + ") this component describes; nothing device-specific was sent");
   }
-  return *found;
+  return found;
 }
 
 }  // namespace qirhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 #include "hart/definitions.h"
 #include "hart/device_identity.h"
@@ -18,8 +19,21 @@ class ForeignDevice : public std::runtime_error {
 };
 
 // Sends command 0 and keeps what it answers in `values`. Throws std::runtime_error when the device does
-// not answer, and ForeignDevice, naming both identities, when its manufacturer or device type is not the
-// one the component's definitions allow.
+// not answer or its answer carries no identity.
+hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values);
+
+// Whether the device is the device type the component describes (the one manufacturer and device type
+// its identity variables allow).
+bool described_by_component(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
+                            const hart::ValueStore& values);
+
+// How a device is named in messages: manufacturer with its name from the component's company table,
+// device type or, for HART 7, expanded device type.
+std::string identity_text(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
+                          const hart::ValueStore& values);
+
+// read_device_identity, then ForeignDevice, naming both identities, for a device the component does not
+// describe.
 hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
                                            hart::ValueStore& values);
 

@@ -19,7 +19,7 @@ void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
 }
 
 DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
-                             const std::vector<std::string>& delays) {
+                             const std::vector<std::string>& delays, Accepted accepted) {
   const bool simulated = device.device == "sim";
   if (!simulated &&
       (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() || !delays.empty())) {
@@ -61,7 +61,8 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
     throw UsageError(error.what());
   }
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
-  check_device_identity(*channel_, *definitions_, host_->values());
+  identity_ = accepted == Accepted::kAnyDevice ? read_device_identity(*channel_, host_->values())
+                                               : check_device_identity(*channel_, *definitions_, host_->values());
 }
 
 DeviceSession::~DeviceSession() {

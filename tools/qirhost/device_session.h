@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "hart/device_identity.h"
 #include "hart/hart_channel.h"
 #include "hart/pcap.h"
 #include "qirhart/session.h"
@@ -21,11 +22,17 @@ void add_pcap_option(CLI::App& command, std::string& path);
 // later than the link's timeout counts as none).
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays);
 
+// Which devices a session goes on with after command 0: the device type the component describes (the
+// rest is refused with ForeignDevice), or any HART device (for what is universal, such as identify).
+enum class Accepted { kThisDeviceType, kAnyDevice };
+
 class DeviceSession {
  public:
-  // Throws UsageError for a bad option or a device that cannot be reached.
+  // Opens the link and reads the device's identity (command 0). Throws UsageError for a bad option or a
+  // device that cannot be reached, std::runtime_error for a device that does not answer, ForeignDevice
+  // for a device of another type unless any device is accepted.
   DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
-                const std::vector<std::string>& delays = {});
+                const std::vector<std::string>& delays = {}, Accepted accepted = Accepted::kThisDeviceType);
   ~DeviceSession();
 
   qirhart::Session& host() { return *host_; }
@@ -33,6 +40,7 @@ class DeviceSession {
   qirhart::SessionDefinitions& definitions() { return *definitions_; }
   hart::HartChannel& channel() { return *channel_; }
   std::string describe() const { return link_->describe(); }
+  const hart::DeviceIdentity& identity() const { return identity_; }
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
@@ -44,6 +52,7 @@ class DeviceSession {
   std::unique_ptr<qirhart::SessionDefinitions> definitions_;
   std::unique_ptr<hart::Codec> codec_;
   std::unique_ptr<hart::HartChannel> channel_;
+  hart::DeviceIdentity identity_;
 };
 
 }  // namespace qirhost

@@ -1,0 +1,62 @@
+// qirhost identify: whose device is on the line, for any HART device: its identity from command 0 and its
+// tag, descriptor and date from command 13 (both universal), and whether this component describes it.
+#include <cstdio>
+#include <iostream>
+
+#include "hart/universal_commands.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/device_identity_check.h"
+#include "tools/qirhost/device_session.h"
+
+namespace qirhost {
+namespace {
+
+struct IdentifyOptions {
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+};
+
+std::string text_value(const hart::ValueStore& values, const wchar_t* name) {
+  const host::Variant value = values.get(name);
+  return std::holds_alternative<host::WText>(value) ? qirhart::utf8(std::get<host::WText>(value)) : "";
+}
+
+int identify(const GlobalOptions& globals, const IdentifyOptions& options) {
+  DeviceSession device(globals, options.device, options.pcap, options.delays, Accepted::kAnyDevice);
+  const hart::DeviceIdentity& identity = device.identity();
+  auto& values = device.values();
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%06X", static_cast<unsigned>(identity.device_id));
+
+  std::cout << "device: " << device.describe() << "\n"
+            << "identity: " << identity_text(identity, device.definitions(), values) << "\n"
+            << "device id: " << identity.device_id << " (" << id << ")\n"
+            << "universal revision: " << identity.universal_revision << "\n"
+            << "device revision: " << identity.device_revision << "\n"
+            << "software revision: " << identity.software_revision << "\n";
+  const bool tagged = device.channel().send(hart::kReadTagDescriptorDate, values).answered;
+  if (tagged) {
+    std::cout << "tag: " << text_value(values, L"tag") << "\n"
+              << "descriptor: " << text_value(values, L"descriptor") << "\n"
+              << "date: " << text_value(values, L"date") << "\n";
+  } else {
+    std::cerr << "qirhost: the device did not answer command 13 (tag, descriptor, date)\n";
+  }
+  const bool ours = described_by_component(identity, device.definitions(), values);
+  std::cout << "described by this component: " << (ours ? "yes" : "no") << "\n";
+  return tagged ? 0 : kExitFailure;
+}
+
+const SubcommandRegistrar identify_registrar(
+    "identify", "show whose device is on the line (any HART device) and whether this component describes it",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<IdentifyOptions>();
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
+      return [&globals, options] { return identify(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost
