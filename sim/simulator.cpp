@@ -1,5 +1,7 @@
 #include "sim/simulator.h"
 
+#include <climits>
+#include <cmath>
 #include <stdexcept>
 
 #include "qirhart/text.h"
@@ -37,12 +39,22 @@ void Simulator::apply_set(const std::string& assignment) {
   auto parsed = qirhart::parse_assignment(assignment);
   if (!parsed) throw std::invalid_argument("bad device value \"" + assignment + "\" (NAME=VALUE)");
   host::Variant value = parsed->value;
+  auto def = definitions_->variable(parsed->name, session_->values());
+  if (!def) {
+    throw std::invalid_argument("the simulated device has no value named " + qirhart::utf8(parsed->name) + " (in \"" +
+                                assignment + "\")");
+  }
   // The device keeps a value in the form its type travels as.
-  if (auto def = definitions_->variable(parsed->name, session_->values()); def && host::is_number(value)) {
-    if (def->type.kind == hart::TypeKind::Float)
-      value = host::to_double(value);
-    else
-      value = static_cast<std::int32_t>(host::to_double(value));
+  if (host::is_number(value)) {
+    const double number = host::to_double(value);
+    if (def->type.kind == hart::TypeKind::Float) {
+      value = number;
+    } else if (!std::isfinite(number) || number < INT32_MIN || number > INT32_MAX) {
+      throw std::invalid_argument("device value \"" + assignment + "\" is no whole number " +
+                                  qirhart::utf8(parsed->name) + " can hold");
+    } else {
+      value = static_cast<std::int32_t>(number);
+    }
   }
   device_->set(parsed->name, value);
 }
