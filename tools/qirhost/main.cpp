@@ -1,11 +1,24 @@
 // qirhost: loads the device description component and serves the engineer (see the subcommands).
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/subcommands.h"
+
+namespace {
+
+// The component folder where the build put it relative to this program (beside it in the tree).
+std::string default_component_folder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return QIR_COMPONENT_BESIDE_PROGRAM;  // relative to the working folder: the best left
+  return (program.parent_path() / QIR_COMPONENT_BESIDE_PROGRAM).lexically_normal().string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace qirhost;
@@ -14,7 +27,7 @@ int main(int argc, char** argv) {
   app.fallthrough();
 
   GlobalOptions globals;
-  globals.component_folder = QIR_DEFAULT_COMPONENT_DIR;
+  globals.component_folder = default_component_folder();
   app.add_option("--component", globals.component_folder, "the folder holding QIRKAL_H7E520101.so");
 
   std::vector<const Subcommand*> offered;
