@@ -128,7 +128,7 @@ bool HartIpLink::connect(std::string& error) {
   if (connection_tap_) {
     asio::error_code ec;
     auto local = io_->socket.local_endpoint(ec);
-    connection_tap_(true, ec ? 0 : local.port());
+    connection_tap_(true, ec ? 0 : local.port(), options_.port);
   }
   return true;
 }
@@ -141,7 +141,7 @@ void HartIpLink::drop() {
   io_.reset();
   session_ = false;
   granted_ms_ = 0;
-  if (connection_tap_) connection_tap_(false, 0);
+  if (connection_tap_) connection_tap_(false, 0, options_.port);
 }
 
 std::optional<ip::Message> HartIpLink::request(std::uint8_t id, Bytes body, std::string& error) {

@@ -41,7 +41,7 @@ class HartIpLink : public Link {
   using Tap = std::function<void(bool from_client, ByteView message)>;
   void set_tap(Tap tap) { tap_ = std::move(tap); }
   // Called when a TCP connection opens (true) or closes (false), for a capture.
-  using ConnectionTap = std::function<void(bool open, std::uint16_t client_port)>;
+  using ConnectionTap = std::function<void(bool open, std::uint16_t client_port, std::uint16_t server_port)>;
   void set_connection_tap(ConnectionTap tap) { connection_tap_ = std::move(tap); }
 
  private:

@@ -108,7 +108,8 @@ TcpCapture::TcpCapture(PcapWriter& writer, std::uint16_t client_port, std::uint1
 
 void TcpCapture::segment(bool from_client, std::uint8_t flags, ByteView data) {
   std::uint32_t& seq = from_client ? client_seq_ : server_seq_;
-  std::uint32_t ack = from_client ? server_seq_ : client_seq_;
+  // A segment without the ACK flag (the opening SYN) acknowledges nothing: its field stays 0.
+  std::uint32_t ack = (flags & kAck) == 0 ? 0 : from_client ? server_seq_ : client_seq_;
   Bytes packet = from_client ? tcp_packet(client_port_, server_port_, seq, ack, flags, ip_id_++, data)
                              : tcp_packet(server_port_, client_port_, seq, ack, flags, ip_id_++, data);
   writer_.packet(std::chrono::system_clock::now(), packet);
@@ -137,9 +138,9 @@ void TcpCapture::close() {
 }
 
 HartIpCapture::HartIpCapture(PcapWriter& writer, HartIpLink& link) : writer_(writer) {
-  link.set_connection_tap([this](bool open, std::uint16_t port) {
+  link.set_connection_tap([this](bool open, std::uint16_t client_port, std::uint16_t server_port) {
     if (open) {
-      connection_ = std::make_unique<TcpCapture>(writer_, port ? port : next_port_++);
+      connection_ = std::make_unique<TcpCapture>(writer_, client_port ? client_port : next_port_++, server_port);
       connection_->open();
     } else if (connection_) {
       connection_->close();

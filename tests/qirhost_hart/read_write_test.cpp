@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/support/qirhost.h"
 
@@ -117,8 +118,29 @@ TEST(ReadWrite, CaptureOfAHartIpSessionDecodesInTshark) {
       (std::filesystem::temp_directory_path() / ("qir-read-" + std::to_string(getpid()) + ".pcap")).string();
   ProgramRun read = qirhost({"read", "flow_value", "--device", served.url, "--pcap", file});
   ASSERT_EQ(read.status, 0) << read.err;
-  ProgramRun decoded = run_program({"/usr/bin/tshark", "-r", file, "-V"}, 120);
+  // The capture keeps the server's own port, which tshark decodes as HART-IP when told so.
+  const std::string port = served.url.substr(served.url.rfind(':') + 1);
+  ProgramRun decoded = run_program({"/usr/bin/tshark", "-r", file, "-d", "tcp.port==" + port + ",hart_ip", "-V"}, 120);
+  ProgramRun segments = run_program({"/usr/bin/tshark", "-r", file, "-T", "fields", "-e", "tcp.dstport", "-e",
+                                     "tcp.srcport", "-e", "tcp.flags.syn", "-e", "tcp.flags.ack", "-e", "tcp.ack_raw"},
+                                    120);
   std::filesystem::remove(file);
+  // Every segment goes to or comes from the server's port; the opening SYN acknowledges nothing.
+  std::istringstream lines(segments.out);
+  int seen = 0;
+  for (std::string line; std::getline(lines, line); ++seen) {
+    std::istringstream fields(line);
+    std::string to, from, syn, ack, ack_number;
+    fields >> to >> from >> syn >> ack >> ack_number;
+    EXPECT_TRUE(to == port || from == port) << line;
+    if (seen == 0) {
+      EXPECT_EQ(to, port) << line;
+      EXPECT_EQ(syn, "1") << line;
+      EXPECT_EQ(ack, "0") << line;
+      EXPECT_EQ(ack_number, "0") << line;
+    }
+  }
+  EXPECT_GT(seen, 6);
   EXPECT_EQ(decoded.status, 0) << decoded.err;
   EXPECT_THAT(decoded.out, Not(HasSubstr("Malformed")));
   EXPECT_THAT(decoded.out, HasSubstr("Session Initiate Request"));

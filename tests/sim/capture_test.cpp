@@ -49,14 +49,17 @@ class CaptureTest : public SimTest {
     return sent;
   }
 
-  void expect_decoded(int messages) {
-    const std::string verbose = run("tshark -r " + file.string() + " -V");
+  // `port`: the server's port, which tshark takes for HART-IP when it is not the standard one.
+  void expect_decoded(int messages, std::uint16_t port = ip::kPort) {
+    const std::string tshark =
+        "tshark -r " + file.string() + (port == ip::kPort ? "" : " -d tcp.port==" + std::to_string(port) + ",hart_ip");
+    const std::string verbose = run(tshark + " -V");
     EXPECT_EQ(count(verbose, "Malformed"), 0) << verbose;
     EXPECT_EQ(count(verbose, "HART_IP Protocol,"), messages);
     // Every segment that carries data is HART-IP.
-    EXPECT_EQ(run("tshark -r " + file.string() + " -Y 'tcp.len > 0 && !hart_ip'"), "");
-    const std::string fields = run("tshark -r " + file.string() +
-                                   " -Y hart_ip.pt.command -T fields -e hart_ip.pt.command -e hart_ip.pt.checksum");
+    EXPECT_EQ(run(tshark + " -Y 'tcp.len > 0 && !hart_ip'"), "");
+    const std::string fields =
+        run(tshark + " -Y hart_ip.pt.command -T fields -e hart_ip.pt.command -e hart_ip.pt.checksum");
     EXPECT_NE(fields.find("34\t"), std::string::npos) << fields;
     EXPECT_NE(fields.find("144\t"), std::string::npos) << fields;
   }
@@ -82,8 +85,10 @@ TEST_F(CaptureTest, HartIpSessionDecodes) {
     link.close();
   }
   // Initiate, keep alive and close, each a request and its response, and every frame both ways.
-  expect_decoded(2 * (exchanged + 3));
-  const std::string ids = run("tshark -r " + file.string() + " -Y hart_ip -T fields -e hart_ip.message_id");
+  // The capture keeps the port the server really listened on.
+  expect_decoded(2 * (exchanged + 3), server.port());
+  const std::string ids = run("tshark -r " + file.string() + " -d tcp.port==" + std::to_string(server.port()) +
+                              ",hart_ip -Y hart_ip -T fields -e hart_ip.message_id");
   EXPECT_EQ(count(ids, "0\n"), 2);  // the session initiate and its response
 }
 

@@ -10,7 +10,7 @@
 namespace qirhost {
 
 void add_pcap_option(CLI::App& command, std::string& path) {
-  command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, HART-IP on TCP port 5094)");
+  command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, as HART-IP over TCP)");
 }
 
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
