@@ -33,7 +33,7 @@ const std::vector<Default>& factory_values() {
       {L"flow_lower_range_value", 0.0}, {L"flow_upper_range_value", 60.0}, {L"flow_range1_value", 60.0},
       {L"flow_range2_value", 30.0}, {L"flow_upper_sensor_limit", 120.0}, {L"flow_lower_sensor_limit", -120.0},
       {L"flow_minimum_span", 1.2}, {L"flow_damping_value", 1.0}, {L"low_flow_cutoff", 0.3},
-      {L"flow_sensor_serial_number", 0x00ABCD}, {L"transfer_function", 0}, {L"flow_alarm_select", 0},
+      {L"flow_sensor_serial_number", 0x00ABCD}, {L"transfer_function", 0}, {L"flow_alarm_select", 1},
       {L"current_range", 3}, {L"flow_alarm_type", 0}, {L"analog_simulation_select", 0},
       // Frequency and pulse output, relays, batching, display.
       {L"frequency_full_scale_value", 1000.0}, {L"frequency_upper_range_limit", 60.0}, {L"pulse_scaling", 1.0},

@@ -11,6 +11,17 @@ namespace sim {
 
 namespace {
 
+// The universal alarm selection code the device reports for its own alarm type: low -> 1 "Lo", high ->
+// 0 "Hi", hold (the output keeps its last value) -> 253 "Special", run (no alarm action) -> 251 "None".
+std::int32_t alarm_selection_code(int alarm_type) {
+  switch (alarm_type) {
+    case 0: return 1;
+    case 1: return 0;
+    case 2: return 253;
+    default: return 251;
+  }
+}
+
 // Fraction of the range the flow stands at: a slow swing with a faster ripple, between 0.05 and 0.85.
 double fraction_at(double t) {
   using std::numbers::pi;
@@ -106,6 +117,8 @@ void Device::update() {
   const double litres_per_volume = volume_unit_litres(whole(L"pulse_output_units"), barrel).value_or(1000.0);
   values_.set(L"flow_totalisator", state_.total_litres / litres_per_volume);
   values_.set(L"flow_range_status", whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
+
+  values_.set(L"flow_alarm_select", alarm_selection_code(whole(L"flow_alarm_type")));
 
   // Mirrors of the unit selections.
   values_.set(L"flow_unit_selected", values_.get(L"flow_units"));

@@ -316,5 +316,18 @@ TEST_F(SimTest, TagIdentifiesOnlyTheMatchingDevice) {
   EXPECT_FALSE(send(11).outcome.answered);
 }
 
+// The alarm selection code of command 15 follows the alarm type written through the parameter index map.
+TEST_F(SimTest, AlarmSelectionCodeFollowsTheAlarmType) {
+  const std::vector<std::pair<std::int32_t, double>> type_to_code = {{0, 1}, {1, 0}, {2, 253}, {3, 251}};
+  for (const auto& [type, code] : type_to_code) {
+    set(L"variable_array_index", std::int32_t{22});
+    ASSERT_EQ(rc(144), 0);  // the member's unit travels with it
+    set(L"flow_alarm_type", type);
+    ASSERT_EQ(rc(145), 0) << "alarm type " << type;
+    ASSERT_EQ(rc(15), 0);
+    EXPECT_EQ(number(L"flow_alarm_select"), code) << "alarm type " << type;
+  }
+}
+
 }  // namespace
 }  // namespace simtest
