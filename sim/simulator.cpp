@@ -35,10 +35,43 @@ Simulator::Simulator(const std::filesystem::path& component_folder, std::unique_
 
 Simulator::~Simulator() = default;
 
+namespace {
+
+// Values the simulated device computes, with what drives them: a value set from outside would be
+// overwritten at the next update, so setting one is refused with where to turn instead.
+struct Computed {
+  const wchar_t* name;
+  const char* driven_by;
+};
+constexpr Computed kComputed[] = {
+    {L"flow_value", "the simulated flow, the range values and flow_damping_value"},
+    {L"flow_percent_range", "the flow value and the range values"},
+    {L"flow_analog_value", "the percent of range, a fixed current or analog_simulation_select"},
+    {L"flow_digital_value", "the percent of range and frequency_full_scale_value"},
+    {L"flow_totalisator", "the flow over time"},
+    {L"flow_range_status", "flow_range_switch and flow_range1_value"},
+    {L"flow_unit_selected", "flow_units"},
+    {L"pulse_output_unit_selected", "pulse_output_units"},
+    {L"length_unit_selected", "length_units"},
+    {L"write_protect", "customer_code and code_entry"},
+    {L"flow_alarm_select", "flow_alarm_type"},
+    {L"device_status",
+     "the transmitter status bytes, a fixed current and a configuration change (set xmtr_specific_status_0 to _3)"},
+    {L"response_code", "each command's outcome (use --sim-reply)"},
+};
+
+}  // namespace
+
 void Simulator::apply_set(const std::string& assignment) {
   auto parsed = qirhart::parse_assignment(assignment);
   if (!parsed) throw std::invalid_argument("bad device value \"" + assignment + "\" (NAME=VALUE)");
   host::Variant value = parsed->value;
+  for (const auto& computed : kComputed) {
+    if (parsed->name == computed.name) {
+      throw std::invalid_argument("the simulated device computes " + qirhart::utf8(parsed->name) + " from " +
+                                  computed.driven_by + "; set those instead");
+    }
+  }
   auto def = definitions_->variable(parsed->name, session_->values());
   if (!def) {
     throw std::invalid_argument("the simulated device has no value named " + qirhart::utf8(parsed->name) + " (in \"" +

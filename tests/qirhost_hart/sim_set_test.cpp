@@ -40,7 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "is no whole number flow_units can hold"},
                       SimSetCase{"NegativeHugeCode",
                                  {"show", "--sim-set", "device_type=-1e12"},
-                                 "is no whole number device_type can hold"}),
+                                 "is no whole number device_type can hold"},
+                      // What the device computes would be overwritten at once: the message says what drives it.
+                      SimSetCase{"ComputedFlow",
+                                 {"read", "flow_value", "--sim-set", "flow_value=3"},
+                                 "the simulated device computes flow_value from the simulated flow"},
+                      SimSetCase{"ComputedStatus",
+                                 {"run", "loop_test", "--answer", "3", "--sim-set", "device_status=16"},
+                                 "computes device_status from the transmitter status bytes"}),
     [](const ::testing::TestParamInfo<SimSetCase>& info) { return info.param.name; });
 
 }  // namespace
