@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "hart/response_codes.h"
 #include "hart/status.h"
 #include "qirhart/text.h"
 
@@ -98,7 +99,8 @@ std::optional<Route> VariableAccess::find(const std::wstring& variable, bool wri
 std::string VariableAccess::response_text(int command, int code) {
   auto def = device_.definitions().command(command, device_.values());
   const hart::ResponseCodeDef* rc = def ? def->response(code) : nullptr;
-  return rc ? qirhart::utf8(rc->description) : "";
+  // A code the command does not describe still means what it means for every HART device.
+  return rc ? qirhart::utf8(rc->description) : std::string(hart::generic_response_meaning(code));
 }
 
 hart::Exchange VariableAccess::send(const Route& route) {
