@@ -1,6 +1,8 @@
 #include "sim/device.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 
 #include "hart/status.h"
 #include "sim/firmware.h"
@@ -30,6 +32,18 @@ void Device::set_silent(int command, bool silent) {
 void Device::set_delay(int command, std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   delays_[command] = delay;
+}
+
+void Device::force_status_bits(const WText& name, std::uint8_t bits) {
+  static const WText kStatusBytes[] = {L"device_status", L"xmtr_specific_status_0", L"xmtr_specific_status_1",
+                                       L"xmtr_specific_status_2", L"xmtr_specific_status_3"};
+  if (std::find(std::begin(kStatusBytes), std::end(kStatusBytes), name) == std::end(kStatusBytes)) {
+    throw std::invalid_argument("no status byte named " + std::string(name.begin(), name.end()) +
+                                " (device_status or xmtr_specific_status_0 to _3)");
+  }
+  std::lock_guard lock(mutex_);
+  forced_status_[name] |= bits;
+  update();
 }
 
 void Device::set(const WText& name, Variant value) {
@@ -195,6 +209,7 @@ std::uint8_t Device::status_byte() {
        {L"xmtr_specific_status_0", L"xmtr_specific_status_1", L"xmtr_specific_status_2", L"xmtr_specific_status_3"})
     if (host::to_double(values_.get(name)) != 0) status |= hart::kMoreStatus;
   if (state_.fixed_current) status |= hart::kCurrentFixed;
+  if (auto forced = forced_status_.find(L"device_status"); forced != forced_status_.end()) status |= forced->second;
   if (state_.saturated) status |= hart::kCurrentSaturated;
   double pv = host::to_double(values_.get(L"flow_value"));
   if (pv > host::to_double(values_.get(L"flow_upper_sensor_limit")) ||

@@ -45,6 +45,10 @@ class Device : public hart::FrameResponder {
   void set_silent(int command, bool silent = true);
   // Answers to `command` come this much later.
   void set_delay(int command, std::chrono::milliseconds delay);
+  // These bits of a status byte (`device_status` or `xmtr_specific_status_0` to `_3`) are on in everything
+  // the device reports from now on, whatever would otherwise drive them. Throws std::invalid_argument for
+  // another name.
+  void force_status_bits(const WText& name, std::uint8_t bits);
 
   // Device values, as a configuration tool or the device's own keypad changes them.
   void set(const WText& name, Variant value);
@@ -80,6 +84,7 @@ class Device : public hart::FrameResponder {
   std::map<int, std::deque<int>> forced_;
   std::set<int> silent_;
   std::map<int, std::chrono::milliseconds> delays_;
+  std::map<WText, std::uint8_t> forced_status_;
 
   // What the device keeps beside its values.
   struct State {

@@ -130,6 +130,9 @@ void Device::update() {
            (zero_return ? 0x01 : 0) | (simulation ? 0x02 : 0) | (whole(L"freq_simulation_select") != 0 ? 0x04 : 0));
   const int epd = whole(L"empty_pipe_control");
   set_bits(values_, L"xmtr_specific_status_3", 0x09, (state_.saturated ? 0x01 : 0) | (epd == 2 || epd == 3 ? 0x08 : 0));
+  for (const auto& [name, bits] : forced_status_) {
+    if (name != L"device_status") values_.set(name, static_cast<std::int32_t>(whole(name.c_str()) | bits));
+  }
 
   const int code = whole(L"code_entry"), customer = whole(L"customer_code");
   const bool locked = code == -1 || (customer != 0 && code != customer && code != kServiceCode);

@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -11,15 +12,22 @@ namespace sim {
 
 namespace {
 
-int parse_number(const std::string& text, const std::string& option) {
+// A number of 0 to 255, decimal, or hexadecimal after "0x" where `hex_allowed`.
+int parse_number(const std::string& text, const std::string& option, bool hex_allowed = false) {
+  const bool hex = hex_allowed && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0);
+  const std::string digits = hex ? text.substr(2) : text;
   std::size_t used = 0;
   int n = -1;
   try {
-    n = std::stoi(text, &used);
+    n = std::stoi(digits, &used, hex ? 16 : 10);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != text.size() || n < 0 || n > 255) throw std::invalid_argument("bad device option \"" + option + "\"");
+  if (digits.empty() || used != digits.size() || n < 0 || n > 255 ||
+      !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
+    throw std::invalid_argument("bad device option \"" + option + "\"" +
+                                (hex_allowed ? " (a number of 0 to 255, or 0x00 to 0xFF)" : ""));
+  }
   return n;
 }
 
@@ -56,7 +64,8 @@ constexpr Computed kComputed[] = {
     {L"write_protect", "customer_code and code_entry"},
     {L"flow_alarm_select", "flow_alarm_type"},
     {L"device_status",
-     "the transmitter status bytes, a fixed current and a configuration change (set xmtr_specific_status_0 to _3)"},
+     "the transmitter status bytes, a fixed current and a configuration change (force bits with --sim-status "
+     "device_status=BITS)"},
     {L"response_code", "each command's outcome (use --sim-reply)"},
 };
 
@@ -127,6 +136,15 @@ void Simulator::apply_delay(const std::string& option) {
     throw std::invalid_argument("bad device option \"" + option + "\" (delay of 0 to 60000 ms)");
   }
   device_->set_delay(command, std::chrono::milliseconds(ms));
+}
+
+void Simulator::apply_status(const std::string& option) {
+  auto equals = option.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    throw std::invalid_argument("bad device option \"" + option + "\" (NAME=BITS)");
+  }
+  const int bits = parse_number(option.substr(equals + 1), option, true);
+  device_->force_status_bits(qirhart::wide(option.substr(0, equals)), static_cast<std::uint8_t>(bits));
 }
 
 }  // namespace sim

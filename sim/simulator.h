@@ -29,6 +29,8 @@ class Simulator {
   void apply_silent(const std::string& option);
   // `COMMAND=MILLISECONDS`: answers to COMMAND come that much later.
   void apply_delay(const std::string& option);
+  // `NAME=BITS` (BITS decimal or 0x hexadecimal): those bits of the status byte NAME are on from now on.
+  void apply_status(const std::string& option);
 
  private:
   std::unique_ptr<Clock> clock_;

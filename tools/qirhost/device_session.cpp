@@ -21,17 +21,15 @@ void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
 DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
                              const std::vector<std::string>& delays, Accepted accepted) {
   const bool simulated = device.device == "sim";
-  if (!simulated &&
-      (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() || !delays.empty())) {
-    throw UsageError("--sim-set, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
+  if (!simulated && (device.has_sim_options() || !delays.empty())) {
+    throw UsageError(
+        "--sim-set, --sim-status, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
   }
   try {
     if (simulated) {
       simulator_ = std::make_unique<sim::Simulator>(globals.component_folder);
-      for (const auto& setting : device.sim_settings) simulator_->apply_set(setting);
-      for (const auto& reply : device.sim_replies) simulator_->apply_reply(reply);
-      for (const auto& silent : device.sim_silent) simulator_->apply_silent(silent);
-      for (const auto& delay : delays) simulator_->apply_delay(delay);
+      set_up_simulated_values(*simulator_, device);
+      arm_simulated_faults(*simulator_, device, delays);
       link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
     } else if (auto ip = hart::parse_hart_ip_url(device.device)) {
       link_ = std::make_unique<hart::HartIpLink>(*ip);
@@ -53,7 +51,7 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
     host_ = open_session(globals);
     definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
     codec_ = std::make_unique<hart::Codec>(*definitions_);
-    channel_ = std::make_unique<hart::HartChannel>(*codec_, *used);
+    channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
   } catch (const std::invalid_argument& error) {
     throw UsageError(error.what());
   } catch (const std::runtime_error& error) {
@@ -61,8 +59,11 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
     throw UsageError(error.what());
   }
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
-  identity_ = accepted == Accepted::kAnyDevice ? read_device_identity(*channel_, host_->values())
-                                               : check_device_identity(*channel_, *definitions_, host_->values());
+  switch (accepted) {
+    case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values()); break;
+    case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values()); break;
+    case Accepted::kNoneYet: break;
+  }
 }
 
 DeviceSession::~DeviceSession() {

@@ -23,8 +23,9 @@ void add_pcap_option(CLI::App& command, std::string& path);
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays);
 
 // Which devices a session goes on with after command 0: the device type the component describes (the
-// rest is refused with ForeignDevice), or any HART device (for what is universal, such as identify).
-enum class Accepted { kThisDeviceType, kAnyDevice };
+// rest is refused with ForeignDevice), or any HART device (for what is universal, such as identify); or
+// no command 0 at all, for a caller that addresses the devices on the line itself (scan).
+enum class Accepted { kThisDeviceType, kAnyDevice, kNoneYet };
 
 class DeviceSession {
  public:
@@ -39,6 +40,9 @@ class DeviceSession {
   hart::ValueStore& values() { return host_->values(); }
   qirhart::SessionDefinitions& definitions() { return *definitions_; }
   hart::HartChannel& channel() { return *channel_; }
+  // The link and codec under the channel, for a caller that makes channels of its own.
+  hart::Link& link() { return capture_link_ ? static_cast<hart::Link&>(*capture_link_) : *link_; }
+  hart::Codec& codec() { return *codec_; }
   std::string describe() const { return link_->describe(); }
   const hart::DeviceIdentity& identity() const { return identity_; }
 

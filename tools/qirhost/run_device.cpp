@@ -10,17 +10,42 @@ namespace qirhost {
 
 void add_device_options(CLI::App& command, DeviceOptions& options) {
   command.add_option("--device", options.device, "sim (default), hart-ip://HOST:PORT or serial:/dev/TTY");
+  command.add_option("--address", options.address, "the device's polling address, 0 (default) to 63")
+      ->check(CLI::Range(0, 63));
   add_repeatable_option(command, "--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device");
+  add_repeatable_option(command, "--sim-status", options.sim_status,
+                        "NAME=BITS: these bits of device_status or xmtr_specific_status_0 to _3 stay on "
+                        "(BITS decimal or 0x hexadecimal)");
   add_repeatable_option(command, "--sim-reply", options.sim_replies,
                         "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes");
   add_repeatable_option(command, "--sim-silent", options.sim_silent,
                         "COMMAND: the simulated device does not answer it");
 }
 
-void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link) {
+void set_up_simulated_values(sim::Simulator& simulator, const DeviceOptions& options) {
+  try {
+    for (const auto& setting : options.sim_settings) simulator.apply_set(setting);
+    for (const auto& status : options.sim_status) simulator.apply_status(status);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  }
+}
+
+void arm_simulated_faults(sim::Simulator& simulator, const DeviceOptions& options,
+                          const std::vector<std::string>& delays) {
+  try {
+    for (const auto& reply : options.sim_replies) simulator.apply_reply(reply);
+    for (const auto& silent : options.sim_silent) simulator.apply_silent(silent);
+    for (const auto& delay : delays) simulator.apply_delay(delay);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  }
+}
+
+void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options) {
   definitions_ = std::make_unique<qirhart::SessionDefinitions>(host);
   codec_ = std::make_unique<hart::Codec>(*definitions_);
-  channel_ = std::make_unique<hart::HartChannel>(*codec_, link);
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, link, options);
 }
 
 namespace {
@@ -35,25 +60,14 @@ class SimulatedDevice final : public DeviceConnection {
       clock = std::move(manual);
     }
     simulator_ = std::make_unique<sim::Simulator>(globals.component_folder, std::move(clock));
-    try {
-      for (const auto& setting : options.sim_settings) simulator_->apply_set(setting);
-    } catch (const std::invalid_argument& error) {
-      throw UsageError(error.what());
-    }
+    set_up_simulated_values(*simulator_, options);
     link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
   }
 
-  void attach(qirhart::Session& host) override { attach_link(host, *link_); }
+  void attach(qirhart::Session& host) override { attach_link(host, *link_, options_.channel()); }
   std::string describe() const override { return link_->describe(); }
 
-  void arm_faults() override {
-    try {
-      for (const auto& reply : options_.sim_replies) simulator_->apply_reply(reply);
-      for (const auto& silent : options_.sim_silent) simulator_->apply_silent(silent);
-    } catch (const std::invalid_argument& error) {
-      throw UsageError(error.what());
-    }
-  }
+  void arm_faults() override { arm_simulated_faults(*simulator_, options_); }
 
   void let_time_pass(int seconds) override {
     if (clock_ && seconds > 0) clock_->advance(sim::Seconds(seconds));
@@ -68,12 +82,14 @@ class SimulatedDevice final : public DeviceConnection {
 
 class LinkedDevice final : public DeviceConnection {
  public:
-  explicit LinkedDevice(std::unique_ptr<hart::Link> link) : link_(std::move(link)) {}
-  void attach(qirhart::Session& host) override { attach_link(host, *link_); }
+  LinkedDevice(std::unique_ptr<hart::Link> link, hart::ChannelOptions channel)
+      : link_(std::move(link)), channel_(channel) {}
+  void attach(qirhart::Session& host) override { attach_link(host, *link_, channel_); }
   std::string describe() const override { return link_->describe(); }
 
  private:
   std::unique_ptr<hart::Link> link_;
+  hart::ChannelOptions channel_;
 };
 
 }  // namespace
@@ -81,15 +97,15 @@ class LinkedDevice final : public DeviceConnection {
 std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, const DeviceOptions& options,
                                                  bool scripted) {
   if (options.device == "sim") return std::make_unique<SimulatedDevice>(globals, options, scripted);
-  if (!options.sim_settings.empty() || !options.sim_replies.empty() || !options.sim_silent.empty()) {
-    throw UsageError("--sim-set, --sim-reply and --sim-silent are for the simulated device only");
+  if (options.has_sim_options()) {
+    throw UsageError("--sim-set, --sim-status, --sim-reply and --sim-silent are for the simulated device only");
   }
   try {
     if (auto ip = hart::parse_hart_ip_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<hart::HartIpLink>(*ip));
+      return std::make_unique<LinkedDevice>(std::make_unique<hart::HartIpLink>(*ip), options.channel());
     }
     if (auto serial = hart::parse_serial_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<hart::SerialLink>(*serial));
+      return std::make_unique<LinkedDevice>(std::make_unique<hart::SerialLink>(*serial), options.channel());
     }
   } catch (const std::runtime_error& error) {
     throw UsageError(error.what());

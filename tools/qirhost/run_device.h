@@ -8,18 +8,38 @@
 
 #include "hart/hart_channel.h"
 #include "qirhart/session_definitions.h"
+#include "sim/simulator.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
 
 struct DeviceOptions {
   std::string device = "sim";             // "sim", "hart-ip://HOST:PORT", "serial:/dev/ttyUSB0"
+  int address = 0;                        // --address: the polling address command 0 goes to
   std::vector<std::string> sim_settings;  // --sim-set NAME=VALUE
+  std::vector<std::string> sim_status;    // --sim-status NAME=BITS
   std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
   std::vector<std::string> sim_silent;    // --sim-silent COMMAND
+
+  bool has_sim_options() const {
+    return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty();
+  }
+  // How the channel addresses the device.
+  hart::ChannelOptions channel() const {
+    hart::ChannelOptions options;
+    options.polling_address = static_cast<std::uint8_t>(address);
+    return options;
+  }
 };
 
 void add_device_options(CLI::App& command, DeviceOptions& options);
+
+// The simulated device's own values and forced status bits (--sim-set, --sim-status), then, separately,
+// its faults (--sim-reply, --sim-silent and the delays): a method run arms the faults after its upload.
+// Throw UsageError for a malformed option.
+void set_up_simulated_values(sim::Simulator& simulator, const DeviceOptions& options);
+void arm_simulated_faults(sim::Simulator& simulator, const DeviceOptions& options,
+                          const std::vector<std::string>& delays = {});
 
 class DeviceConnection {
  public:
@@ -35,7 +55,7 @@ class DeviceConnection {
   virtual void let_time_pass(int /*seconds*/) {}
 
  protected:
-  void attach_link(qirhart::Session& host, hart::Link& link);
+  void attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options);
 
  private:
   std::unique_ptr<qirhart::SessionDefinitions> definitions_;

@@ -46,14 +46,8 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   if (options.device.device != "sim") throw UsageError("serve offers the simulated device only");
   auto server_opts = server_options(options.hart_ip);
   sim::Simulator simulator(globals.component_folder);
-  try {
-    for (const auto& setting : options.device.sim_settings) simulator.apply_set(setting);
-    for (const auto& reply : options.device.sim_replies) simulator.apply_reply(reply);
-    for (const auto& silent : options.device.sim_silent) simulator.apply_silent(silent);
-    for (const auto& delay : options.delays) simulator.apply_delay(delay);
-  } catch (const std::invalid_argument& error) {
-    throw UsageError(error.what());
-  }
+  set_up_simulated_values(simulator, options.device);
+  arm_simulated_faults(simulator, options.device, options.delays);
 
   hart::HartIpServer server(simulator.device(), server_opts);
   try {
