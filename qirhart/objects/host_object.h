@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct HostContext {
   Recorder recorder;
   hart::ValueStore values;
   int objects_created = 0;
+  // Values the component asked for that `values` did not hold, since the host last cleared this: what a
+  // host reads from the device before it trusts the attributes and validity the component computed.
+  std::set<host::WText> asked_missing;
 };
 using Context = std::shared_ptr<HostContext>;
 

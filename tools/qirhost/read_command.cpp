@@ -4,6 +4,7 @@
 
 #include "hart/status.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
 
@@ -41,6 +42,7 @@ int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
     const std::wstring name = qirhart::wide(typed);
     check_variable(device, name);
     try {
+      read_deciding_values(device, access, name);
       auto route = access.read_route(name);
       if (!route) throw UsageError("no command of the device reads " + typed);
       report_warning(access, access.send(*route), route->command);
