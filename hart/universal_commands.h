@@ -5,5 +5,6 @@ namespace hart {
 
 inline constexpr int kReadUniqueIdentifier = 0;    // identity: manufacturer, device type, revisions, device id
 inline constexpr int kReadTagDescriptorDate = 13;  // tag, descriptor, date
+inline constexpr int kReadLongTag = 20;            // HART 7: the long tag
 
 }  // namespace hart

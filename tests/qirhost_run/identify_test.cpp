@@ -44,6 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "yes"}),
     [](const ::testing::TestParamInfo<IdentifyCase>& info) { return info.param.name; });
 
+// A HART 7 device is asked for its long tag; one that does not give it is still identified.
+TEST(Identify, AHart7DeviceWithoutALongTagIsIdentifiedWithANote) {
+  const ProgramRun run = qirhost({"identify", "--sim-set", "universal_revision=7"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::Not(HasSubstr("long tag")));
+  EXPECT_THAT(run.err, HasSubstr("no long tag from the device (command 20): the device answered 64"));
+}
+
 TEST(Identify, AServedDeviceOfAnotherTypeIsIdentifiedButNotRead) {
   BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-set", "device_type=5"}), 90);
   const std::string url = server.read_line();

@@ -1,8 +1,10 @@
 // qirhost identify: whose device is on the line, for any HART device: its identity from command 0 and its
-// tag, descriptor and date from command 13 (both universal), and whether this component describes it.
+// tag, descriptor and date from command 13 (both universal), a HART 7 device's long tag (command 20), and
+// whether this component describes it.
 #include <cstdio>
 #include <iostream>
 
+#include "hart/long_tag.h"
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/device_identity_check.h"
@@ -42,6 +44,14 @@ int identify(const GlobalOptions& globals, const IdentifyOptions& options) {
               << "date: " << text_value(values, L"date") << "\n";
   } else {
     std::cerr << "qirhost: the device did not answer command 13 (tag, descriptor, date)\n";
+  }
+  if (identity.is_hart7()) {
+    const hart::LongTag long_tag = hart::read_long_tag(device.link(), device.channel().address());
+    if (long_tag.text) {
+      std::cout << "long tag: " << *long_tag.text << "\n";
+    } else {
+      std::cerr << "qirhost: no long tag from the device (command 20): " << long_tag.why << "\n";
+    }
   }
   const bool ours = described_by_component(identity, device.definitions(), values);
   std::cout << "described by this component: " << (ours ? "yes" : "no") << "\n";
