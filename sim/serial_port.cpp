@@ -1,5 +1,6 @@
 #include "sim/serial_port.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ SerialPortDevice::~SerialPortDevice() { stop(); }
 
 void SerialPortDevice::start() {
   stop_ = false;
+  // Writes that would block come back at once, so that a full line never holds the device thread.
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   thread_ = std::thread([this] { run(stop_); });
 }
 
@@ -49,14 +52,16 @@ void SerialPortDevice::answer(const hart::FrameResponder::Answer& answer) {
   // A late device: bounded, so a stop is never held up for long.
   if (answer.delay.count() > 0) std::this_thread::sleep_for(std::min(answer.delay, std::chrono::milliseconds(5000)));
   hart::Bytes bytes = hart::encode_frame(*answer.reply, device_.reply_preambles());
+  const auto deadline = std::chrono::steady_clock::now() + kReplyDeadline;
   std::size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && !stop_) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (std::chrono::steady_clock::now() >= deadline) return;  // nobody reads the line: the reply is lost
       pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      ::poll(&p, 1, 20);
     } else {
       return;
     }
@@ -66,16 +71,23 @@ void SerialPortDevice::answer(const hart::FrameResponder::Answer& answer) {
 void SerialPortDevice::run(const std::atomic<bool>& stop) {
   hart::FrameDecoder decoder;
   std::uint8_t chunk[256];
+  auto last_byte = std::chrono::steady_clock::now();
   while (!stop) {
     pollfd p{fd_, POLLIN, 0};
-    int ready = ::poll(&p, 1, 50);
-    if (ready <= 0) continue;
+    int ready = ::poll(&p, 1, static_cast<int>(kCharacterGap.count()));
+    if (ready <= 0) {
+      if (decoder.buffered() > 0 && std::chrono::steady_clock::now() - last_byte > kCharacterGap) decoder.reset();
+      continue;
+    }
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n <= 0) {
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no host on the line just now
       continue;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (decoder.buffered() > 0 && now - last_byte > kCharacterGap) decoder.reset();  // the frame broke off
+    last_byte = now;
     decoder.feed(hart::ByteView(chunk, static_cast<std::size_t>(n)));
     while (auto next = decoder.next()) {
       if (auto* frame = std::get_if<hart::Frame>(&*next))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -20,8 +21,17 @@ struct Pty {
 Pty open_pty();  // throws std::runtime_error
 void close_pty(Pty& pty);
 
+// The device's side of the line. A frame whose characters stop coming for longer than `kCharacterGap`
+// is dropped, and the device listens for the next one (a host that died mid-frame must not leave it deaf
+// until 255 more bytes arrived). A reply that the host does not take off the line within `kReplyDeadline`
+// is dropped too: the device thread never waits on a reader that does not read.
 class SerialPortDevice {
  public:
+  // The line allows one character time (9.2 ms at 1200 bit/s) between characters; a pseudo-terminal and
+  // the scheduler add their own delays, so the device waits a few character times more before it gives up.
+  static constexpr std::chrono::milliseconds kCharacterGap{50};
+  static constexpr std::chrono::milliseconds kReplyDeadline{2000};
+
   SerialPortDevice(hart::FrameResponder& device, int fd);
   ~SerialPortDevice();
 
