@@ -125,14 +125,25 @@ Device::Answer Device::answer(const Frame& request) {
     answer.reply = reply_frame(request, 64, std::nullopt);  // command not implemented
     return answer;
   }
-  if (forced && hart::is_error_code(*forced)) {
+  // An error or a communication error: the command is not carried out.
+  if (forced && (hart::is_error_code(*forced) || (*forced & hart::kCommError))) {
     answer.reply = reply_frame(request, *forced, std::nullopt);
     return answer;
   }
+  // A careful device changes nothing when it answers an error, whatever it had done of the command by the
+  // time it found the fault (an index taken, a value stored that it then cannot report).
+  const hart::ValueStore values_before = values_;
+  const State state_before = state_;
   Reply done = execute(*command, request.data());
   if (done.code < 0) return {};  // a request the device does not answer (command 11 for another tag)
   update();
   answer.reply = reply_frame(request, forced.value_or(done.code), done.layout);
+  if (hart::is_error_code(answer.reply->response_code())) {
+    values_ = values_before;
+    state_ = state_before;
+    state_.cold_start = false;  // this reply reported it
+    return answer;
+  }
   if (state_.reset_pending) reset();  // the reply goes out before the device restarts
   return answer;
 }
