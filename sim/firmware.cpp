@@ -127,6 +127,7 @@ int Firmware::write_range(Decoded& request) {
   const double factor = *given / *current;  // values in the given unit, kept in the current one
   const double upper = host::to_double(request.items[1].value) * factor;
   const double lower = host::to_double(request.items[2].value) * factor;
+  if (!std::isfinite(upper) || !std::isfinite(lower)) return listed(2);  // no range ends at NaN or infinity
   const double usl = number(L"flow_upper_sensor_limit"), lsl = number(L"flow_lower_sensor_limit");
   const bool upper_out = upper > usl || upper<lsl, lower_out = lower> usl || lower < lsl;
   if (upper_out && lower_out) return listed(13);

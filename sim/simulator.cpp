@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -29,6 +30,13 @@ int parse_number(const std::string& text, const std::string& option, bool hex_al
                                 (hex_allowed ? " (a number of 0 to 255, or 0x00 to 0xFF)" : ""));
   }
   return n;
+}
+
+// The whole numbers a variable of this type carries in its bytes (and the device keeps as 32-bit values).
+std::pair<long long, long long> whole_number_range(const hart::VarType& type) {
+  const int bits = 8 * std::clamp(type.size > 0 ? type.size : 4, 1, 4);
+  if (type.kind == hart::TypeKind::Integer) return {-(1LL << (bits - 1)), (1LL << (bits - 1)) - 1};
+  return {0, std::min<long long>((1LL << bits) - 1, INT32_MAX)};
 }
 
 }  // namespace
@@ -86,14 +94,19 @@ void Simulator::apply_set(const std::string& assignment) {
     throw std::invalid_argument("the simulated device has no value named " + qirhart::utf8(parsed->name) + " (in \"" +
                                 assignment + "\")");
   }
-  // The device keeps a value in the form its type travels as.
+  // The device keeps a value in the form its type travels as, and nothing its type cannot carry.
   if (host::is_number(value)) {
     const double number = host::to_double(value);
     if (def->type.kind == hart::TypeKind::Float) {
+      if (!std::isfinite(number)) {
+        throw std::invalid_argument("device value \"" + assignment + "\" is no finite number");
+      }
       value = number;
-    } else if (!std::isfinite(number) || number < INT32_MIN || number > INT32_MAX) {
+    } else if (auto [lowest, highest] = whole_number_range(def->type);
+               !std::isfinite(number) || number != std::floor(number) || number < lowest || number > highest) {
       throw std::invalid_argument("device value \"" + assignment + "\" is no whole number " +
-                                  qirhart::utf8(parsed->name) + " can hold");
+                                  qirhart::utf8(parsed->name) + " can hold (" + std::to_string(lowest) + " to " +
+                                  std::to_string(highest) + ")");
     } else {
       value = static_cast<std::int32_t>(number);
     }

@@ -41,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "is no whole number flow_units can hold"},
         SimSetCase{
             "NegativeHugeCode", {"show", "--sim-set", "device_type=-1e12"}, "is no whole number device_type can hold"},
+        SimSetCase{"CodeBeyondItsByte",
+                   {"read", "flow_value", "--sim-set", "flow_units=300"},
+                   "is no whole number flow_units can hold (0 to 255)"},
+        SimSetCase{"FractionForAWholeNumber",
+                   {"read", "flow_value", "--sim-set", "polling_address=2.5"},
+                   "is no whole number polling_address can hold"},
         // What the device computes would be overwritten at once: the message says what drives it.
         SimSetCase{"ComputedFlow",
                    {"read", "flow_value", "--sim-set", "flow_value=3"},

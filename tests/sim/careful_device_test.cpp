@@ -1,5 +1,7 @@
 // The simulated device changes nothing when it answers an error, and carries out nothing it answers with a
 // communication error: whatever it had taken of a request by the time it found the fault is undone.
+#include <cmath>
+
 #include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -56,6 +58,17 @@ TEST_F(CarefulDeviceTest, ACommunicationErrorCarriesOutNothing) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->response_code(), 0x88);
   EXPECT_EQ(host::to_double(bench.device().get(L"flow_damping_value")), 1.0);
+}
+
+TEST_F(CarefulDeviceTest, ARangeEndingAtNaNOrInfinityIsRefused) {
+  for (double end : {std::nan(""), HUGE_VAL}) {
+    set(L"flow_units", std::int32_t{19});  // as the device holds it
+    set(L"flow_upper_range_value", end);
+    set(L"flow_lower_range_value", 0.0);
+    EXPECT_EQ(rc(35), 2);
+    EXPECT_EQ(host::to_double(bench.device().get(L"flow_upper_range_value")), 60.0);
+    EXPECT_TRUE(std::isfinite(host::to_double(bench.device().get(L"flow_value"))));
+  }
 }
 
 }  // namespace
