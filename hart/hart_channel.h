@@ -45,6 +45,8 @@ class HartChannel : public CommandChannel {
   Exchange run(int command, ValueStore& values);
   void identify(ValueStore& values);
   void learn_address(const Frame& reply);
+  // One sentence on why the exchange brought nothing usable, naming the endpoint.
+  std::string failure_text(int command, int tries, const LinkResult& last, const std::string& why) const;
 
   Codec& codec_;
   Link& link_;
