@@ -79,10 +79,11 @@ class TcpCarrier final : public Carrier {
     std::array<std::uint8_t, 512> chunk;
     for (;;) {
       if (auto next = decoder_.next()) {
-        if (auto* m = std::get_if<Message>(&*next)) return {*m};
-        return {std::nullopt, false, "it sent a message that cannot be read: " + std::get<StreamError>(*next).reason};
+        if (auto* m = std::get_if<Message>(&*next)) return {*m, false, {}, false};
+        return {std::nullopt, false, "it sent a message that cannot be read: " + std::get<StreamError>(*next).reason,
+                false};
       }
-      if (decoder_.broken()) return {std::nullopt, false, "its stream cannot be read any more"};
+      if (decoder_.broken()) return {std::nullopt, false, "its stream cannot be read any more", false};
       bool done = false;
       asio::error_code ec;
       std::size_t got = 0;
@@ -91,11 +92,11 @@ class TcpCarrier final : public Carrier {
         got = n;
         done = true;
       });
-      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}};
+      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}, false};
       if (ec == asio::error::eof || ec == asio::error::connection_reset) {
         return {std::nullopt, false, "it closed the connection", true};
       }
-      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message())};
+      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
       decoder_.feed(ByteView(chunk.data(), got));
     }
   }
@@ -177,17 +178,17 @@ class UdpCarrier final : public Carrier {
         got = n;
         done = true;
       });
-      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}};
+      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}, false};
       // An ICMP error a previous datagram brought back is not this answer.
       if (ec == asio::error::connection_refused) continue;
-      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message())};
+      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
       if (sender.address() != server_.address()) continue;
       StreamDecoder decoder;
       decoder.feed(ByteView(datagram_.data(), got));
       auto next = decoder.next();
       if (!next || std::holds_alternative<StreamError>(*next)) continue;  // not a whole message: lost, as on the wire
       server_.port(sender.port());
-      return {std::get<Message>(*next)};
+      return {std::get<Message>(*next), false, {}, false};
     }
   }
 

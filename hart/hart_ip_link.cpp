@@ -167,7 +167,7 @@ void HartIpLink::keep_alive_due() {
   std::lock_guard lock(mutex_);
   if (!session_) return;
   const auto due = last_activity_ + std::chrono::milliseconds(std::max<std::uint32_t>(granted_ms_ / 2, 1));
-  if (Clock::now() < due) return arm_keep_alive();  // a request went meanwhile
+  if (Clock::now() < due) return arm_keep_alive();  // requests went meanwhile: the session was not idle
   send_keep_alive();
 }
 
@@ -213,7 +213,6 @@ LinkResult HartIpLink::transact(const Frame& request_frame) {
                                  : "the HART-IP session with " + endpoint() + " broke: " + answer.error);
       continue;
     }
-    arm_keep_alive();
     const std::uint8_t status = answer.message->header.status;
     if (status == ip::kAccessRestricted) {
       lose_session("the HART-IP session with " + endpoint() + " was closed by the device");
