@@ -7,7 +7,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/support/qirhost.h"
+#include "tests/support/temp_folder.h"
 
 namespace qirtest {
 namespace {
@@ -71,6 +75,34 @@ INSTANTIATE_TEST_SUITE_P(Schemes, OverHartIp, ::testing::Values("hart-ip", "hart
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            return info.param == "hart-ip" ? std::string("Tcp") : std::string("Udp");
                          });
+
+// The device's side ends while a master reset waits for the device's answer to the reset: the run keeps to
+// its session, is told once that the device closed it, and takes the method's no-answer path (its abort
+// methods included) instead of opening another session.
+TEST(HartIpRun, SessionLostDuringAMethodIsReportedNotReplaced) {
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-delay", "42=1500"}), 90);
+  const std::string url = server.read_line();
+  ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
+  TempFolder folder;
+  const std::string errors = (folder.path() / "stderr").string();
+  std::string command = "exec";
+  for (const auto& arg : qirhost_command({"run", "flow_master_reset", "--transcript", "--device", url})) {
+    command += " '" + arg + "'";
+  }
+  BackgroundProgram run({"/bin/sh", "-c", command + " 2>'" + errors + "'"}, 60);
+  std::string transcript;
+  for (std::string line = run.read_line(); !line.empty(); line = run.read_line()) {
+    transcript += line + "\n";
+    // The warning before the reset: the reset goes next, and its answer comes late.
+    if (nlohmann::json::parse(line)["event"] == "acknowledge") server.stop();
+  }
+  EXPECT_EQ(run.stop(), 0);
+  EXPECT_THAT(story_without_log(transcript), ::testing::IsSupersetOf({"send 42 no answer", "end flow_master_reset"}));
+  std::ifstream told(errors);
+  const std::string said((std::istreambuf_iterator<char>(told)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "qirhost: the HART-IP session with " + url.substr(std::string("hart-ip://").size()) +
+                      " was closed by the device\n");
+}
 
 // A loopback TCP port just given up: nobody listens there.
 std::uint16_t unserved_tcp_port() {
