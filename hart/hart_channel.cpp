@@ -81,22 +81,26 @@ Exchange HartChannel::run(int command, ValueStore& values) {
 
   std::optional<Frame> comm_error;
   std::string why;
+  LinkResult got;
   for (int attempt = 0; attempt <= options_.retries; ++attempt) {
     ++ex.tries;
-    LinkResult got = link_.transact(request);
+    got = link_.transact(request);
+    if (got.failure == LinkFailure::kLink) break;  // the link tried what it could; the device never heard us
     if (!got.reply) {
-      why = got.error;
+      if (got.failure == LinkFailure::kDamaged) why = "damaged reply: " + got.error;
       continue;
     }
     const Frame& reply = *got.reply;
     if (reply.type != FrameType::Reply || reply.command != request.command ||
         !reply.address.same_device(request.address)) {
       why = "the reply does not answer this request (command " + std::to_string(reply.command) + ")";
+      got.failure = LinkFailure::kDamaged;
       continue;
     }
     if (reply.response_code() & kCommError) {
       comm_error = reply;
       why = "the device reported the communication error " + hex(reply.response_code());
+      got.failure = LinkFailure::kDamaged;
       continue;
     }
     comm_error.reset();
@@ -118,8 +122,23 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     // The device heard something but not the request: report its flags as the response code.
     ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}, {}};
   }
-  ex.error = "command " + std::to_string(command) + ": " + why;
+  ex.error = failure_text(command, ex.tries, got, why);
   return ex;
+}
+
+std::string HartChannel::failure_text(int command, int tries, const LinkResult& last, const std::string& why) const {
+  return exchange_failure(link_, command, tries, last, why);
+}
+
+std::string exchange_failure(const Link& link, int command, int tries, const LinkResult& last, const std::string& why) {
+  switch (last.failure) {
+    case LinkFailure::kLink: return last.error;
+    case LinkFailure::kSilent:
+      return "no answer from " + link.endpoint() + " to command " + std::to_string(command) + " after " +
+             std::to_string(tries) + (tries == 1 ? " try" : " tries") +
+             (last.error.empty() ? "" : " (" + last.error + ")");
+    default: return "command " + std::to_string(command) + " from " + link.endpoint() + ": " + why;
+  }
 }
 
 }  // namespace hart

@@ -45,6 +45,8 @@ class HartChannel : public CommandChannel {
   Exchange run(int command, ValueStore& values);
   void identify(ValueStore& values);
   void learn_address(const Frame& reply);
+  // One sentence on why the exchange brought nothing usable, naming the endpoint.
+  std::string failure_text(int command, int tries, const LinkResult& last, const std::string& why) const;
 
   Codec& codec_;
   Link& link_;
@@ -53,5 +55,9 @@ class HartChannel : public CommandChannel {
   bool identified_ = false;
   std::string last_error_;
 };
+
+// Why an exchange got nothing usable after `tries` tries, as one sentence naming the link's endpoint: the
+// link's own failure, silence, or `why` the last reply could not be used.
+std::string exchange_failure(const Link& link, int command, int tries, const LinkResult& last, const std::string& why);
 
 }  // namespace hart

@@ -1,234 +1,232 @@
 #include "hart/hart_ip_link.h"
 
-#include <asio.hpp>
 #include <regex>
+
+#include "hart/hart_ip_timer.h"
 
 namespace hart {
 
 using Clock = std::chrono::steady_clock;
 
 std::optional<HartIpOptions> parse_hart_ip_url(const std::string& url) {
-  static const std::regex form(R"(hart-ip://([^:/\s]+)(?::(\d{1,5}))?/?)");
+  static const std::regex form(R"(hart-ip(\+udp)?://([^:/\s]+)(?::(\d{1,5}))?/?)");
   std::smatch m;
   if (!std::regex_match(url, m, form)) return std::nullopt;
   HartIpOptions options;
-  options.host = m[1];
-  if (m[2].matched) {
-    int port = std::stoi(m[2]);
+  options.transport = m[1].matched ? ip::Transport::kUdp : ip::Transport::kTcp;
+  options.host = m[2];
+  if (m[3].matched) {
+    int port = std::stoi(m[3]);
     if (port < 1 || port > 65535) return std::nullopt;
     options.port = static_cast<std::uint16_t>(port);
   }
   return options;
 }
 
-// Blocking steps with a deadline, made of asynchronous operations run until they end or time runs out.
-struct HartIpLink::Io {
-  asio::io_context context;
-  asio::ip::tcp::socket socket{context};
-  ip::StreamDecoder decoder;
+HartIpLink::HartIpLink(HartIpOptions options)
+    : options_(std::move(options)),
+      keep_alive_timer_(std::make_unique<BackgroundTimer>([this] { keep_alive_due(); })) {}
 
-  // Runs the started operation until `done` or the deadline; cancels it at the deadline.
-  bool run(bool& done, Clock::time_point deadline) {
-    context.restart();
-    context.run_until(deadline);
-    if (!done) {
-      asio::error_code ignored;
-      socket.cancel(ignored);
-      context.restart();
-      context.run();
-    }
-    return done;
-  }
+HartIpLink::~HartIpLink() {
+  keep_alive_timer_.reset();  // no keep-alive may come while the session closes
+  close();
+}
 
-  bool connect(const std::string& host, std::uint16_t port, Clock::time_point deadline, std::string& error) {
-    asio::error_code ec;
-    asio::ip::tcp::resolver resolver(context);
-    auto endpoints = resolver.resolve(host, std::to_string(port), ec);
-    if (ec) {
-      error = "cannot resolve " + host + ": " + ec.message();
-      return false;
-    }
-    bool done = false;
-    asio::async_connect(socket, endpoints, [&](const asio::error_code& e, const auto&) {
-      ec = e;
-      done = true;
-    });
-    if (!run(done, deadline)) {
-      error = "no connection to " + host + ":" + std::to_string(port) + " in time";
-      return false;
-    }
-    if (ec) {
-      error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + ec.message();
-      return false;
-    }
-    socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    return true;
-  }
+std::string HartIpLink::describe() const {
+  return (options_.transport == ip::Transport::kUdp ? "hart-ip+udp://" : "hart-ip://") + endpoint();
+}
 
-  bool write(const Bytes& bytes, Clock::time_point deadline, std::string& error) {
-    bool done = false;
-    asio::error_code ec;
-    asio::async_write(socket, asio::buffer(bytes), [&](const asio::error_code& e, std::size_t) {
-      ec = e;
-      done = true;
-    });
-    if (!run(done, deadline) || ec) {
-      error = ec ? "sending failed: " + ec.message() : "sending timed out";
-      return false;
-    }
-    return true;
-  }
+std::string HartIpLink::endpoint() const { return options_.host + ":" + std::to_string(options_.port); }
 
-  // The next whole message from the stream.
-  std::optional<ip::Message> read(Clock::time_point deadline, std::string& error) {
-    std::array<std::uint8_t, 512> chunk;
-    for (;;) {
-      if (auto next = decoder.next()) {
-        if (auto* m = std::get_if<ip::Message>(&*next)) return *m;
-        error = "the server sent a message that cannot be read: " + std::get<ip::StreamError>(*next).reason;
-        return std::nullopt;
-      }
-      if (decoder.broken()) {
-        error = "the server's stream cannot be read any more";
-        return std::nullopt;
-      }
-      bool done = false;
-      asio::error_code ec;
-      std::size_t got = 0;
-      socket.async_read_some(asio::buffer(chunk), [&](const asio::error_code& e, std::size_t n) {
-        ec = e;
-        got = n;
-        done = true;
-      });
-      if (!run(done, deadline)) {
-        error = "no answer in time";
-        return std::nullopt;
-      }
-      if (ec) {
-        error = ec == asio::error::eof ? "the server closed the connection" : "receiving failed: " + ec.message();
-        return std::nullopt;
-      }
-      decoder.feed(ByteView(chunk.data(), got));
-    }
-  }
-};
+void HartIpLink::allow_new_session(bool allowed) {
+  std::lock_guard lock(mutex_);
+  new_session_allowed_ = allowed;
+}
 
-HartIpLink::HartIpLink(HartIpOptions options) : options_(std::move(options)) {}
-
-HartIpLink::~HartIpLink() { close(); }
-
-std::string HartIpLink::describe() const { return "hart-ip://" + options_.host + ":" + std::to_string(options_.port); }
+std::uint32_t HartIpLink::granted_inactivity_ms() const {
+  std::lock_guard lock(mutex_);
+  return granted_ms_;
+}
 
 bool HartIpLink::connect(std::string& error) {
-  io_ = std::make_unique<Io>();
-  if (!io_->connect(options_.host, options_.port, Clock::now() + options_.timeout, error)) {
-    io_.reset();
+  carrier_ = ip::make_carrier(options_.transport, options_.host, options_.port);
+  if (!carrier_->open(Clock::now() + options_.timeout, error)) {
+    carrier_.reset();
     return false;
   }
-  if (connection_tap_) {
-    asio::error_code ec;
-    auto local = io_->socket.local_endpoint(ec);
-    connection_tap_(true, ec ? 0 : local.port(), options_.port);
-  }
+  if (connection_tap_) connection_tap_(true, carrier_->local_port(), options_.port);
   return true;
 }
 
 void HartIpLink::drop() {
-  if (!io_) return;
-  asio::error_code ec;
-  io_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-  io_->socket.close(ec);
-  io_.reset();
+  if (keep_alive_timer_) keep_alive_timer_->cancel();
   session_ = false;
   granted_ms_ = 0;
+  if (!carrier_) return;
+  carrier_->close();
+  carrier_.reset();
   if (connection_tap_) connection_tap_(false, 0, options_.port);
 }
 
-std::optional<ip::Message> HartIpLink::request(std::uint8_t id, Bytes body, std::string& error) {
-  ip::Message out{{1, ip::kRequest, id, 0, ++sequence_, 0}, std::move(body)};
-  Bytes bytes = ip::encode(out);
-  const auto deadline = Clock::now() + options_.timeout;
-  if (!io_->write(bytes, deadline, error)) return std::nullopt;
-  if (tap_) tap_(true, bytes);
-  for (;;) {
-    auto in = io_->read(deadline, error);
-    if (!in) return std::nullopt;
-    if (tap_) tap_(false, ip::encode(*in));
-    // Publish messages (burst data) and answers to earlier, abandoned requests are passed over.
-    if (in->header.type != ip::kResponse && in->header.type != ip::kNak) continue;
-    if (in->header.sequence != out.header.sequence) continue;
-    if (in->header.type == ip::kNak) {
-      error = "the server refused the message (NAK)";
-      return std::nullopt;
+void HartIpLink::lose_session(const std::string& why) {
+  drop();
+  lost_ = why;
+}
+
+HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
+  // A session message over UDP is tried again when its answer is lost; each try has a number of its own,
+  // so that a late answer to an earlier try is not taken for the answer to this one.
+  const int tries =
+      options_.transport == ip::Transport::kUdp && id != ip::kTokenPassing ? 1 + options_.session_retries : 1;
+  Reply reply;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    ip::Message out{{1, ip::kRequest, id, 0, ++sequence_, 0}, body};
+    Bytes bytes = ip::encode(out);
+    const auto deadline = Clock::now() + options_.timeout;
+    if (!carrier_->send(bytes, deadline, reply.error)) return reply;
+    if (tap_) tap_(true, bytes);
+    for (;;) {
+      ip::Received in = carrier_->receive(deadline);
+      if (!in.message) {
+        reply.silent = in.timed_out;
+        reply.closed = in.closed;
+        reply.error = in.error;
+        break;
+      }
+      if (tap_) tap_(false, ip::encode(*in.message));
+      // Publish messages (burst data) and answers to earlier, abandoned requests are passed over.
+      const ip::Header& h = in.message->header;
+      if ((h.type != ip::kResponse && h.type != ip::kNak) || h.sequence != out.header.sequence) continue;
+      if (h.type == ip::kNak) {
+        reply.error = "it refused the message (NAK)";
+        return reply;
+      }
+      last_activity_ = Clock::now();
+      reply.message = std::move(in.message);
+      return reply;
     }
-    last_activity_ = Clock::now();
-    return in;
+    if (!reply.silent) return reply;
   }
+  return reply;
+}
+
+std::optional<std::string> HartIpLink::open_session() {
+  if (!lost_.empty()) {
+    if (!new_session_allowed_) return lost_;
+    if (notice_) notice_(lost_ + "; a new session is opened");
+    lost_.clear();
+  }
+  std::string error;
+  if (!carrier_ && !connect(error)) return error;
+  if (!initiate(error)) return error;
+  return std::nullopt;
 }
 
 bool HartIpLink::initiate(std::string& error) {
-  if (!io_ && !connect(error)) return false;
   ip::SessionInitiate asked{static_cast<std::uint8_t>(options_.primary_master ? 1 : 0), options_.inactivity_ms};
-  auto answer = request(ip::kSessionInitiate, ip::encode_body(asked), error);
-  if (!answer) {
+  Reply answer = request(ip::kSessionInitiate, ip::encode_body(asked));
+  const std::string where = endpoint();
+  if (!answer.message) {
+    if (answer.silent) {
+      const int tries = options_.transport == ip::Transport::kUdp ? 1 + options_.session_retries : 1;
+      error = "no answer from " + where + " to the HART-IP session initiate after " + std::to_string(tries) +
+              (tries == 1 ? " try" : " tries");
+    } else {
+      error = "no HART-IP session with " + where + ": " + answer.error;
+    }
     drop();
     return false;
   }
   // 0: the session exists; 8: it exists with the timer adjusted. Anything else refuses it.
-  if (answer->header.status != ip::kSuccess && answer->header.status != ip::kTimerAdjusted) {
-    error = "the server refused the session (status " + std::to_string(answer->header.status) + ")";
+  const std::uint8_t status = answer.message->header.status;
+  if (status != ip::kSuccess && status != ip::kTimerAdjusted) {
+    if (status == ip::kSessionsInUse) {
+      error = where + " has no room for another session";
+    } else if (status == ip::kVersionNotSupported) {
+      error = where + " refused the session: it does not speak HART-IP version 1";
+    } else {
+      error = where + " refused the session (HART-IP status " + std::to_string(status) + ")";
+    }
     drop();
     return false;
   }
-  auto granted = ip::parse_session_initiate(answer->body);
+  auto granted = ip::parse_session_initiate(answer.message->body);
   granted_ms_ = granted ? granted->inactivity_ms : options_.inactivity_ms;
   session_ = true;
+  arm_keep_alive();
   return true;
+}
+
+// Half the granted time leaves room for a keep-alive that must be tried again.
+void HartIpLink::arm_keep_alive() {
+  if (session_)
+    keep_alive_timer_->at(last_activity_ + std::chrono::milliseconds(std::max<std::uint32_t>(granted_ms_ / 2, 1)));
+}
+
+void HartIpLink::keep_alive_due() {
+  std::lock_guard lock(mutex_);
+  if (!session_) return;
+  const auto due = last_activity_ + std::chrono::milliseconds(std::max<std::uint32_t>(granted_ms_ / 2, 1));
+  if (Clock::now() < due) return arm_keep_alive();  // requests went meanwhile: the session was not idle
+  send_keep_alive();
+}
+
+bool HartIpLink::send_keep_alive() {
+  if (!session_) return false;
+  Reply answer = request(ip::kKeepAlive, {});
+  if (answer.message && answer.message->header.status == ip::kSuccess) {
+    arm_keep_alive();
+    return true;
+  }
+  if (answer.silent) {
+    lose_session("the HART-IP session with " + endpoint() + " was lost: no answer to its keep-alive");
+  } else {
+    lose_session("the HART-IP session with " + endpoint() + " was closed by the device");
+  }
+  return false;
 }
 
 bool HartIpLink::keep_alive() {
-  if (!session_) return false;
-  std::string error;
-  auto answer = request(ip::kKeepAlive, {}, error);
-  if (!answer || answer->header.status != ip::kSuccess) {
-    drop();
-    return false;
-  }
-  return true;
+  std::lock_guard lock(mutex_);
+  return send_keep_alive();
 }
 
 void HartIpLink::close() {
-  if (session_) {
-    std::string error;
-    request(ip::kSessionClose, {}, error);
-  }
+  std::lock_guard lock(mutex_);
+  if (session_) request(ip::kSessionClose, {});
   drop();
+  lost_.clear();
 }
 
 LinkResult HartIpLink::transact(const Frame& request_frame) {
-  std::string error;
-  // A session idle for half its inactivity time is kept alive first; one the server dropped is renewed.
-  if (session_ && Clock::now() - last_activity_ > std::chrono::milliseconds(granted_ms_ / 2)) keep_alive();
+  std::lock_guard lock(mutex_);
+  const Bytes frame = encode_frame(request_frame);
+  // A connection that broke, or a session the server forgot, is renewed once (unless the caller holds it).
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!session_ && !initiate(error)) return {std::nullopt, error};
-    auto answer = request(ip::kTokenPassing, encode_frame(request_frame), error);
-    if (!answer) {
-      if (error == "no answer in time") return {std::nullopt, "the device gave no answer in time"};
-      drop();  // the connection broke: renew the session once
+    if (!session_) {
+      if (auto failed = open_session()) return LinkResult::failed(*failed);
+    }
+    Reply answer = request(ip::kTokenPassing, frame);
+    if (answer.silent) return LinkResult::silent();
+    if (!answer.message) {
+      lose_session(answer.closed ? "the HART-IP session with " + endpoint() + " was closed by the device"
+                                 : "the HART-IP session with " + endpoint() + " broke: " + answer.error);
       continue;
     }
-    if (answer->header.status == ip::kAccessRestricted && attempt == 0) {
-      drop();  // the server no longer knows the session: start a new one
+    const std::uint8_t status = answer.message->header.status;
+    if (status == ip::kAccessRestricted) {
+      lose_session("the HART-IP session with " + endpoint() + " was closed by the device");
       continue;
     }
-    if (answer->header.status != ip::kSuccess) {
-      return {std::nullopt, "the server answered status " + std::to_string(answer->header.status)};
+    if (status != ip::kSuccess) {
+      return LinkResult::failed(endpoint() + " did not pass the frame on (HART-IP status " + std::to_string(status) +
+                                ")");
     }
-    auto parsed = parse_frame(answer->body);
-    if (auto* e = std::get_if<FrameError>(&parsed)) return {std::nullopt, "damaged reply: " + e->reason};
+    auto parsed = parse_frame(answer.message->body);
+    if (auto* e = std::get_if<FrameError>(&parsed)) return LinkResult::damaged(e->reason);
     return {std::get<Frame>(parsed), {}};
   }
-  return {std::nullopt, error};
+  return LinkResult::failed(lost_);
 }
 
 }  // namespace hart

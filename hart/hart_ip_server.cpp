@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 namespace hart {
@@ -11,6 +12,7 @@ namespace hart {
 namespace {
 
 using asio::ip::tcp;
+using asio::ip::udp;
 
 ip::Message response(const ip::Header& to, std::uint8_t status, Bytes body = {}) {
   return {{1, ip::kResponse, to.id, status, to.sequence, 0}, std::move(body)};
@@ -18,76 +20,101 @@ ip::Message response(const ip::Header& to, std::uint8_t status, Bytes body = {})
 
 }  // namespace
 
+// The clients' side of the server, named (not file-local) because the server's state holds its UDP peers.
+namespace serving {
+class UdpPeer;
+}
+
 struct HartIpServer::Impl {
   FrameResponder& device;
   HartIpServerOptions options;
   asio::io_context io;
-  tcp::acceptor acceptor{io};
+  asio::ip::tcp::acceptor acceptor{io};
+  asio::ip::udp::socket datagrams{io};
+  std::array<std::uint8_t, 65536> datagram{};
+  asio::ip::udp::endpoint sender;
+  std::map<asio::ip::udp::endpoint, std::shared_ptr<serving::UdpPeer>> udp_peers;
   asio::signal_set signals{io};
   std::atomic<int> sessions{0};
   Log log;
 
   Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
   void accept();
+  void receive_datagram();
+  void send_datagram(const asio::ip::udp::endpoint& to, Bytes bytes) {
+    auto held = std::make_shared<Bytes>(std::move(bytes));
+    datagrams.async_send_to(asio::buffer(*held), to, [held](const asio::error_code&, std::size_t) {});
+  }
+  void close_sockets() {
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    datagrams.close(ignored);
+  }
   void note(const std::string& line) {
     if (log) log(line);
   }
 };
 
-namespace {
+namespace serving {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+using asio::ip::tcp;
+using asio::ip::udp;
+
+// One client and its session, whatever carries its messages: the session's life, its inactivity timer,
+// and the device's answers in the order of the requests.
+class Peer : public std::enable_shared_from_this<Peer> {
  public:
-  Connection(HartIpServer::Impl& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), inactivity_(server.io), delay_(server.io) {}
+  explicit Peer(HartIpServer::Impl& server) : server_(server), inactivity_(server.io), delay_(server.io) {}
+  virtual ~Peer() = default;
 
-  void start() {
-    arm(server_.options.initiate_within);
-    read();
+  void start() { arm(server_.options.initiate_within); }
+
+ protected:
+  // The client's next message. While the device is late with an answer, what follows waits for it.
+  void receive(ip::Message message) {
+    held_.push_back(std::move(message));
+    drain();
   }
+  void send(const ip::Message& message) { transmit(ip::encode(message)); }
+  void nak(const ip::Header& to) { send({{1, ip::kNak, to.id, 0, to.sequence, 0}, {}}); }
+  // The client is done with: nothing more is taken from it.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    held_.clear();
+    hang_up();
+  }
+  // Ends the session and the timers; the carrier's own part is the subclass's.
+  void stop() {
+    finished_ = true;
+    end_session();
+    inactivity_.cancel();
+    delay_.cancel();
+  }
+  bool finished() const { return finished_; }
+
+  virtual void transmit(Bytes bytes) = 0;
+  // Lets the client go once what was sent to it has gone.
+  virtual void hang_up() = 0;
+
+  HartIpServer::Impl& server_;
 
  private:
+  void drain() {
+    while (!busy_ && !finished_ && !held_.empty()) {
+      ip::Message next = std::move(held_.front());
+      held_.pop_front();
+      handle(next);
+    }
+  }
+
   void arm(std::chrono::milliseconds after) {
     inactivity_.expires_after(after);
     inactivity_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
       if (ec) return;  // re-armed or closed
-      self->server_.note("closing an inactive connection");
-      self->close();
+      self->server_.note("closing an inactive session");
+      self->finish();
     });
-  }
-
-  void read() {
-    if (reading_ || closing_) return;
-    reading_ = true;
-    socket_.async_read_some(asio::buffer(chunk_),
-                            [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-                              self->reading_ = false;
-                              if (ec) {
-                                self->close();
-                                return;
-                              }
-                              self->decoder_.feed(ByteView(self->chunk_.data(), n));
-                              self->process();
-                            });
-  }
-
-  void process() {
-    while (!busy_ && !closing_) {
-      auto next = decoder_.next();
-      if (!next) break;
-      if (auto* error = std::get_if<ip::StreamError>(&*next)) {
-        server_.note(error->reason);
-        send({{1, ip::kNak, error->header.id, 0, error->header.sequence, 0}, {}});
-        if (error->fault == ip::StreamFault::BadLength) closing_ = true;
-        continue;
-      }
-      handle(std::get<ip::Message>(*next));
-    }
-    if (closing_) {
-      if (!writing_) close();
-      return;
-    }
-    if (!busy_) read();
   }
 
   void handle(const ip::Message& m) {
@@ -100,8 +127,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case ip::kSessionClose:
         end_session();
         send(response(h, ip::kSuccess));
-        closing_ = true;
-        return;
+        return finish();
       case ip::kKeepAlive: return send(response(h, session_ ? ip::kSuccess : ip::kAccessRestricted));
       case ip::kTokenPassing: return pass(m);
       default: return send(response(h, ip::kInvalidSelection));
@@ -116,8 +142,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (server_.sessions.fetch_add(1) >= server_.options.max_sessions) {
         server_.sessions.fetch_sub(1);
         send(response(m.header, ip::kSessionsInUse));
-        closing_ = true;
-        return;
+        return finish();
       }
       session_ = true;
     }
@@ -144,36 +169,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (!answer.reply) return;  // the device stays silent; so does the server
     ip::Message out = response(m.header, ip::kSuccess, encode_frame(*answer.reply));
-    if (answer.delay.count() <= 0) return send(std::move(out));
-    // A late device: hold the following messages until its answer went out.
+    if (answer.delay.count() <= 0) return send(out);
     busy_ = true;
     delay_.expires_after(answer.delay);
-    delay_.async_wait([self = shared_from_this(), out = std::move(out)](const asio::error_code& ec) mutable {
+    delay_.async_wait([self = shared_from_this(), out = std::move(out)](const asio::error_code& ec) {
       if (ec) return;
       self->busy_ = false;
-      self->send(std::move(out));
-      self->process();
+      self->send(out);
+      self->drain();
     });
-  }
-
-  void send(ip::Message message) {
-    queue_.push_back(ip::encode(message));
-    if (!writing_) write();
-  }
-
-  void write() {
-    writing_ = true;
-    asio::async_write(socket_, asio::buffer(queue_.front()),
-                      [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-                        self->writing_ = false;
-                        if (ec) {
-                          self->close();
-                          return;
-                        }
-                        self->queue_.pop_front();
-                        if (!self->queue_.empty()) return self->write();
-                        if (self->closing_) self->close();
-                      });
   }
 
   void end_session() {
@@ -181,43 +185,149 @@ class Connection : public std::enable_shared_from_this<Connection> {
     session_ = false;
   }
 
+  asio::steady_timer inactivity_;
+  asio::steady_timer delay_;
+  std::deque<ip::Message> held_;
+  std::uint32_t inactivity_ms_ = 0;
+  bool session_ = false;
+  bool busy_ = false;
+  bool finished_ = false;
+};
+
+// A client on a TCP connection: messages cut from the stream by their length.
+class Connection final : public Peer {
+ public:
+  Connection(HartIpServer::Impl& server, tcp::socket socket) : Peer(server), socket_(std::move(socket)) {}
+
+  void open() {
+    start();
+    read();
+  }
+
+ private:
+  std::shared_ptr<Connection> self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
+
+  void read() {
+    if (closing_) return;
+    socket_.async_read_some(asio::buffer(chunk_), [self = self()](const asio::error_code& ec, std::size_t n) {
+      if (ec) return self->close();
+      self->decoder_.feed(ByteView(self->chunk_.data(), n));
+      self->process();
+    });
+  }
+
+  void process() {
+    while (!closing_) {
+      auto next = decoder_.next();
+      if (!next) break;
+      if (auto* error = std::get_if<ip::StreamError>(&*next)) {
+        server_.note(error->reason);
+        nak(error->header);
+        if (error->fault == ip::StreamFault::BadLength) finish();
+        continue;
+      }
+      receive(std::get<ip::Message>(std::move(*next)));
+    }
+    read();
+  }
+
+  void transmit(Bytes bytes) override {
+    if (closed_) return;
+    queue_.push_back(std::move(bytes));
+    if (!writing_) write();
+  }
+
+  void hang_up() override {
+    closing_ = true;
+    if (!writing_) close();
+  }
+
+  void write() {
+    writing_ = true;
+    asio::async_write(socket_, asio::buffer(queue_.front()), [self = self()](const asio::error_code& ec, std::size_t) {
+      self->writing_ = false;
+      if (ec) return self->close();
+      self->queue_.pop_front();
+      if (!self->queue_.empty()) return self->write();
+      if (self->closing_) self->close();
+    });
+  }
+
   void close() {
     if (closed_) return;
     closed_ = true;
     closing_ = true;
-    end_session();
+    stop();
     asio::error_code ec;
-    inactivity_.cancel();
-    delay_.cancel();
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
   }
 
-  HartIpServer::Impl& server_;
   tcp::socket socket_;
-  asio::steady_timer inactivity_;
-  asio::steady_timer delay_;
   ip::StreamDecoder decoder_;
   std::array<std::uint8_t, 512> chunk_{};
   std::deque<Bytes> queue_;
-  std::uint32_t inactivity_ms_ = 0;
-  bool session_ = false;
-  bool reading_ = false;
   bool writing_ = false;
-  bool busy_ = false;
   bool closing_ = false;
   bool closed_ = false;
 };
 
-}  // namespace
+// A client over UDP, known by its address and port: each datagram holds its messages whole.
+class UdpPeer final : public Peer {
+ public:
+  UdpPeer(HartIpServer::Impl& server, udp::endpoint client) : Peer(server), client_(std::move(client)) {}
+
+  void take(ByteView datagram) {
+    ip::StreamDecoder decoder;
+    decoder.feed(datagram);
+    while (!finished()) {
+      auto next = decoder.next();
+      if (!next) break;
+      if (auto* error = std::get_if<ip::StreamError>(&*next)) {
+        server_.note(error->reason);
+        nak(error->header);
+        continue;
+      }
+      receive(std::get<ip::Message>(std::move(*next)));
+    }
+  }
+
+ private:
+  void transmit(Bytes bytes) override { server_.send_datagram(client_, std::move(bytes)); }
+
+  void hang_up() override {
+    stop();
+    server_.udp_peers.erase(client_);  // a later datagram from the client starts anew
+  }
+
+  udp::endpoint client_;
+};
+
+}  // namespace serving
 
 void HartIpServer::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
     if (ec) return;  // closed by stop()
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Connection>(*this, std::move(socket))->start();
+    std::make_shared<serving::Connection>(*this, std::move(socket))->open();
     accept();
+  });
+}
+
+void HartIpServer::Impl::receive_datagram() {
+  datagrams.async_receive_from(asio::buffer(datagram), sender, [this](const asio::error_code& ec, std::size_t n) {
+    if (ec == asio::error::operation_aborted || !datagrams.is_open()) return;  // closed by stop()
+    if (!ec) {
+      auto& peer = udp_peers[sender];
+      if (!peer) {
+        peer = std::make_shared<serving::UdpPeer>(*this, sender);
+        peer->start();
+      }
+      std::shared_ptr<serving::UdpPeer> held = peer;  // the peer may forget itself while it takes the datagram
+      held->take(ByteView(datagram.data(), n));
+    }
+    receive_datagram();
   });
 }
 
@@ -239,7 +349,16 @@ void HartIpServer::listen() {
     throw std::runtime_error("cannot listen on " + impl_->options.address + ":" + std::to_string(impl_->options.port) +
                              ": " + ec.message());
   }
+  // UDP on the port TCP got: one port serves both, as HART-IP devices do.
+  udp::endpoint datagram_endpoint(address, port());
+  impl_->datagrams.open(datagram_endpoint.protocol(), ec);
+  if (!ec) impl_->datagrams.bind(datagram_endpoint, ec);
+  if (ec) {
+    throw std::runtime_error("cannot receive UDP on " + impl_->options.address + ":" + std::to_string(port()) + ": " +
+                             ec.message());
+  }
   impl_->accept();
+  impl_->receive_datagram();
 }
 
 std::uint16_t HartIpServer::port() const {
@@ -256,8 +375,7 @@ void HartIpServer::start() {
 
 void HartIpServer::stop() {
   asio::post(impl_->io, [this] {
-    asio::error_code ec;
-    impl_->acceptor.close(ec);
+    impl_->close_sockets();
     impl_->io.stop();
   });
   if (thread_.joinable()) thread_.join();
@@ -268,8 +386,7 @@ void HartIpServer::stop_on_signals() {
   impl_->signals.add(SIGTERM);
   impl_->signals.async_wait([this](const asio::error_code& ec, int) {
     if (ec) return;
-    asio::error_code ignored;
-    impl_->acceptor.close(ignored);
+    impl_->close_sockets();
     impl_->io.stop();
   });
 }

@@ -1,6 +1,6 @@
-// A HART-IP server over TCP exposing one device (the simulated device): sessions with initiate, keep-alive
-// and close, an inactivity close, and error answers to malformed messages. It listens on loopback unless
-// told otherwise.
+// A HART-IP server over TCP and UDP (on one port number) exposing one device (the simulated device):
+// sessions with initiate, keep-alive and close, an inactivity close, and error answers to malformed
+// messages. It listens on loopback unless told otherwise.
 #pragma once
 
 #include <functional>
@@ -29,14 +29,16 @@ struct HartIpServerOptions {
 //   (or a token-passing message holding no frame), 16 for a message that needs a session first, 15 when
 //   every session is taken.
 // A message longer than ip::kMaxMessage is skipped unread and answered with a NAK; a length shorter than
-// the header leaves the stream unreadable: NAK, then the connection is closed. A damaged frame goes to the
+// the header leaves the stream unreadable: NAK, then the connection is closed (over UDP, the rest of that
+// datagram is dropped). A UDP client is known by its address and port; its session ends as a connection's
+// does (close, inactivity), and a datagram after that starts anew. A damaged frame goes to the
 // device, which answers it with a communication error where it can tell the frame was its own.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});
   ~HartIpServer();
 
-  // Binds and listens; throws std::runtime_error naming the address when it cannot.
+  // Binds and listens on TCP and UDP; throws std::runtime_error naming the address when it cannot.
   void listen();
   std::uint16_t port() const;
   // Serves until stop(); run() blocks, start() serves on a thread of its own.

@@ -9,9 +9,19 @@
 
 namespace hart {
 
+// Why a request got no usable reply: the device stayed silent (worth another try), its reply came damaged
+// (worth another try), or the link itself failed: no connection, no session, the session lost. A link failure
+// is a whole sentence naming the endpoint; the link has done what trying again could do.
+enum class LinkFailure { kNone, kSilent, kDamaged, kLink };
+
 struct LinkResult {
-  std::optional<Frame> reply;  // nothing: no usable reply (`error` says why)
-  std::string error;
+  std::optional<Frame> reply;  // nothing: no usable reply (`failure` and `error` say why)
+  std::string error;           // for kSilent, what little is known beyond the silence (may be empty)
+  LinkFailure failure = LinkFailure::kNone;
+
+  static LinkResult silent(std::string detail = {}) { return {std::nullopt, std::move(detail), LinkFailure::kSilent}; }
+  static LinkResult damaged(std::string reason) { return {std::nullopt, std::move(reason), LinkFailure::kDamaged}; }
+  static LinkResult failed(std::string sentence) { return {std::nullopt, std::move(sentence), LinkFailure::kLink}; }
 };
 
 class Link {
@@ -19,8 +29,13 @@ class Link {
   virtual ~Link() = default;
   // Sends one request frame and waits for the reply to it.
   virtual LinkResult transact(const Frame& request) = 0;
-  // "sim", "hart-ip://127.0.0.1:5094", "serial:/dev/ttyUSB0".
+  // "sim", "hart-ip://127.0.0.1:5094", "hart-ip+udp://127.0.0.1:5094", "serial:/dev/ttyUSB0".
   virtual std::string describe() const = 0;
+  // Whom the requests go to, as a message names it: "127.0.0.1:5094", "/dev/ttyUSB0".
+  virtual std::string endpoint() const { return describe(); }
+  // A link with sessions opens a new one on its own when the device lost the last, unless a caller (a method
+  // run, whose steps belong to one session) says the session must stay: then the loss is reported instead.
+  virtual void allow_new_session(bool /*allowed*/) {}
 };
 
 // A device that answers frames: the simulated device, behind any of the links.
@@ -46,11 +61,12 @@ class InProcessLink : public Link {
       : device_(device), timeout_(timeout) {}
   LinkResult transact(const Frame& request) override {
     auto answer = device_.answer(request);
-    if (!answer.reply) return {std::nullopt, "the device gave no answer"};
-    if (answer.delay > timeout_) return {std::nullopt, "the device answered too late"};
+    if (!answer.reply) return LinkResult::silent();
+    if (answer.delay > timeout_) return LinkResult::silent("it answered too late");
     return {std::move(answer.reply), {}};
   }
   std::string describe() const override { return "sim"; }
+  std::string endpoint() const override { return "the simulated device"; }
 
  private:
   FrameResponder& device_;

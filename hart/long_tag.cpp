@@ -1,6 +1,7 @@
 #include "hart/long_tag.h"
 
 #include "hart/encoding.h"
+#include "hart/hart_channel.h"
 #include "hart/response_codes.h"
 #include "hart/status.h"
 #include "hart/universal_commands.h"
@@ -37,10 +38,11 @@ LongTag read_long_tag(Link& link, const Address& address, int tries) {
   request.address = address;
   request.command = kReadLongTag;
   LongTag tag;
-  for (int attempt = 0; attempt < tries; ++attempt) {
+  for (int attempt = 1; attempt <= tries; ++attempt) {
     LinkResult got = link.transact(request);
     if (!got.reply) {
-      tag.why = got.error;
+      tag.why = exchange_failure(link, kReadLongTag, attempt, got, got.error);
+      if (got.failure == LinkFailure::kLink) return tag;
       continue;
     }
     const Frame& reply = *got.reply;

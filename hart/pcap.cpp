@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint8_t kFin = 0x01, kSyn = 0x02, kPsh = 0x08, kAck = 0x10;
 constexpr std::uint8_t kLoopback[4] = {127, 0, 0, 1};
+constexpr std::uint8_t kTcp = 6, kUdp = 17;
 
 void le32(Bytes& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -25,6 +26,41 @@ std::uint16_t internet_checksum(ByteView bytes, std::uint32_t sum = 0) {
   if (bytes.size() % 2) sum += static_cast<std::uint32_t>(bytes.back() << 8);
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
   return static_cast<std::uint16_t>(~sum);
+}
+
+// The transport segment with its checksum set, in an IPv4 packet in an Ethernet frame.
+Bytes ip_packet(std::uint8_t protocol, std::uint16_t ip_id, Bytes segment) {
+  const std::size_t checksum_at = protocol == kTcp ? 16 : 6;
+  Bytes pseudo(kLoopback, kLoopback + 4);
+  pseudo.insert(pseudo.end(), kLoopback, kLoopback + 4);
+  pseudo.push_back(0);
+  pseudo.push_back(protocol);
+  put_unsigned(pseudo, static_cast<std::uint32_t>(segment.size()), 2);
+  pseudo.insert(pseudo.end(), segment.begin(), segment.end());
+  std::uint16_t sum = internet_checksum(pseudo);
+  if (protocol == kUdp && sum == 0) sum = 0xFFFF;  // 0 would say "no checksum"
+  segment[checksum_at] = static_cast<std::uint8_t>(sum >> 8);
+  segment[checksum_at + 1] = static_cast<std::uint8_t>(sum);
+
+  Bytes ip = {0x45, 0x00};
+  put_unsigned(ip, static_cast<std::uint32_t>(20 + segment.size()), 2);
+  put_unsigned(ip, ip_id, 2);
+  put_unsigned(ip, 0x4000, 2);  // don't fragment
+  ip.push_back(64);             // time to live
+  ip.push_back(protocol);
+  put_unsigned(ip, 0, 2);
+  ip.insert(ip.end(), kLoopback, kLoopback + 4);
+  ip.insert(ip.end(), kLoopback, kLoopback + 4);
+  std::uint16_t ip_sum = internet_checksum(ip);
+  ip[10] = static_cast<std::uint8_t>(ip_sum >> 8);
+  ip[11] = static_cast<std::uint8_t>(ip_sum);
+
+  Bytes frame(12, 0);  // both MAC addresses zero, as on loopback
+  frame.push_back(0x08);
+  frame.push_back(0x00);
+  frame.insert(frame.end(), ip.begin(), ip.end());
+  frame.insert(frame.end(), segment.begin(), segment.end());
+  return frame;
 }
 
 }  // namespace
@@ -72,35 +108,17 @@ Bytes tcp_packet(std::uint16_t from_port, std::uint16_t to_port, std::uint32_t s
   put_unsigned(tcp, 0, 2);      // checksum, below
   put_unsigned(tcp, 0, 2);      // urgent pointer
   tcp.insert(tcp.end(), data.begin(), data.end());
-  Bytes pseudo(kLoopback, kLoopback + 4);
-  pseudo.insert(pseudo.end(), kLoopback, kLoopback + 4);
-  pseudo.push_back(0);
-  pseudo.push_back(6);
-  put_unsigned(pseudo, static_cast<std::uint32_t>(tcp.size()), 2);
-  pseudo.insert(pseudo.end(), tcp.begin(), tcp.end());
-  std::uint16_t tcp_sum = internet_checksum(pseudo);
-  tcp[16] = static_cast<std::uint8_t>(tcp_sum >> 8);
-  tcp[17] = static_cast<std::uint8_t>(tcp_sum);
+  return ip_packet(kTcp, ip_id, std::move(tcp));
+}
 
-  Bytes ip = {0x45, 0x00};
-  put_unsigned(ip, static_cast<std::uint32_t>(20 + tcp.size()), 2);
-  put_unsigned(ip, ip_id, 2);
-  put_unsigned(ip, 0x4000, 2);  // don't fragment
-  ip.push_back(64);             // time to live
-  ip.push_back(6);              // TCP
-  put_unsigned(ip, 0, 2);
-  ip.insert(ip.end(), kLoopback, kLoopback + 4);
-  ip.insert(ip.end(), kLoopback, kLoopback + 4);
-  std::uint16_t ip_sum = internet_checksum(ip);
-  ip[10] = static_cast<std::uint8_t>(ip_sum >> 8);
-  ip[11] = static_cast<std::uint8_t>(ip_sum);
-
-  Bytes frame(12, 0);  // both MAC addresses zero, as on loopback
-  frame.push_back(0x08);
-  frame.push_back(0x00);
-  frame.insert(frame.end(), ip.begin(), ip.end());
-  frame.insert(frame.end(), tcp.begin(), tcp.end());
-  return frame;
+Bytes udp_packet(std::uint16_t from_port, std::uint16_t to_port, std::uint16_t ip_id, ByteView data) {
+  Bytes udp;
+  put_unsigned(udp, from_port, 2);
+  put_unsigned(udp, to_port, 2);
+  put_unsigned(udp, static_cast<std::uint32_t>(8 + data.size()), 2);
+  put_unsigned(udp, 0, 2);  // checksum, below
+  udp.insert(udp.end(), data.begin(), data.end());
+  return ip_packet(kUdp, ip_id, std::move(udp));
 }
 
 TcpCapture::TcpCapture(PcapWriter& writer, std::uint16_t client_port, std::uint16_t server_port)
@@ -137,10 +155,25 @@ void TcpCapture::close() {
   segment(true, kAck, {});
 }
 
+UdpCapture::UdpCapture(PcapWriter& writer, std::uint16_t client_port, std::uint16_t server_port)
+    : writer_(writer), client_port_(client_port), server_port_(server_port) {}
+
+void UdpCapture::send(bool from_client, ByteView data) {
+  writer_.packet(std::chrono::system_clock::now(), from_client
+                                                       ? udp_packet(client_port_, server_port_, ip_id_++, data)
+                                                       : udp_packet(server_port_, client_port_, ip_id_++, data));
+}
+
 HartIpCapture::HartIpCapture(PcapWriter& writer, HartIpLink& link) : writer_(writer) {
-  link.set_connection_tap([this](bool open, std::uint16_t client_port, std::uint16_t server_port) {
+  const bool udp = link.transport() == ip::Transport::kUdp;
+  link.set_connection_tap([this, udp](bool open, std::uint16_t client_port, std::uint16_t server_port) {
     if (open) {
-      connection_ = std::make_unique<TcpCapture>(writer_, client_port ? client_port : next_port_++, server_port);
+      const std::uint16_t port = client_port ? client_port : next_port_++;
+      if (udp) {
+        connection_ = std::make_unique<UdpCapture>(writer_, port, server_port);
+      } else {
+        connection_ = std::make_unique<TcpCapture>(writer_, port, server_port);
+      }
       connection_->open();
     } else if (connection_) {
       connection_->close();

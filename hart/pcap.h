@@ -1,5 +1,6 @@
 // A capture file of a session's HART traffic, in the classic pcap format: each HART-IP message as a TCP
-// segment between 127.0.0.1 ports, the server on port 5094, so that capture tools decode it. Traffic of
+// segment (or, for a session over UDP, a datagram) between 127.0.0.1 ports, the server on its own port, so
+// that capture tools decode it. Traffic of
 // the other links (in process, serial) is written as the HART-IP token-passing messages that would carry
 // the same frames.
 #pragma once
@@ -29,14 +30,23 @@ class PcapWriter {
   std::FILE* file_ = nullptr;
 };
 
+// The messages between one client port and the server's port, as the capture records them.
+class MessageCapture {
+ public:
+  virtual ~MessageCapture() = default;
+  virtual void open() = 0;
+  virtual void send(bool from_client, ByteView data) = 0;
+  virtual void close() = 0;
+};
+
 // One TCP connection in the capture: handshake, data both ways with sequence and acknowledgement numbers,
 // and the closing exchange.
-class TcpCapture {
+class TcpCapture final : public MessageCapture {
  public:
   TcpCapture(PcapWriter& writer, std::uint16_t client_port, std::uint16_t server_port = ip::kPort);
-  void open();
-  void send(bool from_client, ByteView data);
-  void close();
+  void open() override;
+  void send(bool from_client, ByteView data) override;
+  void close() override;
   bool is_open() const { return open_; }
 
  private:
@@ -49,18 +59,34 @@ class TcpCapture {
   bool open_ = false;
 };
 
+// One datagram per message: UDP has no connection to open or close.
+class UdpCapture final : public MessageCapture {
+ public:
+  UdpCapture(PcapWriter& writer, std::uint16_t client_port, std::uint16_t server_port = ip::kPort);
+  void open() override {}
+  void send(bool from_client, ByteView data) override;
+  void close() override {}
+
+ private:
+  PcapWriter& writer_;
+  std::uint16_t client_port_, server_port_;
+  std::uint16_t ip_id_ = 1;
+};
+
 // The Ethernet, IPv4 and TCP headers (with correct checksums) around `data`, from 127.0.0.1 to 127.0.0.1.
 Bytes tcp_packet(std::uint16_t from_port, std::uint16_t to_port, std::uint32_t seq, std::uint32_t ack,
                  std::uint8_t flags, std::uint16_t ip_id, ByteView data);
+// The same with a UDP header.
+Bytes udp_packet(std::uint16_t from_port, std::uint16_t to_port, std::uint16_t ip_id, ByteView data);
 
-// Records a HART-IP link's messages and connections.
+// Records a HART-IP link's messages and connections, over the link's own transport.
 class HartIpCapture {
  public:
   HartIpCapture(PcapWriter& writer, HartIpLink& link);
 
  private:
   PcapWriter& writer_;
-  std::unique_ptr<TcpCapture> connection_;
+  std::unique_ptr<MessageCapture> connection_;
   std::uint16_t next_port_ = 50000;
 };
 
@@ -72,6 +98,8 @@ class CaptureLink : public Link {
   ~CaptureLink() override;
   LinkResult transact(const Frame& request) override;
   std::string describe() const override { return inner_.describe(); }
+  std::string endpoint() const override { return inner_.endpoint(); }
+  void allow_new_session(bool allowed) override { inner_.allow_new_session(allowed); }
 
  private:
   Link& inner_;

@@ -86,7 +86,7 @@ LinkResult SerialLink::transact(const Frame& request) {
   ::tcflush(fd_, TCIFLUSH);  // whatever was on the line before belongs to no answer of ours
   const auto deadline = Clock::now() + options_.timeout;
   if (!write_all(fd_, encode_frame(request, options_.preambles), deadline)) {
-    return {std::nullopt, "cannot send on " + options_.path + ": " + std::strerror(errno)};
+    return LinkResult::failed("cannot send on " + options_.path + ": " + std::strerror(errno));
   }
   FrameDecoder decoder;
   std::string damaged;
@@ -97,16 +97,16 @@ LinkResult SerialLink::transact(const Frame& request) {
         // Our own request echoed by the modem and other devices' bursts are not the answer.
         if (frame->type == FrameType::Reply && frame->command == request.command) return {*frame, {}};
       } else {
-        damaged = "damaged reply: " + std::get<FrameError>(*next).reason;
+        damaged = std::get<FrameError>(*next).reason;
       }
     }
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return {std::nullopt, damaged.empty() ? "the device gave no answer in time" : damaged};
+    if (ready <= 0) return damaged.empty() ? LinkResult::silent() : LinkResult::damaged(damaged);
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) return {std::nullopt, "the line " + options_.path + " closed"};
+    if (n <= 0) return LinkResult::failed("the line " + options_.path + " closed");
     decoder.feed(ByteView(chunk, static_cast<std::size_t>(n)));
   }
 }

@@ -31,6 +31,7 @@ class SerialLink : public Link {
 
   LinkResult transact(const Frame& request) override;
   std::string describe() const override { return "serial:" + options_.path; }
+  std::string endpoint() const override { return options_.path; }
 
  private:
   SerialOptions options_;

@@ -76,11 +76,11 @@ TEST_P(LongTagRefusal, SaysWhyThereIsNoLongTag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LongTagRefusal,
-    ::testing::Values(RefusalCase{"NotImplemented", 64, {}, "the device answered 64 \"Command not implemented\"", 1},
-                      RefusalCase{"Silent", std::nullopt, {}, "the device gave no answer", 2},
-                      RefusalCase{"ShortReply", 0, Bytes(10, 'A'), "the reply is shorter than a long tag", 1},
-                      RefusalCase{
-                          "CommunicationError", 0x88, {}, "the device reported the communication error 0x88", 2}),
+    ::testing::Values(
+        RefusalCase{"NotImplemented", 64, {}, "the device answered 64 \"Command not implemented\"", 1},
+        RefusalCase{"Silent", std::nullopt, {}, "no answer from the simulated device to command 20 after 2 tries", 2},
+        RefusalCase{"ShortReply", 0, Bytes(10, 'A'), "the reply is shorter than a long tag", 1},
+        RefusalCase{"CommunicationError", 0x88, {}, "the device reported the communication error 0x88", 2}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -64,11 +64,11 @@ const Refusal kRefusals[] = {
     {{"write", "tag=THIS TAG IS FAR TOO LONG"}, 2, "longer than the field's 8"},
     {{"write", "flow_damping_value=500"}, 1, "answered 3 \"Value was too high\""},
     {{"write", "flow_damping_value=2", "--sim-set", "customer_code=1234"}, 1, "\"In write protect mode\""},
-    {{"read", "flow_value", "--sim-silent", "1"}, 1, "gave no answer"},
+    {{"read", "flow_value", "--sim-silent", "1"}, 1, "no answer from the simulated device to command 1 after 4 tries"},
     {{"read", "flow_value", "--sim-delay", "1=5000"}, 1, "answered too late"},
     {{"read", "flow_value", "--sim-delay", "1=soon"}, 2, "bad device option"},
     {{"read", "flow_value", "--device", "hart-ip://127.0.0.1:1"}, 1, "cannot connect"},
-    {{"read", "flow_value", "--device", "serial:/dev/no-such-line"}, 2, "/dev/no-such-line"},
+    {{"read", "flow_value", "--device", "serial:/dev/no-such-line"}, 1, "cannot open /dev/no-such-line"},
     {{"read", "flow_value", "--device", "carrier-pigeon"}, 2, "unknown device"},
 };
 

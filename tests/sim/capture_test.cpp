@@ -50,14 +50,15 @@ class CaptureTest : public SimTest {
   }
 
   // `port`: the server's port, which tshark takes for HART-IP when it is not the standard one.
-  void expect_decoded(int messages, std::uint16_t port = ip::kPort) {
+  void expect_decoded(int messages, std::uint16_t port = ip::kPort, const std::string& transport = "tcp") {
     const std::string tshark =
-        "tshark -r " + file.string() + (port == ip::kPort ? "" : " -d tcp.port==" + std::to_string(port) + ",hart_ip");
+        "tshark -r " + file.string() +
+        (port == ip::kPort ? "" : " -d " + transport + ".port==" + std::to_string(port) + ",hart_ip");
     const std::string verbose = run(tshark + " -V");
     EXPECT_EQ(count(verbose, "Malformed"), 0) << verbose;
     EXPECT_EQ(count(verbose, "HART_IP Protocol,"), messages);
-    // Every segment that carries data is HART-IP.
-    EXPECT_EQ(run(tshark + " -Y 'tcp.len > 0 && !hart_ip'"), "");
+    // Every segment or datagram that carries data is HART-IP.
+    EXPECT_EQ(run(tshark + (transport == "tcp" ? " -Y 'tcp.len > 0 && !hart_ip'" : " -Y 'udp && !hart_ip'")), "");
     const std::string fields =
         run(tshark + " -Y hart_ip.pt.command -T fields -e hart_ip.pt.command -e hart_ip.pt.checksum");
     EXPECT_NE(fields.find("34\t"), std::string::npos) << fields;
@@ -92,6 +93,33 @@ TEST_F(CaptureTest, HartIpSessionDecodes) {
   EXPECT_EQ(count(ids, "0\n"), 2);  // the session initiate and its response
 }
 
+TEST_F(CaptureTest, HartIpSessionOverUdpDecodesAsDatagrams) {
+  if (!have_tshark()) GTEST_SKIP() << "tshark is not installed";
+  HartIpServerOptions options;
+  options.port = 0;
+  HartIpServer server(bench.device(), options);
+  server.listen();
+  server.start();
+  int exchanged = 0;
+  {
+    PcapWriter writer(file);
+    HartIpOptions client;
+    client.port = server.port();
+    client.transport = ip::Transport::kUdp;
+    HartIpLink link(client);
+    HartIpCapture capture(writer, link);
+    HartChannel channel(*bench.codec, link);
+    exchanged = converse(channel);
+    link.close();
+  }
+  // Initiate and close, each a request and its response, and every frame both ways: one datagram each.
+  expect_decoded(2 * (exchanged + 2), server.port(), "udp");
+  EXPECT_EQ(run("tshark -r " + file.string() + " -Y tcp"), "");
+  const std::string checksums =
+      run("tshark -r " + file.string() + " -o udp.check_checksum:TRUE -Y 'udp.checksum.status != 1'");
+  EXPECT_EQ(checksums, "");
+}
+
 TEST_F(CaptureTest, InProcessTrafficDecodesAsTokenPassingMessages) {
   if (!have_tshark()) GTEST_SKIP() << "tshark is not installed";
   int exchanged = 0;
@@ -118,6 +146,19 @@ TEST(PcapBytes, LoopbackSegmentHasValidChecksums) {
   EXPECT_EQ(folded(ByteView(packet).subspan(14, 20), 0), 0xFFFFu);
   std::uint32_t pseudo = 0x7F00 + 0x0001 + 0x7F00 + 0x0001 + 6 + 28;
   EXPECT_EQ(folded(ByteView(packet).subspan(34), pseudo), 0xFFFFu);
+}
+
+TEST(PcapBytes, LoopbackDatagramHasValidChecksums) {
+  const Bytes message{0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x08};
+  Bytes packet = udp_packet(50000, 5094, 1, message);
+  ASSERT_EQ(packet.size(), 14u + 20 + 8 + 8);
+  EXPECT_EQ(packet[14 + 9], 17);  // UDP
+  std::uint32_t sum = 0x7F00 + 0x0001 + 0x7F00 + 0x0001 + 17 + 16;
+  for (std::size_t i = 34; i + 1 < packet.size(); i += 2)
+    sum += static_cast<std::uint32_t>(packet[i] << 8 | packet[i + 1]);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  EXPECT_EQ(sum, 0xFFFFu);
+  EXPECT_EQ(Bytes(packet.end() - 8, packet.end()), message);
 }
 
 }  // namespace

@@ -68,6 +68,42 @@ class RawClient {
   ip::StreamDecoder decoder_;
 };
 
+// A plain UDP client: one message per datagram, answers awaited with a bound.
+class RawDatagrams {
+ public:
+  explicit RawDatagrams(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~RawDatagrams() { ::close(fd_); }
+  void send(const Bytes& bytes) {
+    ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void send(std::uint8_t id, std::uint16_t seq, Bytes body = {}) {
+    send(ip::encode({{1, ip::kRequest, id, 0, seq, 0}, std::move(body)}));
+  }
+  // The next datagram as a message, or nothing within `wait_ms`.
+  std::optional<ip::Message> receive(int wait_ms = 5000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0) return std::nullopt;
+    std::uint8_t datagram[2048];
+    ssize_t n = ::recv(fd_, datagram, sizeof datagram, 0);
+    if (n < static_cast<ssize_t>(ip::kHeaderSize)) return std::nullopt;
+    ip::StreamDecoder decoder;
+    decoder.feed(ByteView(datagram, static_cast<std::size_t>(n)));
+    auto next = decoder.next();
+    if (!next || !std::holds_alternative<ip::Message>(*next)) return std::nullopt;
+    return std::get<ip::Message>(*next);
+  }
+
+ private:
+  int fd_ = -1;
+  sockaddr_in to_{};
+};
+
 class ServerTest : public SimTest {
  protected:
   HartIpServerOptions options() {
@@ -115,6 +151,42 @@ TEST_F(ServerTest, SessionLifeCycle) {
   c.send(1, ip::kSessionClose, 4);
   expect_answer(c.receive(), ip::kSessionClose, 4, ip::kSuccess);
   EXPECT_TRUE(c.closed_by_server());
+}
+
+TEST_F(ServerTest, SessionLifeCycleOverUdp) {
+  RawDatagrams c(server.port());
+  c.send(ip::kTokenPassing, 1, pdu(1));
+  expect_answer(c.receive(), ip::kTokenPassing, 1, ip::kAccessRestricted);  // no session yet
+  c.send(ip::kSessionInitiate, 2, ip::encode_body({1, 30000}));
+  expect_answer(c.receive(), ip::kSessionInitiate, 2, ip::kSuccess);
+  EXPECT_EQ(server.sessions(), 1);
+  c.send(ip::kTokenPassing, 3, pdu(1));
+  auto reply = c.receive();
+  expect_answer(reply, ip::kTokenPassing, 3, ip::kSuccess);
+  EXPECT_EQ(std::get<Frame>(parse_frame(reply->body)).command, 1);
+  c.send(ip::kKeepAlive, 4);
+  expect_answer(c.receive(), ip::kKeepAlive, 4, ip::kSuccess);
+  c.send(ip::kSessionClose, 5);
+  expect_answer(c.receive(), ip::kSessionClose, 5, ip::kSuccess);
+  EXPECT_EQ(server.sessions(), 0);
+  c.send(ip::kKeepAlive, 6);
+  expect_answer(c.receive(), ip::kKeepAlive, 6, ip::kAccessRestricted);  // the session is forgotten
+}
+
+TEST_F(ServerTest, UdpAndTcpSessionsShareTheRoom) {
+  RawClient over_tcp(server.port());
+  expect_answer(over_tcp.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  RawDatagrams over_udp(server.port());
+  over_udp.send(ip::kSessionInitiate, 1, ip::encode_body({1, 30000}));
+  expect_answer(over_udp.receive(), ip::kSessionInitiate, 1, ip::kSessionsInUse);
+}
+
+TEST_F(ServerTest, InactiveUdpSessionIsForgotten) {
+  RawDatagrams c(server.port());
+  c.send(ip::kSessionInitiate, 1, ip::encode_body({1, 100}));
+  expect_answer(c.receive(), ip::kSessionInitiate, 1, ip::kSuccess);
+  EXPECT_FALSE(c.receive(400));  // the server sends nothing when it forgets the session
+  EXPECT_EQ(server.sessions(), 0);
 }
 
 TEST_F(ServerTest, TimerOutsideTheLimitsIsAdjusted) {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <asio.hpp>
+#include <thread>
 
 #include "hart/hart_ip_link.h"
 #include "hart/hart_ip_server.h"
@@ -30,47 +32,180 @@ void read_write_read(HartChannel& channel, hart::ValueStore& values) {
   EXPECT_EQ(host::to_double(values.get(L"flow_damping_value")), 2.5);
 }
 
-class HartIpTest : public SimTest {
+// The simulated device behind a HART-IP server, reached over TCP or UDP.
+class HartIpTest : public SimTest, public ::testing::WithParamInterface<ip::Transport> {
  protected:
-  HartIpServer server{bench.device(), [] {
-                        HartIpServerOptions o;
-                        o.port = 0;
-                        return o;
-                      }()};
-  void SetUp() override {
-    server.listen();
-    server.start();
+  static HartIpServerOptions server_options(std::uint16_t port = 0) {
+    HartIpServerOptions o;
+    o.port = port;
+    o.min_inactivity_ms = 100;  // lets a test ask for a short timer
+    return o;
+  }
+  std::unique_ptr<HartIpServer> start_server(HartIpServerOptions options) {
+    auto started = std::make_unique<HartIpServer>(bench.device(), options);
+    started->listen();
+    started->start();
+    return started;
+  }
+  std::unique_ptr<HartIpServer> server = start_server(server_options());
+  // The server ends, and its sessions with it; another takes its port.
+  void restart() {
+    const std::uint16_t port = server->port();
+    server.reset();
+    server = start_server(server_options(port));
   }
   HartIpOptions client() {
     HartIpOptions o;
-    o.port = server.port();
+    o.port = server->port();
+    o.transport = GetParam();
     o.timeout = std::chrono::milliseconds(2000);
     return o;
   }
+  std::string where() const { return "127.0.0.1:" + std::to_string(server->port()); }
 };
 
-TEST_F(HartIpTest, ReadsAndWritesOverASession) {
+// Counts the session initiates a client sends.
+void count_initiates(HartIpLink& link, const std::shared_ptr<int>& count) {
+  link.set_tap([count](bool from_client, ByteView message) {
+    if (from_client && ip::parse_header(message).id == ip::kSessionInitiate) ++*count;
+  });
+}
+
+TEST_P(HartIpTest, ReadsAndWritesOverASession) {
   HartIpLink link(client());
   HartChannel channel(*bench.codec, link);
   read_write_read(channel, bench.values());
-  EXPECT_EQ(server.sessions(), 1);
+  EXPECT_EQ(server->sessions(), 1);
   EXPECT_EQ(link.granted_inactivity_ms(), 30000u);
   EXPECT_TRUE(link.keep_alive());
   link.close();
 }
 
-TEST_F(HartIpTest, SilentDeviceTimesOutAndTheSessionGoesOn) {
+TEST_P(HartIpTest, SilentDeviceTimesOutAndTheSessionGoesOn) {
   HartIpOptions options = client();
   options.timeout = std::chrono::milliseconds(200);
   HartIpLink link(options);
-  ChannelOptions once;
-  once.retries = 0;
-  HartChannel channel(*bench.codec, link, once);
+  auto initiates = std::make_shared<int>();
+  count_initiates(link, initiates);
+  HartChannel channel(*bench.codec, link);
   ASSERT_TRUE(channel.exchange(0, bench.values()).outcome.answered);
   bench.device().set_silent(1);
-  EXPECT_FALSE(channel.exchange(1, bench.values()).outcome.answered);
+  Exchange silent = channel.exchange(1, bench.values());
+  EXPECT_FALSE(silent.outcome.answered);
+  EXPECT_EQ(silent.error, "no answer from " + where() + " to command 1 after 4 tries");
   bench.device().set_silent(1, false);
   EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(*initiates, 1);  // the same session throughout
+  EXPECT_EQ(server->sessions(), 1);
+}
+
+TEST_P(HartIpTest, LateAnswerToAnEarlierTryIsPassedOver) {
+  HartIpOptions options = client();
+  options.timeout = std::chrono::milliseconds(250);
+  HartIpLink link(options);
+  ChannelOptions twice;
+  twice.retries = 1;
+  HartChannel channel(*bench.codec, link, twice);
+  ASSERT_TRUE(channel.exchange(0, bench.values()).outcome.answered);
+  // Each answer to command 1 comes 300 ms late: after its try gave up, during the next try or exchange.
+  bench.device().set_delay(1, std::chrono::milliseconds(300));
+  EXPECT_FALSE(channel.exchange(1, bench.values()).outcome.answered);
+  Exchange next = channel.exchange(2, bench.values());
+  ASSERT_TRUE(next.outcome.answered) << next.error;
+  EXPECT_EQ(next.tries, 1);  // the late answers to command 1 were not taken for it
+}
+
+TEST_P(HartIpTest, IdleSessionIsKeptAliveByItsTimer) {
+  HartIpOptions options = client();
+  options.inactivity_ms = 300;
+  HartIpLink link(options);
+  auto initiates = std::make_shared<int>();
+  count_initiates(link, initiates);
+  HartChannel channel(*bench.codec, link);
+  ASSERT_TRUE(channel.exchange(0, bench.values()).outcome.answered);
+  ASSERT_EQ(link.granted_inactivity_ms(), 300u);
+  // Idle for three times the server's inactivity timer, as an engineer thinking at a prompt.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_EQ(server->sessions(), 1);
+  EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(*initiates, 1);
+}
+
+TEST_P(HartIpTest, ServerWithoutRoomSaysSo) {
+  HartIpServerOptions o = server_options();
+  o.max_sessions = 1;
+  auto full = start_server(o);
+  HartIpOptions options = client();
+  options.port = full->port();
+  HartIpLink first(options);
+  HartChannel first_channel(*bench.codec, first);
+  ASSERT_TRUE(first_channel.exchange(0, bench.values()).outcome.answered);
+  HartIpLink second(options);
+  HartChannel second_channel(*bench.codec, second);
+  Exchange refused = second_channel.exchange(0, bench.values());
+  EXPECT_FALSE(refused.outcome.answered);
+  EXPECT_EQ(refused.error, "127.0.0.1:" + std::to_string(full->port()) + " has no room for another session");
+  EXPECT_EQ(refused.tries, 1);
+}
+
+TEST_P(HartIpTest, HeldSessionIsReportedLostNotReplaced) {
+  HartIpOptions options = client();
+  options.timeout = std::chrono::milliseconds(300);
+  HartIpLink link(options);
+  link.allow_new_session(false);  // as a method run holds it
+  HartChannel channel(*bench.codec, link);
+  ASSERT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  restart();
+  Exchange lost = channel.exchange(1, bench.values());
+  EXPECT_FALSE(lost.outcome.answered);
+  // Over TCP the closed connection tells; over UDP the new server does not know the session.
+  EXPECT_EQ(lost.error, "the HART-IP session with " + where() + " was closed by the device");
+  EXPECT_EQ(server->sessions(), 0);
+  link.allow_new_session(true);
+  EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(server->sessions(), 1);
+}
+
+TEST_P(HartIpTest, LostSessionIsRenewedWithANotice) {
+  HartIpLink link(client());
+  std::vector<std::string> notices;
+  link.set_notice([&](const std::string& text) { notices.push_back(text); });
+  HartChannel channel(*bench.codec, link);
+  ASSERT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  restart();
+  EXPECT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(server->sessions(), 1);
+  EXPECT_EQ(notices, std::vector<std::string>{"the HART-IP session with " + where() +
+                                              " was closed by the device; a new session is opened"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, HartIpTest, ::testing::Values(ip::Transport::kTcp, ip::Transport::kUdp),
+                         [](const ::testing::TestParamInfo<ip::Transport>& info) {
+                           return info.param == ip::Transport::kUdp ? "Udp" : "Tcp";
+                         });
+
+TEST(HartIpUnreachable, FailureNamesTheEndpoint) {
+  std::uint16_t port = 0;  // a port just given up: nobody listens there
+  {
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    port = probe.local_endpoint().port();
+  }
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  const Frame command0{FrameType::Request, Address::polling(0), {}, 0, {}};
+  HartIpOptions tcp;
+  tcp.port = port;
+  HartIpLink refused(tcp);
+  LinkResult result = refused.transact(command0);
+  EXPECT_EQ(result.failure, LinkFailure::kLink);
+  EXPECT_EQ(result.error, "cannot connect to " + where + ": connection refused");
+  HartIpOptions udp = tcp;
+  udp.transport = ip::Transport::kUdp;
+  udp.timeout = std::chrono::milliseconds(100);
+  udp.session_retries = 1;
+  HartIpLink unanswered(udp);
+  EXPECT_EQ(unanswered.transact(command0).error,
+            "no answer from " + where + " to the HART-IP session initiate after 2 tries");
 }
 
 TEST_F(SimTest, SessionDroppedByTheServerIsRenewed) {
@@ -102,6 +237,13 @@ TEST(HartIpUrl, Forms) {
   EXPECT_FALSE(parse_hart_ip_url("hart-ip://"));
   EXPECT_FALSE(parse_hart_ip_url("hart-ip://host:99999"));
   EXPECT_FALSE(parse_hart_ip_url("http://host:5094"));
+  EXPECT_EQ(url->transport, ip::Transport::kTcp);
+  auto udp = parse_hart_ip_url("hart-ip+udp://10.1.2.3:5096");
+  ASSERT_TRUE(udp);
+  EXPECT_EQ(udp->transport, ip::Transport::kUdp);
+  EXPECT_EQ(udp->host, "10.1.2.3");
+  EXPECT_EQ(udp->port, 5096);
+  EXPECT_FALSE(parse_hart_ip_url("hart-ip+tcp://host:5094"));
   EXPECT_EQ(parse_serial_url("serial:/dev/ttyS0")->path, "/dev/ttyS0");
   EXPECT_FALSE(parse_serial_url("serial:"));
 }

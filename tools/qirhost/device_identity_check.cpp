@@ -41,8 +41,9 @@ hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::Valu
   const std::string where = channel.link().describe();
   const auto outcome = channel.send(hart::kReadUniqueIdentifier, values);
   if (!outcome.answered) {
-    throw std::runtime_error("the device on " + where + " does not answer command 0" +
-                             (channel.last_error().empty() ? "" : ": " + channel.last_error()));
+    // The channel's text says what happened, naming the endpoint.
+    throw std::runtime_error(channel.last_error().empty() ? "the device on " + where + " does not answer command 0"
+                                                          : channel.last_error());
   }
   const auto found = hart::read_identity(outcome.data);
   if (!found) throw std::runtime_error("the device on " + where + " answered command 0 without its identity");

@@ -3,14 +3,15 @@
 #include <stdexcept>
 
 #include "hart/hart_ip_link.h"
-#include "hart/serial_link.h"
 #include "tools/qirhost/device_identity_check.h"
 #include "tools/qirhost/host_setup.h"
 
 namespace qirhost {
 
 void add_pcap_option(CLI::App& command, std::string& path) {
-  command.add_option("--pcap", path, "write the session's HART traffic to FILE (pcap, as HART-IP over TCP)");
+  command.add_option(
+      "--pcap", path,
+      "write the session's HART traffic to FILE (pcap, as HART-IP over TCP, or over UDP for a UDP session)");
 }
 
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
@@ -25,39 +26,41 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
     throw UsageError(
         "--sim-set, --sim-status, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
   }
-  try {
-    if (simulated) {
+  if (simulated) {
+    try {
       simulator_ = std::make_unique<sim::Simulator>(globals.component_folder);
-      set_up_simulated_values(*simulator_, device);
-      arm_simulated_faults(*simulator_, device, delays);
-      link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
-    } else if (auto ip = hart::parse_hart_ip_url(device.device)) {
-      link_ = std::make_unique<hart::HartIpLink>(*ip);
-    } else if (auto serial = hart::parse_serial_url(device.device)) {
-      link_ = std::make_unique<hart::SerialLink>(*serial);
-    } else {
-      throw UsageError("unknown device " + device.device + " (sim, hart-ip://HOST:PORT or serial:/dev/TTY)");
+    } catch (const std::runtime_error& error) {  // the component folder
+      throw UsageError(error.what());
     }
-    hart::Link* used = link_.get();
-    if (!pcap.empty()) {
+    set_up_simulated_values(*simulator_, device);
+    arm_simulated_faults(*simulator_, device, delays);
+    link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
+  } else {
+    link_ = open_link(device.device);  // a line that cannot be opened is the device's side: exit status 1
+  }
+  hart::Link* used = link_.get();
+  if (!pcap.empty()) {
+    try {
       pcap_ = std::make_unique<hart::PcapWriter>(pcap);
-      if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) {
-        ip_capture_ = std::make_unique<hart::HartIpCapture>(*pcap_, *ip);
-      } else {
-        capture_link_ = std::make_unique<hart::CaptureLink>(*link_, *pcap_);
-        used = capture_link_.get();
-      }
+    } catch (const std::runtime_error& error) {
+      throw UsageError(error.what());
     }
+    if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) {
+      ip_capture_ = std::make_unique<hart::HartIpCapture>(*pcap_, *ip);
+    } else {
+      capture_link_ = std::make_unique<hart::CaptureLink>(*link_, *pcap_);
+      used = capture_link_.get();
+    }
+  }
+  try {
     host_ = open_session(globals);
-    definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
-    codec_ = std::make_unique<hart::Codec>(*definitions_);
-    channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
-  } catch (const std::invalid_argument& error) {
-    throw UsageError(error.what());
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const UsageError*>(&error)) throw;
     throw UsageError(error.what());
   }
+  definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
+  codec_ = std::make_unique<hart::Codec>(*definitions_);
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
   switch (accepted) {
     case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values()); break;

@@ -29,8 +29,8 @@ enum class Accepted { kThisDeviceType, kAnyDevice, kNoneYet };
 
 class DeviceSession {
  public:
-  // Opens the link and reads the device's identity (command 0). Throws UsageError for a bad option or a
-  // device that cannot be reached, std::runtime_error for a device that does not answer, ForeignDevice
+  // Opens the link and reads the device's identity (command 0). Throws UsageError for a bad option,
+  // std::runtime_error for a link that cannot be opened or a device that does not answer, ForeignDevice
   // for a device of another type unless any device is accepted.
   DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
                 const std::vector<std::string>& delays = {}, Accepted accepted = Accepted::kThisDeviceType);

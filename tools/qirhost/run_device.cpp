@@ -1,5 +1,6 @@
 #include "tools/qirhost/run_device.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "hart/hart_ip_link.h"
@@ -9,7 +10,8 @@
 namespace qirhost {
 
 void add_device_options(CLI::App& command, DeviceOptions& options) {
-  command.add_option("--device", options.device, "sim (default), hart-ip://HOST:PORT or serial:/dev/TTY");
+  command.add_option("--device", options.device,
+                     "sim (default), hart-ip://HOST:PORT (TCP), hart-ip+udp://HOST:PORT or serial:/dev/TTY");
   command.add_option("--address", options.address, "the device's polling address, 0 (default) to 63")
       ->check(CLI::Range(0, 63));
   add_repeatable_option(command, "--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device");
@@ -80,16 +82,34 @@ class SimulatedDevice final : public DeviceConnection {
   std::unique_ptr<hart::Link> link_;
 };
 
-class LinkedDevice final : public DeviceConnection {
+// A method's steps see only "no answer" from a link that failed; the engineer is told what happened (the
+// session lost), once for each new failure. A link that never answered is the identity check's to report.
+class LinkedDevice final : public DeviceConnection, private hart::Link {
  public:
   LinkedDevice(std::unique_ptr<hart::Link> link, hart::ChannelOptions channel)
       : link_(std::move(link)), channel_(channel) {}
-  void attach(qirhart::Session& host) override { attach_link(host, *link_, channel_); }
+  void attach(qirhart::Session& host) override { attach_link(host, *this, channel_); }
   std::string describe() const override { return link_->describe(); }
 
  private:
+  hart::LinkResult transact(const hart::Frame& request) override {
+    hart::LinkResult result = link_->transact(request);
+    if (result.failure != hart::LinkFailure::kLink) {
+      answered_ = answered_ || result.reply.has_value();
+      told_.clear();
+    } else if (answered_ && result.error != told_) {
+      std::cerr << "qirhost: " << result.error << "\n";
+      told_ = result.error;
+    }
+    return result;
+  }
+  std::string endpoint() const override { return link_->endpoint(); }
+  void allow_new_session(bool allowed) override { link_->allow_new_session(allowed); }
+
   std::unique_ptr<hart::Link> link_;
   hart::ChannelOptions channel_;
+  std::string told_;
+  bool answered_ = false;
 };
 
 }  // namespace
@@ -100,17 +120,20 @@ std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, c
   if (options.has_sim_options()) {
     throw UsageError("--sim-set, --sim-status, --sim-reply and --sim-silent are for the simulated device only");
   }
-  try {
-    if (auto ip = hart::parse_hart_ip_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<hart::HartIpLink>(*ip), options.channel());
-    }
-    if (auto serial = hart::parse_serial_url(options.device)) {
-      return std::make_unique<LinkedDevice>(std::make_unique<hart::SerialLink>(*serial), options.channel());
-    }
-  } catch (const std::runtime_error& error) {
-    throw UsageError(error.what());
+  auto link = open_link(options.device);
+  link->allow_new_session(false);
+  return std::make_unique<LinkedDevice>(std::move(link), options.channel());
+}
+
+std::unique_ptr<hart::Link> open_link(const std::string& device) {
+  if (auto ip = hart::parse_hart_ip_url(device)) {
+    auto link = std::make_unique<hart::HartIpLink>(*ip);
+    link->set_notice([](const std::string& text) { std::cerr << "qirhost: " << text << "\n"; });
+    return link;
   }
-  throw UsageError("unknown device " + options.device + " (sim, hart-ip://HOST:PORT or serial:/dev/TTY)");
+  if (auto serial = hart::parse_serial_url(device)) return std::make_unique<hart::SerialLink>(*serial);
+  throw UsageError("unknown device " + device +
+                   " (sim, hart-ip://HOST:PORT, hart-ip+udp://HOST:PORT or serial:/dev/TTY)");
 }
 
 }  // namespace qirhost

@@ -14,8 +14,8 @@
 namespace qirhost {
 
 struct DeviceOptions {
-  std::string device = "sim";             // "sim", "hart-ip://HOST:PORT", "serial:/dev/ttyUSB0"
-  int address = 0;                        // --address: the polling address command 0 goes to
+  std::string device = "sim";  // "sim", "hart-ip://HOST:PORT", "hart-ip+udp://HOST:PORT", "serial:/dev/ttyUSB0"
+  int address = 0;             // --address: the polling address command 0 goes to
   std::vector<std::string> sim_settings;  // --sim-set NAME=VALUE
   std::vector<std::string> sim_status;    // --sim-status NAME=BITS
   std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
@@ -63,9 +63,14 @@ class DeviceConnection {
   std::unique_ptr<hart::HartChannel> channel_;
 };
 
-// `scripted`: the simulated device keeps time by the script's delays instead of the wall clock.
-// Throws UsageError for a malformed option, simulated-device options with another device, or a link that
-// cannot be opened.
+// The link `--device` names, for any device but "sim". Throws UsageError for a text of no known form (exit
+// status 2) and std::runtime_error for a link that cannot be opened (exit status 1: the device's side).
+std::unique_ptr<hart::Link> open_link(const std::string& device);
+
+// `scripted`: the simulated device keeps time by the script's delays instead of the wall clock. The whole run
+// is one session of the link: a session the device loses is reported, not replaced.
+// Throws UsageError for a malformed option or simulated-device options with another device, and
+// std::runtime_error for a link that cannot be opened.
 std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, const DeviceOptions& options,
                                                  bool scripted);
 

@@ -1,5 +1,6 @@
-// qirhost serve: offers the simulated device to other hosts, over HART-IP (loopback unless another
-// address is given) and, with --pty, over a pseudo-terminal that stands in for a serial HART modem.
+// qirhost serve: offers the simulated device to other hosts, over HART-IP on TCP and UDP, both on one port
+// (loopback unless another address is given), and, with --pty, over a pseudo-terminal that stands in for a
+// serial HART modem. The first line printed names the TCP address; UDP is the same with hart-ip+udp://.
 #include <signal.h>
 #include <unistd.h>
 
@@ -96,10 +97,13 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
 }
 
 const SubcommandRegistrar serve_registrar(
-    "serve", "offer the simulated device over HART-IP (and a pseudo-terminal) until interrupted",
+    "serve",
+    "offer the simulated device over HART-IP, TCP and UDP on one port (and a pseudo-terminal), until interrupted",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ServeOptions>();
-      command.add_option("--hart-ip", options->hart_ip, "ADDRESS:PORT to listen on (default 127.0.0.1:5094)");
+      command.add_option("--hart-ip", options->hart_ip,
+                         "ADDRESS:PORT to listen on, for TCP and UDP alike (default 127.0.0.1:5094); prints "
+                         "hart-ip://ADDRESS:PORT, and hart-ip+udp://ADDRESS:PORT reaches the same device");
       command.add_flag("--pty", options->pty, "also serve on a pseudo-terminal, as a serial HART modem would");
       command.add_option("--duration", options->duration, "stop after SECONDS");
       add_device_options(command, options->device);

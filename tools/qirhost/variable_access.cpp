@@ -107,14 +107,16 @@ hart::Exchange VariableAccess::send(const Route& route) {
   // The index keeps the value it was sent with: the reply carries it back anyway.
   if (!route.index_variable.empty()) device_.values().set(route.index_variable, route.index);
   hart::Exchange ex = device_.channel().exchange(route.command, device_.values());
-  const std::string what = "command " + std::to_string(route.command);
   if (ex.tries == 0) throw UsageError(ex.error);
-  if (!ex.outcome.answered) throw DeviceRefusal(what + ": " + ex.error, -1);
+  // The channel's text names the command and the endpoint.
+  if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1);
   const int code = ex.outcome.response_code;
-  if (code & hart::kCommError) throw DeviceRefusal(what + ": " + ex.error, code);
+  if (code & hart::kCommError) throw DeviceRefusal(ex.error, code);
   if (hart::is_error_code(code)) {
     std::string text = response_text(route.command, code);
-    throw DeviceRefusal(what + " answered " + std::to_string(code) + (text.empty() ? "" : " \"" + text + "\""), code);
+    throw DeviceRefusal("command " + std::to_string(route.command) + " answered " + std::to_string(code) +
+                            (text.empty() ? "" : " \"" + text + "\""),
+                        code);
   }
   return ex;
 }

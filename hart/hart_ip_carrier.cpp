@@ -1,0 +1,227 @@
+#include "hart/hart_ip_carrier.h"
+
+#include <asio.hpp>
+#include <cctype>
+
+namespace hart::ip {
+
+namespace {
+
+std::string lowercase_first(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// Runs the started operation until its handler ran or the deadline passed. At the deadline the operation
+// is cancelled and its handler run (it reports the cancellation): the step did not end in time.
+bool run_until(asio::io_context& io, const bool& done, Clock::time_point deadline,
+               const std::function<void()>& cancel) {
+  io.restart();
+  io.run_until(deadline);
+  if (done) return true;
+  cancel();
+  io.restart();
+  io.run();
+  return false;
+}
+
+std::string millis(Clock::time_point deadline, Clock::time_point started) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started).count()) + " ms";
+}
+
+class TcpCarrier final : public Carrier {
+ public:
+  TcpCarrier(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+
+  bool open(Clock::time_point deadline, std::string& error) override {
+    const std::string where = host_ + ":" + std::to_string(port_);
+    asio::error_code ec;
+    asio::ip::tcp::resolver resolver(io_);
+    auto endpoints = resolver.resolve(host_, std::to_string(port_), ec);
+    if (ec) {
+      error = "cannot find the host " + host_ + ": " + lowercase_first(ec.message());
+      return false;
+    }
+    const auto started = Clock::now();
+    bool done = false;
+    asio::async_connect(socket_, endpoints, [&](const asio::error_code& e, const auto&) {
+      ec = e;
+      done = true;
+    });
+    if (!run_until(io_, done, deadline, [this] { cancel(); })) {
+      error = "cannot connect to " + where + ": no answer within " + millis(deadline, started);
+      return false;
+    }
+    if (ec) {
+      error = "cannot connect to " + where + ": " + lowercase_first(ec.message());
+      return false;
+    }
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    return true;
+  }
+
+  bool send(const Bytes& bytes, Clock::time_point deadline, std::string& error) override {
+    bool done = false;
+    asio::error_code ec;
+    asio::async_write(socket_, asio::buffer(bytes), [&](const asio::error_code& e, std::size_t) {
+      ec = e;
+      done = true;
+    });
+    if (!run_until(io_, done, deadline, [this] { cancel(); })) {
+      error = "sending took too long";
+      return false;
+    }
+    if (ec) error = "sending failed: " + lowercase_first(ec.message());
+    return !ec;
+  }
+
+  Received receive(Clock::time_point deadline) override {
+    std::array<std::uint8_t, 512> chunk;
+    for (;;) {
+      if (auto next = decoder_.next()) {
+        if (auto* m = std::get_if<Message>(&*next)) return {*m, false, {}, false};
+        return {std::nullopt, false, "it sent a message that cannot be read: " + std::get<StreamError>(*next).reason,
+                false};
+      }
+      if (decoder_.broken()) return {std::nullopt, false, "its stream cannot be read any more", false};
+      bool done = false;
+      asio::error_code ec;
+      std::size_t got = 0;
+      socket_.async_read_some(asio::buffer(chunk), [&](const asio::error_code& e, std::size_t n) {
+        ec = e;
+        got = n;
+        done = true;
+      });
+      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}, false};
+      if (ec == asio::error::eof || ec == asio::error::connection_reset) {
+        return {std::nullopt, false, "it closed the connection", true};
+      }
+      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
+      decoder_.feed(ByteView(chunk.data(), got));
+    }
+  }
+
+  std::uint16_t local_port() const override {
+    asio::error_code ec;
+    auto local = socket_.local_endpoint(ec);
+    return ec ? 0 : local.port();
+  }
+
+  void close() override {
+    asio::error_code ec;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+  }
+
+ private:
+  void cancel() {
+    asio::error_code ignored;
+    socket_.cancel(ignored);
+  }
+
+  std::string host_;
+  std::uint16_t port_;
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_{io_};
+  StreamDecoder decoder_;
+};
+
+// A server may answer from another port than the one it was asked on (some devices answer the session
+// initiate from a port of the session's own): the client follows the port of the last reply. Datagrams
+// from other hosts are not the server's.
+class UdpCarrier final : public Carrier {
+ public:
+  UdpCarrier(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+
+  bool open(Clock::time_point, std::string& error) override {
+    asio::error_code ec;
+    asio::ip::udp::resolver resolver(io_);
+    auto endpoints = resolver.resolve(host_, std::to_string(port_), ec);
+    if (ec || endpoints.empty()) {
+      error = "cannot find the host " + host_ + (ec ? ": " + lowercase_first(ec.message()) : "");
+      return false;
+    }
+    server_ = *endpoints.begin();
+    socket_.open(server_.protocol(), ec);
+    if (!ec) socket_.bind(asio::ip::udp::endpoint(server_.protocol(), 0), ec);
+    if (ec) {
+      error =
+          "cannot open a UDP socket for " + host_ + ":" + std::to_string(port_) + ": " + lowercase_first(ec.message());
+      return false;
+    }
+    return true;
+  }
+
+  bool send(const Bytes& bytes, Clock::time_point deadline, std::string& error) override {
+    bool done = false;
+    asio::error_code ec;
+    socket_.async_send_to(asio::buffer(bytes), server_, [&](const asio::error_code& e, std::size_t) {
+      ec = e;
+      done = true;
+    });
+    if (!run_until(io_, done, deadline, [this] { cancel(); })) {
+      error = "sending took too long";
+      return false;
+    }
+    if (ec) error = "sending failed: " + lowercase_first(ec.message());
+    return !ec;
+  }
+
+  Received receive(Clock::time_point deadline) override {
+    for (;;) {
+      bool done = false;
+      asio::error_code ec;
+      std::size_t got = 0;
+      asio::ip::udp::endpoint sender;
+      socket_.async_receive_from(asio::buffer(datagram_), sender, [&](const asio::error_code& e, std::size_t n) {
+        ec = e;
+        got = n;
+        done = true;
+      });
+      if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}, false};
+      // An ICMP error a previous datagram brought back is not this answer.
+      if (ec == asio::error::connection_refused) continue;
+      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
+      if (sender.address() != server_.address()) continue;
+      StreamDecoder decoder;
+      decoder.feed(ByteView(datagram_.data(), got));
+      auto next = decoder.next();
+      if (!next || std::holds_alternative<StreamError>(*next)) continue;  // not a whole message: lost, as on the wire
+      server_.port(sender.port());
+      return {std::get<Message>(*next), false, {}, false};
+    }
+  }
+
+  std::uint16_t local_port() const override {
+    asio::error_code ec;
+    auto local = socket_.local_endpoint(ec);
+    return ec ? 0 : local.port();
+  }
+
+  void close() override {
+    asio::error_code ec;
+    socket_.close(ec);
+  }
+
+ private:
+  void cancel() {
+    asio::error_code ignored;
+    socket_.cancel(ignored);
+  }
+
+  std::string host_;
+  std::uint16_t port_;
+  asio::io_context io_;
+  asio::ip::udp::socket socket_{io_};
+  asio::ip::udp::endpoint server_;
+  std::array<std::uint8_t, 65536> datagram_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Carrier> make_carrier(Transport transport, const std::string& host, std::uint16_t port) {
+  if (transport == Transport::kUdp) return std::make_unique<UdpCarrier>(host, port);
+  return std::make_unique<TcpCarrier>(host, port);
+}
+
+}  // namespace hart::ip
