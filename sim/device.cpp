@@ -27,6 +27,11 @@ void Device::set_silent(int command, bool silent) {
     silent_.erase(command);
 }
 
+void Device::set_fault(int command, Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_[command] = fault;
+}
+
 void Device::set_delay(int command, std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   delays_[command] = delay;
@@ -115,10 +120,17 @@ Device::Answer Device::answer(const Frame& request) {
     answer.reply = reply_frame(request, *forced, std::nullopt);
     return answer;
   }
+  auto fault = faults_.find(number);
+  const bool keeps_values = fault != faults_.end() && fault->second == Fault::kKeepsValues;
+  std::optional<ValueStore> kept;
+  if (keeps_values) kept = values_;
   Reply done = execute(*command, request.data());
   if (done.code < 0) return {};  // a request the device does not answer (command 11 for another tag)
+  if (kept) values_ = *kept;
   update();
-  answer.reply = reply_frame(request, forced.value_or(done.code), done.layout);
+  answer.reply = reply_frame(request, keeps_values ? 0 : forced.value_or(done.code), done.layout);
+  if (fault != faults_.end() && fault->second == Fault::kShortReply && answer.reply->counted.size() > 2)
+    answer.reply->counted.pop_back();
   if (state_.reset_pending) reset();  // the reply goes out before the device restarts
   return answer;
 }

@@ -45,6 +45,10 @@ class Device : public hart::FrameResponder {
   void set_silent(int command, bool silent = true);
   // Answers to `command` come this much later.
   void set_delay(int command, std::chrono::milliseconds delay);
+  // Misbehaviours of a faulty device: `command` answers success but keeps every value as it was, or
+  // answers with the last byte of its reply data missing.
+  enum class Fault { kKeepsValues, kShortReply };
+  void set_fault(int command, Fault fault);
 
   // Device values, as a configuration tool or the device's own keypad changes them.
   void set(const WText& name, Variant value);
@@ -80,6 +84,7 @@ class Device : public hart::FrameResponder {
   std::map<int, std::deque<int>> forced_;
   std::set<int> silent_;
   std::map<int, std::chrono::milliseconds> delays_;
+  std::map<int, Fault> faults_;
 
   // What the device keeps beside its values.
   struct State {

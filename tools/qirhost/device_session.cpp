@@ -21,9 +21,10 @@ void add_delay_option(CLI::App& command, std::vector<std::string>& delays) {
 DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& device, const std::string& pcap,
                              const std::vector<std::string>& delays, Accepted accepted) {
   const bool simulated = device.device == "sim";
-  if (!simulated &&
-      (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() || !delays.empty())) {
-    throw UsageError("--sim-set, --sim-reply, --sim-silent and --sim-delay are for the simulated device only");
+  if (!simulated && (!device.sim_settings.empty() || !device.sim_replies.empty() || !device.sim_silent.empty() ||
+                     !device.sim_faults.empty() || !delays.empty())) {
+    throw UsageError(
+        "--sim-set, --sim-reply, --sim-silent, --sim-fault and --sim-delay are for the simulated device only");
   }
   try {
     if (simulated) {
@@ -31,6 +32,7 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
       for (const auto& setting : device.sim_settings) simulator_->apply_set(setting);
       for (const auto& reply : device.sim_replies) simulator_->apply_reply(reply);
       for (const auto& silent : device.sim_silent) simulator_->apply_silent(silent);
+      for (const auto& fault : device.sim_faults) simulator_->apply_fault(fault);
       for (const auto& delay : delays) simulator_->apply_delay(delay);
       link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
     } else if (auto ip = hart::parse_hart_ip_url(device.device)) {

@@ -15,6 +15,9 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
                         "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes");
   add_repeatable_option(command, "--sim-silent", options.sim_silent,
                         "COMMAND: the simulated device does not answer it");
+  add_repeatable_option(command, "--sim-fault", options.sim_faults,
+                        "COMMAND=keep: the simulated device answers COMMAND with success but keeps its values; "
+                        "COMMAND=short: its reply to COMMAND lacks the last data byte");
 }
 
 void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link) {
@@ -50,6 +53,7 @@ class SimulatedDevice final : public DeviceConnection {
     try {
       for (const auto& reply : options_.sim_replies) simulator_->apply_reply(reply);
       for (const auto& silent : options_.sim_silent) simulator_->apply_silent(silent);
+      for (const auto& fault : options_.sim_faults) simulator_->apply_fault(fault);
     } catch (const std::invalid_argument& error) {
       throw UsageError(error.what());
     }
@@ -81,8 +85,9 @@ class LinkedDevice final : public DeviceConnection {
 std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, const DeviceOptions& options,
                                                  bool scripted) {
   if (options.device == "sim") return std::make_unique<SimulatedDevice>(globals, options, scripted);
-  if (!options.sim_settings.empty() || !options.sim_replies.empty() || !options.sim_silent.empty()) {
-    throw UsageError("--sim-set, --sim-reply and --sim-silent are for the simulated device only");
+  if (!options.sim_settings.empty() || !options.sim_replies.empty() || !options.sim_silent.empty() ||
+      !options.sim_faults.empty()) {
+    throw UsageError("--sim-set, --sim-reply, --sim-silent and --sim-fault are for the simulated device only");
   }
   try {
     if (auto ip = hart::parse_hart_ip_url(options.device)) {

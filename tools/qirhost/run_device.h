@@ -17,6 +17,7 @@ struct DeviceOptions {
   std::vector<std::string> sim_settings;  // --sim-set NAME=VALUE
   std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
   std::vector<std::string> sim_silent;    // --sim-silent COMMAND
+  std::vector<std::string> sim_faults;    // --sim-fault COMMAND=keep|short
 };
 
 void add_device_options(CLI::App& command, DeviceOptions& options);

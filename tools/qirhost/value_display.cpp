@@ -5,6 +5,7 @@
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
 
 namespace qirhost {
 namespace {
@@ -38,10 +39,10 @@ std::optional<std::wstring> ValueDisplay::unit_variable(const std::wstring& vari
   return std::nullopt;
 }
 
-std::string ValueDisplay::unit_text(const std::wstring& unit_variable) {
-  auto def = device_.definitions().variable(unit_variable, device_.values());
+std::string ValueDisplay::unit_text(const std::wstring& unit_variable, const hart::ValueStore& values) {
+  auto def = device_.definitions().variable(unit_variable, values);
   if (!def) return {};
-  const host::Variant value = device_.values().get(unit_variable);
+  const host::Variant value = values.get(unit_variable);
   // A unit variable with a single entry names its unit whatever the device said.
   if (host::is_empty(value) && def->entries.size() == 1) return trimmed(qirhart::utf8(def->entries.front().second));
   for (const auto& [code, text] : def->entries)
@@ -96,14 +97,23 @@ Shown ValueDisplay::show(const std::wstring& variable) {
   shown.valid = def->valid;
   const host::Variant value = device_.values().get(variable);
   shown.value = host::is_empty(value) && !def->readable ? "(write only)" : value_text(*def, value);
-  if (auto it = related_unit_.find(variable); it != related_unit_.end()) {
-    shown.unit = unit_text(it->second);
-  } else if (!def->unit.empty()) {
-    shown.unit = trimmed(qirhart::utf8(def->unit));
-  } else if (auto unit = array_unit_.find(variable); unit != array_unit_.end()) {
-    shown.unit = unit_text(unit->second);
-  }
+  shown.unit = unit(variable, device_.values());
   return shown;
+}
+
+std::string ValueDisplay::unit(const std::wstring& variable, const hart::ValueStore& values) {
+  if (auto it = related_unit_.find(variable); it != related_unit_.end()) return unit_text(it->second, values);
+  auto def = device_.definitions().variable(variable, values);
+  if (def && !def->unit.empty()) return trimmed(qirhart::utf8(def->unit));
+  if (auto it = array_unit_.find(variable); it != array_unit_.end()) return unit_text(it->second, values);
+  return {};
+}
+
+std::string ValueDisplay::text(const std::wstring& variable, const host::Variant& value) {
+  auto def = device_.definitions().variable(variable, device_.values());
+  std::string shown = def ? value_text(*def, value) : qirhart::value_text(value);
+  std::string in = unit(variable, device_.values());
+  return in.empty() ? shown : shown + " " + in;
 }
 
 std::string ValueDisplay::line(const Shown& shown) {
