@@ -41,6 +41,8 @@ const BadValue kBadValues[] = {
     {{"frequency_full_scale_value=1"}, "frequency_full_scale_value must be between 2 and 10000 Hz"},
     {{"polling_address=16"}, "polling_address must be between 0 and 15"},
     {{"final_assembly_number=16777216"}, "final_assembly_number must be between 0 and 16777215"},
+    {{"final_assembly_number=2.5"}, "final_assembly_number needs a whole number"},
+    {{"display_contrast=1e3"}, "display_contrast must be between 0 and 100 %"},
     {{"tag=FT~1"}, "tag holds only space, digits, capital letters"},
     // The limit is shown in the unit the device holds, or in the one the same command line sets.
     {{"flow_range1_value=-5"}, "flow_range1_value must be at least 0 Cum/h"},
@@ -100,7 +102,9 @@ TEST_P(WriteOutcome, ReportsWhatTheDeviceConfirmed) {
   EXPECT_EQ(run.status, o.status) << run.err;
   EXPECT_EQ(run.out, o.out);
   EXPECT_THAT(run.err, HasSubstr(o.err));
-  if (o.absent) EXPECT_THAT(run.err, Not(HasSubstr(o.absent)));
+  if (o.absent) {
+    EXPECT_THAT(run.err, Not(HasSubstr(o.absent)));
+  }
 }
 
 // clang-format off

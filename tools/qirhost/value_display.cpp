@@ -1,5 +1,7 @@
 #include "tools/qirhost/value_display.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "qirhart/item_views.h"
@@ -138,7 +140,9 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
   auto whole = [&]() -> std::optional<std::int32_t> {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
-    long long n = std::strtoll(text.c_str(), &end, 0);  // 0x.. for bit values
+    // 0x.. for bit values; a leading zero is no octal sign to an engineer.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    long long n = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
     if (*end != '\0' || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(n);
   };
@@ -155,7 +159,11 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
       throw UsageError(typed + " is no value of " + name + " (give the number or the text of an entry)");
     default:
       if (auto n = whole()) return *n;
-      throw UsageError(typed + " is no whole number for " + name);
+      if (auto d = number()) {
+        if (*d == std::trunc(*d) && *d >= INT32_MIN && *d <= INT32_MAX) return static_cast<std::int32_t>(*d);
+        return *d;  // a fraction or a value beyond 32 bits: the value check says what fits
+      }
+      throw UsageError(typed + " is no number for " + name);
   }
 }
 
