@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 
@@ -83,6 +85,30 @@ TEST(Write, PollingAddressOtherThanZeroNeedsConfirmingInAScript) {
   ProgramRun back_to_zero = qirhost({"write", "polling_address=0"});
   EXPECT_EQ(back_to_zero.status, 0) << back_to_zero.err;
   EXPECT_EQ(back_to_zero.err, "");
+}
+
+// The engineer at a terminal answers the question; standard input is a pseudo-terminal.
+ProgramRun write_at_a_terminal(const std::vector<std::string>& args, const std::string& typed) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
+  const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return {};
+  ProgramRun run = run_program_with_input(qirhost_command(args), line);
+  close(line);
+  close(terminal);
+  return run;
+}
+
+TEST(Write, PollingAddressIsConfirmedAtATerminal) {
+  ProgramRun declined = write_at_a_terminal({"write", "polling_address=3"}, "n\n");
+  EXPECT_EQ(declined.status, 2) << declined.err;
+  EXPECT_EQ(declined.out, "");
+  EXPECT_THAT(declined.err, HasSubstr("Write polling_address 3? [y/N]"));
+
+  ProgramRun confirmed = write_at_a_terminal({"write", "polling_address=3"}, "y\n");
+  EXPECT_EQ(confirmed.status, 0) << confirmed.err;
+  EXPECT_EQ(confirmed.out, "Poll addr (polling_address): 3\n");
+  EXPECT_THAT(confirmed.err, HasSubstr("loop current is parked at 4 mA"));
 }
 
 struct Outcome {
