@@ -120,9 +120,13 @@ std::optional<hart::VariableDef> SessionDefinitions::variable(const std::wstring
                                                               const hart::ValueStore& values) {
   std::lock_guard lock(mutex_);
   (void)values;  // the session computes from its own values; attributes that follow others use those
-  if (!session_.item(name, host::kVariableRef)) return std::nullopt;
-  session_.compute(name);
-  auto variable = session_.object<Variable>(name, host::kVariableRef);
+  return variable_definition(session_, name);
+}
+
+std::optional<hart::VariableDef> variable_definition(Session& session, const std::wstring& name) {
+  if (!session.item(name, host::kVariableRef)) return std::nullopt;
+  session.compute(name);
+  auto variable = session.object<Variable>(name, host::kVariableRef);
   if (!variable) return std::nullopt;
   hart::VariableDef def;
   def.name = name;

@@ -30,6 +30,9 @@ class SessionDefinitions : public hart::Definitions {
   std::recursive_mutex mutex_;
 };
 
+// The variable as the session computes it from its own values; nothing for an unknown name.
+std::optional<hart::VariableDef> variable_definition(Session& session, const std::wstring& name);
+
 // The default-language segment of a multi-language text.
 std::wstring default_text(const std::wstring& text);
 

@@ -29,6 +29,11 @@ void Device::set_silent(int command, bool silent) {
     silent_.erase(command);
 }
 
+void Device::set_fault(int command, Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_[command] = fault;
+}
+
 void Device::set_delay(int command, std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   delays_[command] = delay;
@@ -134,10 +139,15 @@ Device::Answer Device::answer(const Frame& request) {
   // time it found the fault (an index taken, a value stored that it then cannot report).
   const hart::ValueStore values_before = values_;
   const State state_before = state_;
+  auto fault = faults_.find(number);
+  const bool keeps_values = fault != faults_.end() && fault->second == Fault::kKeepsValues;
   Reply done = execute(*command, request.data());
   if (done.code < 0) return {};  // a request the device does not answer (command 11 for another tag)
+  if (keeps_values) values_ = values_before;
   update();
-  answer.reply = reply_frame(request, forced.value_or(done.code), done.layout);
+  answer.reply = reply_frame(request, keeps_values ? 0 : forced.value_or(done.code), done.layout);
+  if (fault != faults_.end() && fault->second == Fault::kShortReply && answer.reply->counted.size() > 2)
+    answer.reply->counted.pop_back();
   if (hart::is_error_code(answer.reply->response_code())) {
     values_ = values_before;
     state_ = state_before;

@@ -49,6 +49,10 @@ class Device : public hart::FrameResponder {
   // the device reports from now on, whatever would otherwise drive them. Throws std::invalid_argument for
   // another name.
   void force_status_bits(const WText& name, std::uint8_t bits);
+  // Misbehaviours of a faulty device: `command` answers success but keeps every value as it was, or
+  // answers with the last byte of its reply data missing.
+  enum class Fault { kKeepsValues, kShortReply };
+  void set_fault(int command, Fault fault);
 
   // Device values, as a configuration tool or the device's own keypad changes them.
   void set(const WText& name, Variant value);
@@ -85,6 +89,7 @@ class Device : public hart::FrameResponder {
   std::set<int> silent_;
   std::map<int, std::chrono::milliseconds> delays_;
   std::map<WText, std::uint8_t> forced_status_;
+  std::map<int, Fault> faults_;
 
   // What the device keeps beside its values.
   struct State {

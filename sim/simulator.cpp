@@ -133,6 +133,15 @@ void Simulator::apply_reply(const std::string& option) {
 
 void Simulator::apply_silent(const std::string& option) { device_->set_silent(parse_number(option, option)); }
 
+void Simulator::apply_fault(const std::string& option) {
+  auto equals = option.find('=');
+  const std::string kind = equals == std::string::npos ? "" : option.substr(equals + 1);
+  if (kind != "keep" && kind != "short")
+    throw std::invalid_argument("bad device option \"" + option + "\" (COMMAND=keep or COMMAND=short)");
+  device_->set_fault(parse_number(option.substr(0, equals), option),
+                     kind == "keep" ? Device::Fault::kKeepsValues : Device::Fault::kShortReply);
+}
+
 void Simulator::apply_delay(const std::string& option) {
   auto equals = option.find('=');
   if (equals == std::string::npos)

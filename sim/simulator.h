@@ -27,6 +27,9 @@ class Simulator {
   void apply_set(const std::string& assignment);
   void apply_reply(const std::string& option);
   void apply_silent(const std::string& option);
+  // `COMMAND=keep`: COMMAND answers success and keeps the device's values; `COMMAND=short`: its reply
+  // lacks its last data byte.
+  void apply_fault(const std::string& option);
   // `COMMAND=MILLISECONDS`: answers to COMMAND come that much later.
   void apply_delay(const std::string& option);
   // `NAME=BITS` (BITS decimal or 0x hexadecimal): those bits of the status byte NAME are on from now on.

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "hart/definitions.h"
 #include "host/values.h"
 
 namespace qirhart::runtime {
@@ -20,6 +21,9 @@ class ItemInfo {
   // The variable's type kind code (0 float, 2 integer, 3 unsigned, 4 enumerated, 5 bit-enumerated, 6 index,
   // 8 packed ASCII, 11 date).
   virtual std::optional<std::int16_t> type_kind(const host::WText& variable) = 0;
+  // The variable as the component describes it for the host's current values, to check a value entered
+  // for it; nothing when it is unknown (the entry is then not checked).
+  virtual std::optional<hart::VariableDef> variable(const host::WText& /*variable*/) { return std::nullopt; }
 };
 
 }  // namespace qirhart::runtime

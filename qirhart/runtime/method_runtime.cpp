@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hart/codec.h"
+#include "hart/value_check.h"
 #include "qirhart/runtime/language.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/value_format.h"
@@ -121,7 +123,17 @@ std::int32_t MethodRuntime::SelectFromList(const host::WText& prompt, host::VarI
 std::int32_t MethodRuntime::GetDevVarValue(const host::WText& prompt, host::VarIds ids, const host::WText& variable) {
   record("GetDevVarValue", prompt, ids, variable);
   host::WText text = prompt_text(prompt, ids);
-  auto entered = service_.user().enter_value(text, variable, value(variable), shown_value(variable));
+  // An entered value is checked as a written one is, before the method goes on with it.
+  auto def = service_.items().variable(variable);
+  EntryCheckScope check([&def](const host::Variant& entered) -> std::optional<std::string> {
+    return def ? hart::value_refusal(*def, entered, hart::narrow(def->unit)) : std::nullopt;
+  });
+  const host::Variant current = value(variable);
+  auto entered = service_.user().enter_value(text, variable, current, shown_value(variable));
+  if (entered && !host::equal_values(*entered, current)) {
+    // A user that does not check its answers still gets no unfit value into the run.
+    if (auto refusal = entry_refusal(*entered)) throw ScriptError(*refusal);
+  }
   if (entered) entered = typed_entry(*entered, service_.items().type_kind(variable));
   service_.emit(InputEvent{utf8(text), utf8(variable), entered});
   if (!entered) {

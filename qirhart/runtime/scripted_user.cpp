@@ -5,6 +5,20 @@
 
 namespace qirhart::runtime {
 
+namespace {
+thread_local EntryCheck prompting_entry_check;
+}  // namespace
+
+EntryCheckScope::EntryCheckScope(EntryCheck check) : outer_(std::move(prompting_entry_check)) {
+  prompting_entry_check = std::move(check);
+}
+
+EntryCheckScope::~EntryCheckScope() { prompting_entry_check = std::move(outer_); }
+
+std::optional<std::string> entry_refusal(const host::Variant& value) {
+  return prompting_entry_check ? prompting_entry_check(value) : std::nullopt;
+}
+
 bool ScriptedUser::cancel_this_prompt() {
   ++prompts_;
   return cancel_at_ && *cancel_at_ == prompts_;
@@ -40,6 +54,7 @@ std::optional<host::Variant> ScriptedUser::enter_value(const host::WText&, const
   if (!answer) return std::nullopt;
   auto value = parse_value(*answer);
   if (!value) throw ScriptError("answer " + *answer + " is not a value (3, 2.5, \"text\" or nothing)");
+  if (auto refusal = entry_refusal(*value)) throw ScriptError("answer " + *answer + " refused: " + *refusal);
   return value;
 }
 

@@ -60,4 +60,13 @@ std::optional<std::int16_t> SessionItems::type_kind(const host::WText& variable)
   return type ? type->kind() : std::nullopt;
 }
 
+std::optional<hart::VariableDef> SessionItems::variable(const host::WText& variable) {
+  Recorder::Pause host_work(session_.recorder());
+  try {
+    return variable_definition(session_, variable);
+  } catch (const std::exception&) {
+    return std::nullopt;  // a variable the component cannot compute is not checked
+  }
+}
+
 }  // namespace qirhart::runtime

@@ -5,6 +5,7 @@
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/runtime/item_info.h"
 #include "qirhart/session.h"
+#include "qirhart/session_definitions.h"
 
 namespace qirhart::runtime {
 
@@ -16,6 +17,7 @@ class SessionItems final : public ItemInfo {
   std::optional<host::WText> bit_text(const host::WText& variable, std::int32_t bit) override;
   std::optional<host::WText> display_format(const host::WText& variable) override;
   std::optional<std::int16_t> type_kind(const host::WText& variable) override;
+  std::optional<hart::VariableDef> variable(const host::WText& variable) override;
 
  private:
   void ensure_computed(const Session::Item& item);

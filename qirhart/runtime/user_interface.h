@@ -4,6 +4,7 @@
 // pressing Abort); a cancelled prompt answers false or nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,11 +23,31 @@ class UserInterface {
   // The 0-based index of the chosen option.
   virtual std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) = 0;
   // A new value for the variable; `current` is its value now, `shown` that value in its display format.
+  // Each answer is checked with entry_refusal: a person is told why and asked again, a script fails.
   virtual std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
                                                    const host::Variant& current, const host::WText& shown) = 0;
   // A message that asks for nothing (a response code or status bit text).
   virtual void show(const host::WText& text) = 0;
 };
+
+// Why a value entered at the value entry prompting now does not fit its variable; nothing when it fits.
+using EntryCheck = std::function<std::optional<std::string>(const host::Variant&)>;
+
+// The runtime sets the check of a value entry for the time of the prompt on the prompting thread, so that
+// it reaches the user however a tool wraps it (a user that passes prompts on to another).
+class EntryCheckScope {
+ public:
+  explicit EntryCheckScope(EntryCheck check);
+  ~EntryCheckScope();
+  EntryCheckScope(const EntryCheckScope&) = delete;
+  EntryCheckScope& operator=(const EntryCheckScope&) = delete;
+
+ private:
+  EntryCheck outer_;
+};
+
+// The check of the entry prompting now; nothing outside a value entry.
+std::optional<std::string> entry_refusal(const host::Variant& value);
 
 // A script answers for the user: selections and value entries take the answers in order (a selection
 // its 0-based option index, a value entry the value in the command line's value forms); the prompt
@@ -58,7 +79,7 @@ class ScriptedUser final : public UserInterface {
 };
 
 // An answer in the script that does not fit its prompt (a selection index that is not one of the options,
-// a value entry that is not in the value forms).
+// a value entry that is not in the value forms or that its variable does not accept).
 class ScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

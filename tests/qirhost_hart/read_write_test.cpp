@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/qirhost.h"
+#include "tests/support/served_device.h"
 
 namespace qirtest {
 namespace {
@@ -61,8 +62,9 @@ const Refusal kRefusals[] = {
     {{"read", "no_such_variable"}, 2, "no variable named no_such_variable"},
     {{"write", "flow_damping_value=fast"}, 2, "fast is no number for flow_damping_value"},
     {{"write", "flow_value=3"}, 2, "flow_value is read only"},
-    {{"write", "tag=THIS TAG IS FAR TOO LONG"}, 2, "longer than the field's 8"},
-    {{"write", "flow_damping_value=500"}, 1, "answered 3 \"Value was too high\""},
+    {{"write", "tag=THIS TAG IS FAR TOO LONG"}, 2, "tag holds at most 8 characters (24 given)"},
+    {{"write", "flow_damping_value=500"}, 2, "flow_damping_value must be between 0.01 and 100 s"},
+    {{"write", "flow_damping_value=50", "--sim-reply", "34=3"}, 1, "answered 3 \"Value was too high\""},
     {{"write", "flow_damping_value=2", "--sim-set", "customer_code=1234"}, 1, "\"In write protect mode\""},
     {{"read", "flow_value", "--sim-silent", "1"}, 1, "no answer from the simulated device to command 1 after 4 tries"},
     {{"read", "flow_value", "--sim-delay", "1=5000"}, 1, "answered too late"},
@@ -73,21 +75,6 @@ const Refusal kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, Refused, ::testing::ValuesIn(kRefusals));
-
-// `qirhost serve` in the background, the first lines it prints naming where it serves.
-struct Served {
-  BackgroundProgram server;
-  std::string url;
-  std::string serial;
-  explicit Served(bool pty)
-      : server(qirhost_command(
-                   pty ? std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--pty", "--duration", "60"}
-                       : std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}),
-               90) {
-    url = server.read_line();
-    if (pty) serial = server.read_line();
-  }
-};
 
 TEST(ReadWrite, OverHartIpTheWrittenValueStays) {
   Served served(false);

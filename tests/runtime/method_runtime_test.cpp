@@ -193,7 +193,7 @@ TEST(MethodRuntime, ACancelledPromptAbortsTheMethod) {
     c.prompt(*rt);
     EXPECT_TRUE(host::from_vbool(rt->Aborted()));
     auto lines = h.lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[1], c.event);
     EXPECT_EQ(lines[2], R"({"event":"abort","by":"user"})");
     // A cancelled entry leaves the variable as it was.
@@ -224,6 +224,39 @@ TEST(MethodRuntime, AnAnswerThatDoesNotFitIsAnError) {
   MethodHarness g({"abc"});
   auto other = runtime_of(g);
   EXPECT_THROW(other->GetDevVarValue(L"V", nullptr, L"flow_analog_value"), qirhart::runtime::ScriptError);
+}
+
+// A value entry the variable does not accept ends the script with the reason, before anything is sent.
+struct RefusedEntry {
+  const wchar_t* variable;
+  const char* answer;
+  const char* reason;
+};
+
+TEST(MethodRuntime, AnEnteredValueIsCheckedAgainstItsVariable) {
+  const RefusedEntry cases[] = {
+      {L"flow_analog_value", "1e39", "flow_analog_value must be a number a single float holds"},
+      {L"flow_analog_value", "\"4 mA\"", "flow_analog_value needs a number"},
+      {L"tag", "\"TOOLONGTAG12\"", "tag holds at most 8 characters (12 given)"},
+      {L"flow_units", "7", "flow_units must be one of 24 \"L/s\""},
+      {L"polling_address", "16", "polling_address must be between 0 and 15"},
+      {L"flow_damping_value", "0", "flow_damping_value must be between 0.01 and 100 s"},
+  };
+  for (const auto& c : cases) {
+    MethodHarness h({c.answer});
+    auto rt = runtime_of(h);
+    try {
+      rt->GetDevVarValue(L"V", nullptr, c.variable);
+      ADD_FAILURE() << c.answer << " was taken";
+    } catch (const qirhart::runtime::ScriptError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(h.events("input").empty());
+  }
+  MethodHarness fits({"19", "\"ft-7\""});
+  auto rt = runtime_of(fits);
+  EXPECT_EQ(rt->GetDevVarValue(L"V", nullptr, L"flow_units"), 0);
+  EXPECT_EQ(rt->GetDevVarValue(L"V", nullptr, L"tag"), 0);
 }
 
 TEST(MethodRuntime, PromptsAreShownInTheChosenLanguageWithTheVariablesValue) {

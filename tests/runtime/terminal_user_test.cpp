@@ -39,4 +39,24 @@ TEST(TerminalUser, ValueEntryTakesTheValueFormsAndKeepsTheValueOnAnEmptyLine) {
   EXPECT_EQ(user.enter_value(L"Tag", L"tag", host::Variant{}, L""), std::nullopt);
 }
 
+TEST(TerminalUser, ValueEntryTheVariableRefusesIsAskedAgainWithTheReason) {
+  std::istringstream in("500\n2.5\n");
+  std::ostringstream out;
+  TerminalUser user(in, out);
+  qirhart::runtime::EntryCheckScope check([](const host::Variant& value) -> std::optional<std::string> {
+    if (host::to_double(value) > 100) return "flow_damping_value must be between 0.01 and 100 s";
+    return std::nullopt;
+  });
+  EXPECT_EQ(user.enter_value(L"Damping", L"flow_damping_value", 1.0, L"1.00"), host::Variant(2.5));
+  EXPECT_NE(out.str().find("flow_damping_value must be between 0.01 and 100 s; again: "), std::string::npos)
+      << out.str();
+}
+
+TEST(TerminalUser, NoCheckOutsideAValueEntryPrompt) {
+  {
+    qirhart::runtime::EntryCheckScope check([](const host::Variant&) { return std::optional<std::string>("no"); });
+  }
+  EXPECT_EQ(qirhart::runtime::entry_refusal(host::Variant(1.0)), std::nullopt);
+}
+
 }  // namespace

@@ -35,6 +35,31 @@ TEST_F(SimTest, ForcedWarningCarriesOutTheCommand) {
   EXPECT_EQ(number(L"flow_damping_value"), 9.0);
 }
 
+TEST_F(SimTest, DeviceThatKeepsItsValuesAnswersSuccessWithTheOldValue) {
+  bench.simulator.apply_fault("34=keep");
+  set(L"flow_damping_value", 9.0);
+  Exchange ex = send(34);
+  EXPECT_EQ(ex.outcome.response_code, 0);
+  EXPECT_EQ(number(L"flow_damping_value"), 1.0);  // the reply's echo
+  ASSERT_EQ(rc(15), 0);
+  EXPECT_EQ(number(L"flow_damping_value"), 1.0);
+}
+
+TEST_F(SimTest, ShortReplyLacksTheLastDataByte) {
+  ASSERT_EQ(rc(0), 0);
+  const std::size_t whole = send(15).outcome.data.size();
+  bench.simulator.apply_fault("15=short");
+  Exchange ex = send(15);
+  EXPECT_EQ(ex.outcome.response_code, 0);
+  EXPECT_EQ(ex.outcome.data.size(), whole - 1);
+  EXPECT_FALSE(ex.decoded.complete);
+}
+
+TEST_F(SimTest, FaultOptionNamesAKnownFault) {
+  for (const char* option : {"34", "34=", "34=late", "x=keep", "300=keep"})
+    EXPECT_THROW(bench.simulator.apply_fault(option), std::invalid_argument) << option;
+}
+
 TEST_F(SimTest, NormalAnswerToCommand40EchoesTheFixedLevel) {
   set(L"flow_analog_value", 12.0);
   ASSERT_EQ(rc(40), 0);

@@ -45,15 +45,14 @@ inline int exit_status(int wait_status) {
 
 }  // namespace detail
 
-// Runs `args` (args[0] the program's path) with standard input from /dev/null.
-inline ProgramRun run_program(const std::vector<std::string>& args, unsigned limit_seconds = 60) {
+// Runs `args` (args[0] the program's path) with standard input from `in` (a file, a terminal), which the
+// caller keeps and closes.
+inline ProgramRun run_program_with_input(const std::vector<std::string>& args, int in, unsigned limit_seconds = 60) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const int in = open("/dev/null", O_RDONLY);
   const pid_t pid = detail::spawn(args, out[1], err[1], in, limit_seconds);
   close(out[1]);
   close(err[1]);
-  close(in);
 
   ProgramRun run;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -76,6 +75,14 @@ inline ProgramRun run_program(const std::vector<std::string>& args, unsigned lim
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   run.status = detail::exit_status(wait_status);
+  return run;
+}
+
+// Runs `args` (args[0] the program's path) with standard input from /dev/null.
+inline ProgramRun run_program(const std::vector<std::string>& args, unsigned limit_seconds = 60) {
+  const int in = open("/dev/null", O_RDONLY);
+  ProgramRun run = run_program_with_input(args, in, limit_seconds);
+  close(in);
   return run;
 }
 

@@ -20,9 +20,11 @@ struct DeviceOptions {
   std::vector<std::string> sim_status;    // --sim-status NAME=BITS
   std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
   std::vector<std::string> sim_silent;    // --sim-silent COMMAND
+  std::vector<std::string> sim_faults;    // --sim-fault COMMAND=keep|short
 
   bool has_sim_options() const {
-    return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty();
+    return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty() ||
+           !sim_faults.empty();
   }
   // How the channel addresses the device.
   hart::ChannelOptions channel() const {

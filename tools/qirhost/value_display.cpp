@@ -1,10 +1,13 @@
 #include "tools/qirhost/value_display.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
 
 namespace qirhost {
 namespace {
@@ -38,10 +41,10 @@ std::optional<std::wstring> ValueDisplay::unit_variable(const std::wstring& vari
   return std::nullopt;
 }
 
-std::string ValueDisplay::unit_text(const std::wstring& unit_variable) {
-  auto def = device_.definitions().variable(unit_variable, device_.values());
+std::string ValueDisplay::unit_text(const std::wstring& unit_variable, const hart::ValueStore& values) {
+  auto def = device_.definitions().variable(unit_variable, values);
   if (!def) return {};
-  const host::Variant value = device_.values().get(unit_variable);
+  const host::Variant value = values.get(unit_variable);
   // A unit variable with a single entry names its unit whatever the device said.
   if (host::is_empty(value) && def->entries.size() == 1) return trimmed(qirhart::utf8(def->entries.front().second));
   for (const auto& [code, text] : def->entries)
@@ -96,14 +99,23 @@ Shown ValueDisplay::show(const std::wstring& variable) {
   shown.valid = def->valid;
   const host::Variant value = device_.values().get(variable);
   shown.value = host::is_empty(value) && !def->readable ? "(write only)" : value_text(*def, value);
-  if (auto it = related_unit_.find(variable); it != related_unit_.end()) {
-    shown.unit = unit_text(it->second);
-  } else if (!def->unit.empty()) {
-    shown.unit = trimmed(qirhart::utf8(def->unit));
-  } else if (auto unit = array_unit_.find(variable); unit != array_unit_.end()) {
-    shown.unit = unit_text(unit->second);
-  }
+  shown.unit = unit(variable, device_.values());
   return shown;
+}
+
+std::string ValueDisplay::unit(const std::wstring& variable, const hart::ValueStore& values) {
+  if (auto it = related_unit_.find(variable); it != related_unit_.end()) return unit_text(it->second, values);
+  auto def = device_.definitions().variable(variable, values);
+  if (def && !def->unit.empty()) return trimmed(qirhart::utf8(def->unit));
+  if (auto it = array_unit_.find(variable); it != array_unit_.end()) return unit_text(it->second, values);
+  return {};
+}
+
+std::string ValueDisplay::text(const std::wstring& variable, const host::Variant& value) {
+  auto def = device_.definitions().variable(variable, device_.values());
+  std::string shown = def ? value_text(*def, value) : qirhart::value_text(value);
+  std::string in = unit(variable, device_.values());
+  return in.empty() ? shown : shown + " " + in;
 }
 
 std::string ValueDisplay::line(const Shown& shown) {
@@ -128,7 +140,9 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
   auto whole = [&]() -> std::optional<std::int32_t> {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
-    long long n = std::strtoll(text.c_str(), &end, 0);  // 0x.. for bit values
+    // 0x.. for bit values; a leading zero is no octal sign to an engineer.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    long long n = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
     if (*end != '\0' || n < INT32_MIN || n > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(n);
   };
@@ -145,7 +159,11 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
       throw UsageError(typed + " is no value of " + name + " (give the number or the text of an entry)");
     default:
       if (auto n = whole()) return *n;
-      throw UsageError(typed + " is no whole number for " + name);
+      if (auto d = number()) {
+        if (*d == std::trunc(*d) && *d >= INT32_MIN && *d <= INT32_MAX) return static_cast<std::int32_t>(*d);
+        return *d;  // a fraction or a value beyond 32 bits: the value check says what fits
+      }
+      throw UsageError(typed + " is no number for " + name);
   }
 }
 

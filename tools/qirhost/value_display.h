@@ -26,12 +26,16 @@ class ValueDisplay {
   // The unit variable of `variable` (relation or unit array), if it has one.
   std::optional<std::wstring> unit_variable(const std::wstring& variable);
   Shown show(const std::wstring& variable);
+  // The unit the variable is shown in when the host holds `values` ("" when it has none).
+  std::string unit(const std::wstring& variable, const hart::ValueStore& values);
+  // A value of the variable as the engineer reads it, with its unit: "2.50 s", "Cum/h (16)".
+  std::string text(const std::wstring& variable, const host::Variant& value);
   // "PV (flow_value): 27.123 Cum/h", with " [not valid]" for an invalid variable.
   static std::string line(const Shown& shown);
 
  private:
   std::string value_text(const hart::VariableDef& def, const host::Variant& value);
-  std::string unit_text(const std::wstring& unit_variable);
+  std::string unit_text(const std::wstring& unit_variable, const hart::ValueStore& values);
 
   DeviceSession& device_;
   std::map<std::wstring, std::wstring> related_unit_;  // dependent to unit variable (unit relations)
@@ -39,7 +43,8 @@ class ValueDisplay {
 };
 
 // A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an
-// enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError.
+// enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError for text that is none
+// of these; whether the value fits the variable is hart::value_refusal's to say.
 host::Variant typed_value(const hart::VariableDef& def, const std::string& text);
 
 }  // namespace qirhost

@@ -109,14 +109,25 @@ hart::Exchange VariableAccess::send(const Route& route) {
   hart::Exchange ex = device_.channel().exchange(route.command, device_.values());
   if (ex.tries == 0) throw UsageError(ex.error);
   // The channel's text names the command and the endpoint.
-  if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1);
+  if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1, DeviceRefusal::Kind::kNoAnswer);
   const int code = ex.outcome.response_code;
-  if (code & hart::kCommError) throw DeviceRefusal(ex.error, code);
+  if (code & hart::kCommError) throw DeviceRefusal(ex.error, code, DeviceRefusal::Kind::kNoAnswer);
   if (hart::is_error_code(code)) {
     std::string text = response_text(route.command, code);
     throw DeviceRefusal("command " + std::to_string(route.command) + " answered " + std::to_string(code) +
                             (text.empty() ? "" : " \"" + text + "\""),
                         code);
+  }
+  // A success that lacks the reply's data would leave the host showing values the device never sent.
+  if (ex.command && !ex.decoded.complete && ex.decoded.error.empty()) {
+    const auto& reply = ex.command->reply;
+    const std::size_t got = ex.decoded.items.size();
+    std::string missing = got < reply.size() && !reply[got].variable.empty()
+                              ? " (" + qirhart::utf8(reply[got].variable) + " missing)"
+                              : "";
+    throw DeviceRefusal("command " + std::to_string(route.command) + " answered " + std::to_string(code) +
+                            " without all the data its reply carries" + missing,
+                        code, DeviceRefusal::Kind::kIncomplete);
   }
   return ex;
 }

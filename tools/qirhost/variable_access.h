@@ -21,11 +21,19 @@ struct Route {
 // A device answer that was no success: the command, its response code and the code's text.
 class DeviceRefusal : public std::runtime_error {
  public:
-  DeviceRefusal(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+  enum class Kind {
+    kRefused,     // an error response code: the device did not act
+    kNoAnswer,    // no reply, or only a communication error: whether the device acted is unknown
+    kIncomplete,  // success, but the reply lacks data its layout names
+  };
+  DeviceRefusal(const std::string& message, int code, Kind kind = Kind::kRefused)
+      : std::runtime_error(message), code_(code), kind_(kind) {}
   int code() const { return code_; }
+  Kind kind() const { return kind_; }
 
  private:
   int code_;
+  Kind kind_;
 };
 
 class VariableAccess {
@@ -35,8 +43,9 @@ class VariableAccess {
   std::optional<Route> read_route(const std::wstring& variable);
   std::optional<Route> write_route(const std::wstring& variable);
 
-  // Sends the route's command; answers the exchange. Throws DeviceRefusal when the device does not answer
-  // or answers an error code. A warning code is answered (the caller shows it).
+  // Sends the route's command; answers the exchange. Throws DeviceRefusal when the device does not answer,
+  // answers an error code, or answers success without the data its reply carries. A warning code is
+  // answered (the caller shows it).
   hart::Exchange send(const Route& route);
   // Reads the variable; throws UsageError when no command reads it.
   hart::Exchange read(const std::wstring& variable);

@@ -1,8 +1,14 @@
-// qirhost write VAR=VALUE...: writes device variables through the commands that carry them (values that
-// travel together go in one command), then reads each back and shows it as read does.
-#include <algorithm>
-#include <iostream>
+// qirhost write VAR=VALUE...: checks every value against what the component says of its variable, then
+// writes them through the commands that carry them (values that travel together go in one command), reads
+// each back and reports only what the device confirmed.
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <set>
+
+#include "hart/value_check.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
@@ -10,11 +16,21 @@
 namespace qirhost {
 namespace {
 
+// HART's warning that the device took a value of its own near the one asked.
+constexpr int kSetToNearest = 8;
+
 struct WriteOptions {
   std::vector<std::string> assignments;
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
+  bool yes = false;
+};
+
+struct Assignment {
+  std::wstring name;
+  host::Variant value;  // as the device keeps it
+  Route route;
 };
 
 struct Group {
@@ -22,63 +38,266 @@ struct Group {
   std::map<std::wstring, host::Variant> values;
 };
 
+std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
+                                          const std::vector<std::string>& typed) {
+  std::vector<Assignment> parsed;
+  for (const auto& assignment : typed) {
+    auto equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
+    const std::string name = assignment.substr(0, equals);
+    const std::wstring wide_name = qirhart::wide(name);
+    if (!device.host().item(wide_name, host::kVariableRef)) {
+      throw UsageError("the component has no variable named " + name);
+    }
+    auto def = device.definitions().variable(wide_name, device.values());
+    if (!def) throw UsageError("the component does not describe " + name);
+    if (!def->writable) throw UsageError(name + " is read only");
+    host::Variant value = hart::as_device_keeps(*def, typed_value(*def, assignment.substr(equals + 1)));
+    auto route = access.write_route(wide_name);
+    if (!route) throw UsageError("no command of the device writes " + name);
+    parsed.push_back({wide_name, value, *route});
+  }
+  return parsed;
+}
+
+// The session computes what the component says of a variable from the values it holds: while a value is
+// checked, it holds those the whole command line asks for, so that a value and the unit or range it is
+// given in on the same line are judged together.
+class PlannedValues {
+ public:
+  PlannedValues(hart::ValueStore& values, const std::vector<Assignment>& assignments) : values_(values), held_(values) {
+    for (const auto& a : assignments) values_.set(a.name, a.value);
+  }
+  ~PlannedValues() { values_ = held_; }
+  PlannedValues(const PlannedValues&) = delete;
+  PlannedValues& operator=(const PlannedValues&) = delete;
+
+ private:
+  hart::ValueStore& values_;
+  hart::ValueStore held_;
+};
+
+void check_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
+                       const std::vector<Assignment>& assignments) {
+  const Assignment* refused = nullptr;
+  {
+    PlannedValues planned(device.values(), assignments);
+    for (const auto& a : assignments) {
+      auto def = device.definitions().variable(a.name, device.values());
+      if (!def) throw UsageError("the component does not describe " + qirhart::utf8(a.name));
+      if (hart::value_refusal(*def, a.value)) {
+        refused = &a;
+        break;
+      }
+    }
+  }
+  if (!refused) return;
+  // The limits are shown in the unit the device holds, unless the command line sets it.
+  if (auto unit = display.unit_variable(refused->name); unit && !device.values().contains(*unit)) {
+    try {
+      access.read(*unit);
+    } catch (const std::exception&) {
+      // the limits are shown without their unit
+    }
+  }
+  PlannedValues planned(device.values(), assignments);
+  auto def = device.definitions().variable(refused->name, device.values());
+  throw UsageError(
+      "not written: " +
+      hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or(""));
+}
+
+// A device taken off polling address 0 parks its loop current at 4 mA (multidrop) and answers only at its
+// new address: an engineer confirms that at the terminal, a script with --yes.
+void confirm_polling_address(const std::vector<Assignment>& assignments, bool yes) {
+  for (const auto& a : assignments) {
+    if (a.name != L"polling_address" || host::to_double(a.value) == 0) continue;
+    const std::string address = std::to_string(static_cast<long>(host::to_double(a.value)));
+    std::cerr << "qirhost: polling address " << address
+              << " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it "
+                 "answers only at address "
+              << address << "\n";
+    if (yes) return;
+    if (!isatty(STDIN_FILENO)) throw UsageError("polling_address=" + address + " not written: confirm it with --yes");
+    std::cerr << "Write polling_address " << address << "? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer != "y" && answer != "Y" && answer != "yes") throw UsageError("polling_address not written");
+  }
+}
+
+std::vector<Group> group_by_route(const std::vector<Assignment>& assignments) {
+  std::vector<Group> groups;
+  for (const auto& a : assignments) {
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+      return g.route.command == a.route.command && host::equal_values(g.route.index, a.route.index) &&
+             g.route.index_variable == a.route.index_variable;
+    });
+    if (same == groups.end()) same = groups.insert(groups.end(), Group{a.route, {}});
+    same->values[a.name] = a.value;
+  }
+  return groups;
+}
+
+// A unit goes to the device before the values given in it: the device converts what it holds into a new
+// unit, so a range written first would be converted away from what the engineer typed.
+std::vector<Group> in_write_order(std::vector<Group> groups, ValueDisplay& display) {
+  std::set<std::wstring> units;
+  for (const auto& group : groups)
+    for (const auto& entry : group.values)
+      if (auto unit = display.unit_variable(entry.first)) units.insert(*unit);
+  std::stable_partition(groups.begin(), groups.end(), [&](const Group& group) {
+    return std::any_of(group.values.begin(), group.values.end(),
+                       [&](const auto& entry) { return units.count(entry.first) != 0; });
+  });
+  return groups;
+}
+
+// Whether the device holds what was asked, in the precision the value travels in (a float written as 0.01
+// comes back as 0.0099999998; a text comes back padded to its field).
+bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const host::Variant& held) {
+  if (host::is_empty(held)) return false;
+  if (def.type.kind == hart::TypeKind::Float && host::is_number(asked) && host::is_number(held))
+    return static_cast<float>(host::to_double(asked)) == static_cast<float>(host::to_double(held));
+  const auto* asked_text = std::get_if<host::WText>(&asked);
+  const auto* held_text = std::get_if<host::WText>(&held);
+  if (asked_text && held_text) {
+    auto trimmed = [](host::WText t) {
+      while (!t.empty() && t.back() == L' ') t.pop_back();
+      return t;
+    };
+    return trimmed(*asked_text) == trimmed(*held_text);
+  }
+  return host::equal_values(asked, held);
+}
+
+// Writes the groups, then reads every written variable back in the order of the command line and reports
+// what the device confirmed.
+class Writer {
+ public:
+  Writer(DeviceSession& device, VariableAccess& access, ValueDisplay& display)
+      : device_(device), access_(access), display_(display) {}
+
+  int status() const { return status_; }
+
+  void write(const Group& group) {
+    const std::string command = "command " + std::to_string(group.route.command);
+    int code = 0;
+    try {
+      code = access_.write(group.route, group.values).outcome.response_code;
+    } catch (const DeviceRefusal& refusal) {
+      status_ = kExitFailure;
+      if (refusal.kind() == DeviceRefusal::Kind::kRefused) {
+        for (const auto& [name, value] : group.values) {
+          fail("not written: " + named(name, value) + " refused: " + refusal.what());
+          settled_.insert(name);
+        }
+      } else {
+        unknown_outcome(group, refusal.kind() == DeviceRefusal::Kind::kNoAnswer ? "no answer to " + command
+                                                                                : std::string(refusal.what()));
+      }
+      return;
+    }
+    if (code != 0) {
+      std::string text = access_.response_text(group.route.command, code);
+      std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
+    }
+    if (code == kSetToNearest)
+      for (const auto& entry : group.values) set_to_nearest_.insert(entry.first);
+  }
+
+  void read_back(const Assignment& assignment) {
+    const std::wstring& name = assignment.name;
+    if (settled_.count(name)) return;
+    std::string why;
+    // A variable no command reads is as the write's reply echoed it.
+    if (!reread(name, why) && why != kNotReadable) return fail(qirhart::utf8(name) + " not read back: " + why);
+    read_unit(name);
+    std::cout << ValueDisplay::line(display_.show(name)) << "\n";
+    const host::Variant held = device_.values().get(name);
+    if (set_to_nearest_.count(name)) {
+      std::cerr << "qirhost: warning: the device set " << qirhart::utf8(name) << " to " << display_.text(name, held)
+                << ", the nearest value it takes (asked " << display_.text(name, assignment.value) << ")\n";
+      return;
+    }
+    auto def = device_.definitions().variable(name, device_.values());
+    if (def && !confirmed(*def, assignment.value, held)) {
+      fail(qirhart::utf8(name) + " unconfirmed: asked " + display_.text(name, assignment.value) +
+           ", the device holds " + display_.text(name, held));
+    }
+  }
+
+ private:
+  static constexpr const char* kNotReadable = "no command reads it";
+
+  std::string named(const std::wstring& name, const host::Variant& value) {
+    return qirhart::utf8(name) + " " + display_.text(name, value);
+  }
+
+  void fail(const std::string& message) {
+    std::cerr << "qirhost: " << message << "\n";
+    status_ = kExitFailure;
+  }
+
+  // Reads the variable; false (with the reason) when the device does not give it.
+  bool reread(const std::wstring& name, std::string& why) {
+    try {
+      access_.read(name);
+      return true;
+    } catch (const DeviceRefusal& refusal) {
+      why = refusal.what();
+    } catch (const UsageError&) {
+      why = kNotReadable;
+    }
+    return false;
+  }
+
+  // The unit a value is shown in comes from the device too.
+  void read_unit(const std::wstring& name) {
+    auto unit = display_.unit_variable(name);
+    if (!unit || device_.values().contains(*unit)) return;
+    std::string ignored;
+    reread(*unit, ignored);  // without it, the value is shown without its unit
+  }
+
+  // No answer, or one the host cannot use: the device may or may not have taken the values.
+  void unknown_outcome(const Group& group, const std::string& what_happened) {
+    for (const auto& [name, value] : group.values) {
+      settled_.insert(name);
+      std::string why;
+      device_.values().erase(name);  // the value sent is not known to be the device's
+      if (reread(name, why)) {
+        read_unit(name);
+        fail(what_happened + "; the device now holds " + qirhart::utf8(name) + " " +
+             display_.text(name, device_.values().get(name)));
+      } else {
+        fail(what_happened + "; whether the device holds " + named(name, value) + " is unknown (" + why + ")");
+      }
+    }
+  }
+
+  DeviceSession& device_;
+  VariableAccess& access_;
+  ValueDisplay& display_;
+  std::set<std::wstring> settled_;         // refused, or of unknown outcome: not read back as written
+  std::set<std::wstring> set_to_nearest_;  // the device answered that it took a value of its own
+  int status_ = 0;
+};
+
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
 
-  // Every assignment checked before anything is sent.
-  std::vector<Group> groups;
-  std::vector<std::wstring> written;
-  for (const auto& assignment : options.assignments) {
-    auto equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
-    const std::wstring name = qirhart::wide(assignment.substr(0, equals));
-    if (!device.host().item(name, host::kVariableRef)) {
-      throw UsageError("the component has no variable named " + assignment.substr(0, equals));
-    }
-    auto def = device.definitions().variable(name, device.values());
-    if (!def) throw UsageError("the component does not describe " + assignment.substr(0, equals));
-    if (!def->writable) throw UsageError(assignment.substr(0, equals) + " is read only");
-    host::Variant value = typed_value(*def, assignment.substr(equals + 1));
-    auto route = access.write_route(name);
-    if (!route) throw UsageError("no command of the device writes " + assignment.substr(0, equals));
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-      return g.route.command == route->command && host::equal_values(g.route.index, route->index) &&
-             g.route.index_variable == route->index_variable;
-    });
-    if (same == groups.end()) same = groups.insert(groups.end(), Group{*route, {}});
-    same->values[name] = value;
-    written.push_back(name);
-  }
+  // Every assignment checked before anything is written: all are written or none.
+  const auto assignments = parse_assignments(device, access, options.assignments);
+  check_assignments(device, access, display, assignments);
+  confirm_polling_address(assignments, options.yes);
 
-  int status = 0;
-  for (const auto& group : groups) {
-    try {
-      auto ex = access.write(group.route, group.values);
-      if (int code = ex.outcome.response_code; code != 0) {
-        std::string text = access.response_text(group.route.command, code);
-        std::cerr << "qirhost: command " << group.route.command << " answered " << code
-                  << (text.empty() ? "" : " \"" + text + "\"") << "\n";
-      }
-    } catch (const DeviceRefusal& refusal) {
-      std::cerr << "qirhost: not written: " << refusal.what() << "\n";
-      status = kExitFailure;
-    }
-  }
-  // What the device holds now.
-  for (const auto& name : written) {
-    try {
-      access.read(name);
-      std::cout << ValueDisplay::line(display.show(name)) << "\n";
-    } catch (const DeviceRefusal& refusal) {
-      std::cerr << "qirhost: " << qirhart::utf8(name) << " not read back: " << refusal.what() << "\n";
-      status = kExitFailure;
-    } catch (const UsageError&) {
-      std::cout << ValueDisplay::line(display.show(name)) << "\n";  // write-only: as sent
-    }
-  }
-  return status;
+  Writer writer(device, access, display);
+  for (const auto& group : in_write_order(group_by_route(assignments), display)) writer.write(group);
+  for (const auto& assignment : assignments) writer.read_back(assignment);
+  return writer.status();
 }
 
 const SubcommandRegistrar write_registrar(
@@ -87,6 +306,8 @@ const SubcommandRegistrar write_registrar(
       auto options = std::make_shared<WriteOptions>();
       command.add_option("VAR=VALUE", options->assignments, "for example flow_damping_value=2.5 or tag=FT-200")
           ->required();
+      command.add_flag("--yes", options->yes,
+                       "confirm a write that changes how the device is reached (a polling address other than 0)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

@@ -55,8 +55,14 @@ std::optional<host::Variant> TerminalUser::enter_value(const host::WText& text, 
     auto line = read_line();
     if (!line) return std::nullopt;
     if (line->empty()) return current;
-    if (auto value = qirhart::parse_value(*line)) return value;
-    out_ << "not a value; again: ";
+    auto value = qirhart::parse_value(*line);
+    if (!value) {
+      out_ << "not a value; again: ";
+    } else if (auto refusal = qirhart::runtime::entry_refusal(*value)) {
+      out_ << *refusal << "; again: ";
+    } else {
+      return value;
+    }
   }
 }
 

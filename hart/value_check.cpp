@@ -1,0 +1,187 @@
+#include "hart/value_check.h"
+
+#include <cctype>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "hart/codec.h"
+#include "hart/encoding.h"
+
+namespace hart {
+
+namespace {
+
+// An enumeration's list stays readable in one message; the rest is counted.
+constexpr std::size_t kEntriesShown = 12;
+
+std::string number_text(double value) {
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
+std::string entry_text(const std::wstring& text) {
+  std::string out = narrow(text);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
+std::string with_unit(double value, std::string_view unit) {
+  return number_text(value) + (unit.empty() ? "" : " " + std::string(unit));
+}
+
+bool is_integral(TypeKind kind) {
+  return kind == TypeKind::Integer || kind == TypeKind::Unsigned || kind == TypeKind::Enumerated ||
+         kind == TypeKind::BitEnumerated || kind == TypeKind::Index;
+}
+
+struct Limits {
+  std::optional<double> low;
+  std::optional<double> high;
+};
+
+// What the type's bytes hold, narrowed by the component's minimum and maximum.
+Limits limits_of(const VariableDef& def) {
+  Limits limits{def.min, def.max};
+  auto narrow_to = [&](double low, double high) {
+    limits.low = limits.low ? std::max(*limits.low, low) : low;
+    limits.high = limits.high ? std::min(*limits.high, high) : high;
+  };
+  if (def.type.kind == TypeKind::Float) {
+    narrow_to(-FLT_MAX, FLT_MAX);
+  } else if (is_integral(def.type.kind)) {
+    const int size = def.type.size >= 1 && def.type.size <= 4 ? def.type.size : 4;
+    const auto bits = static_cast<unsigned>(8 * size);
+    if (def.type.kind == TypeKind::Integer)
+      narrow_to(-std::ldexp(1.0, static_cast<int>(bits) - 1), std::ldexp(1.0, static_cast<int>(bits) - 1) - 1);
+    else
+      narrow_to(0, std::ldexp(1.0, static_cast<int>(bits)) - 1);
+  }
+  return limits;
+}
+
+std::optional<std::string> range_refusal(const std::string& name, const VariableDef& def, double value,
+                                         std::string_view unit) {
+  const Limits limits = limits_of(def);
+  const bool too_low = limits.low && value < *limits.low;
+  const bool too_high = limits.high && value > *limits.high;
+  if (!too_low && !too_high) return std::nullopt;
+  // Limits the type alone sets are shown only where the component gives none of its own.
+  const bool float_low = def.type.kind == TypeKind::Float && !def.min;
+  const bool float_high = def.type.kind == TypeKind::Float && !def.max;
+  if (limits.low && limits.high && !float_low && !float_high)
+    return name + " must be between " + number_text(*limits.low) + " and " + with_unit(*limits.high, unit);
+  if (too_low && !float_low) return name + " must be at least " + with_unit(*limits.low, unit);
+  if (too_high && !float_high) return name + " must be at most " + with_unit(*limits.high, unit);
+  return name + " must be a number a single float holds";
+}
+
+std::string entry_list(const VariableDef& def, bool bits) {
+  std::string list;
+  std::size_t shown = 0;
+  for (const auto& [code, text] : def.entries) {
+    if (shown == kEntriesShown) {
+      list += ", and " + std::to_string(def.entries.size() - shown) + " more";
+      break;
+    }
+    if (shown++) list += ", ";
+    if (bits) {
+      char hex_code[16];
+      std::snprintf(hex_code, sizeof hex_code, "0x%02X", static_cast<unsigned>(code));
+      list += hex_code;
+    } else {
+      list += std::to_string(code);
+    }
+    if (std::string t = entry_text(text); !t.empty()) list += " \"" + t + "\"";
+  }
+  return list;
+}
+
+std::optional<std::string> text_refusal(const std::string& name, const VariableDef& def, const std::wstring& text) {
+  const std::size_t chars = def.type.size > 0 ? static_cast<std::size_t>(def.type.size) : SIZE_MAX;
+  if (text.size() > chars) {
+    return name + " holds at most " + std::to_string(chars) + " characters (" + std::to_string(text.size()) + " given)";
+  }
+  for (wchar_t c : text) {
+    const wchar_t upper = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
+    if (upper < 0x20 || upper > 0x5F) {
+      return name + " holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"" +
+             narrow(std::wstring(1, c)) + "\" is none of them)";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> date_refusal(const std::string& name, const std::wstring& text) {
+  Date date;
+  try {
+    date = parse_date(narrow(text));
+  } catch (const EncodingError&) {
+    return name + " must be a date YYYY-MM-DD between 1900-01-01 and 2155-12-31";
+  }
+  if (!is_calendar_date(date.year, date.month, date.day))
+    return name + " must be a real date (" + narrow(text) + " is none)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_calendar_date(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::optional<std::string> value_refusal(const VariableDef& def, const host::Variant& value, std::string_view unit) {
+  const std::string name = narrow(def.name);
+  if (host::is_empty(value)) return name + " needs a value";
+  const auto* text = std::get_if<host::WText>(&value);
+  switch (def.type.kind) {
+    case TypeKind::PackedAscii:
+      if (!text) return name + " needs a text";
+      return text_refusal(name, def, *text);
+    case TypeKind::Date:
+      if (!text) return name + " needs a date YYYY-MM-DD";
+      return date_refusal(name, *text);
+    case TypeKind::Float: {
+      if (text) return name + " needs a number";
+      const double number = host::to_double(value);
+      if (!std::isfinite(number)) return name + " needs a finite number";
+      return range_refusal(name, def, number, unit);
+    }
+    default: break;
+  }
+  if (!is_integral(def.type.kind))
+    return name + " cannot be written by this host (type kind " + std::to_string(static_cast<int>(def.type.kind)) + ")";
+  if (text) return name + " needs a whole number";
+  const double number = host::to_double(value);
+  if (!std::isfinite(number) || number != std::trunc(number)) return name + " needs a whole number";
+  if (def.type.kind == TypeKind::Enumerated || def.type.kind == TypeKind::Index) {
+    if (def.entries.empty()) return range_refusal(name, def, number, unit);
+    for (const auto& [code, entry] : def.entries)
+      if (code == number) return std::nullopt;
+    return name + " must be one of " + entry_list(def, false);
+  }
+  if (auto refused = range_refusal(name, def, number, unit)) return refused;
+  if (def.type.kind == TypeKind::BitEnumerated) {
+    std::uint32_t named = 0;
+    for (const auto& entry : def.entries) named |= static_cast<std::uint32_t>(entry.first);
+    if (static_cast<std::uint32_t>(number) & ~named) return name + " takes only the bits " + entry_list(def, true);
+  }
+  return std::nullopt;
+}
+
+host::Variant as_device_keeps(const VariableDef& def, const host::Variant& value) {
+  const auto* text = std::get_if<host::WText>(&value);
+  if (def.type.kind != TypeKind::PackedAscii || !text) return value;
+  host::WText upper = *text;
+  for (auto& c : upper)
+    if (c >= L'a' && c <= L'z') c = c - L'a' + L'A';
+  return upper;
+}
+
+}  // namespace hart
