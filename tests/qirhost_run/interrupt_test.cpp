@@ -148,11 +148,17 @@ TEST(InterruptTest, TheEndOfTheTerminalsInputEndsThroughTheAbortMethods) {
   expect_loop_returned(run.recorded());
 }
 
-TEST(ScriptedWaitTest, AScriptedRunWaitsOutTheMethodsPauseOnAServedDevice) {
+class ScriptedWaitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScriptedWaitTest, AScriptedRunWaitsOutTheMethodsPauseOnAServedDevice) {
   // The served device refuses the fixed current: the loop test shows why and pauses 2 s before it ends.
-  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-reply", "40=11"}), 60);
-  const std::string url = server.read_line();
+  const bool serial = GetParam();
+  std::vector<std::string> serve = {"serve", "--hart-ip", "127.0.0.1:0", "--sim-reply", "40=11"};
+  if (serial) serve.push_back("--pty");
+  BackgroundProgram server(qirhost_command(serve), 60);
+  std::string url = server.read_line();
   ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
+  if (serial) url = server.read_line();
 
   const auto start = std::chrono::steady_clock::now();
   const ProgramRun run = qirhost({"run", "loop_test", "--device", url, "--answer", "0", "--transcript"}, 30);
@@ -161,6 +167,9 @@ TEST(ScriptedWaitTest, AScriptedRunWaitsOutTheMethodsPauseOnAServedDevice) {
   EXPECT_THAT(story_without_log(run.out), ::testing::Contains("delay 2 Aborting method due to last error"));
   EXPECT_GE(took, std::chrono::seconds(2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ScriptedWaitTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "HartIp"; });
 
 }  // namespace
 }  // namespace qirtest

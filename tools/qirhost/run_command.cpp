@@ -2,7 +2,6 @@
 // device's values as an upload reads them, interactively on a terminal or from a script of answers.
 #include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "tools/qirhost/run_device.h"
 #include "tools/qirhost/run_outcome.h"
 #include "tools/qirhost/run_record.h"
+#include "tools/qirhost/run_user.h"
 #include "tools/qirhost/upload.h"
 
 namespace qirhost {
@@ -37,75 +37,6 @@ struct RunOptions {
 
   // A scripted run never reads the terminal; on the simulated device it does not wait out delays.
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
-};
-
-// The user as the run meets him, the dialogue or the script, with what the host does around it.
-// - A stop (an interrupt, the end of the terminal's input, a script answer that fits no prompt) cancels the
-//   prompts without asking; a pause begun after it is part of the way out (an abort method's) and is waited
-//   in full, since the device needs it.
-// - A script's pauses pass on the simulated device's clock at once, as they would have in real time, so
-//   that the device has done what the pause waits for (a self test after a reset). Any other device keeps
-//   the wall clock: the host waits, with a countdown when standard error is a terminal, and an interrupt
-//   cuts the wait short.
-class RunUser final : public qirhart::runtime::UserInterface {
- public:
-  RunUser(UserInterface& user, DeviceConnection& device, const Interruption& interruption,
-          const DescriptorLines* terminal)
-      : user_(user), device_(device), interruption_(interruption), terminal_(terminal) {}
-
-  bool acknowledge(const host::WText& text) override { return !stop_requested() && user_.acknowledge(text); }
-  bool delay(std::int32_t seconds, const host::WText& text) override {
-    if (stop_requested()) {
-      user_.show(text);
-      pass(seconds, false);
-      return true;
-    }
-    return user_.delay(seconds, text) && pass(seconds, true);
-  }
-  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override {
-    if (stop_requested()) return std::nullopt;
-    return answered([&] { return user_.select(text, options); });
-  }
-  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
-                                           const host::Variant& current, const host::WText& shown) override {
-    if (stop_requested()) return std::nullopt;
-    return answered([&] { return user_.enter_value(text, variable, current, shown); });
-  }
-  void show(const host::WText& text) override { user_.show(text); }
-  bool stop_requested() override { return interruption_.requested() || script_error_ || input_ended(); }
-
-  bool input_ended() const { return terminal_ && terminal_->ended(); }
-  const std::optional<std::string>& script_error() const { return script_error_; }
-
- private:
-  // A script answer that fits no prompt cancels it: the run ends through its abort methods.
-  template <typename Ask>
-  auto answered(Ask ask) -> decltype(ask()) {
-    try {
-      return ask();
-    } catch (const qirhart::runtime::ScriptError& error) {
-      script_error_ = error.what();
-      return std::nullopt;
-    }
-  }
-
-  bool pass(std::int32_t seconds, bool cuttable) {
-    if (seconds <= 0 || device_.let_time_pass(seconds)) return true;
-    const bool countdown = ::isatty(STDERR_FILENO) == 1;
-    bool waited = true;
-    for (std::int32_t left = seconds; left > 0 && waited; --left) {
-      if (countdown) std::cerr << "\r  waiting " << left << " s " << std::flush;
-      waited = interruption_.wait(std::chrono::seconds(1), cuttable);
-    }
-    if (countdown) std::cerr << "\r                     \r" << std::flush;
-    return waited;
-  }
-
-  UserInterface& user_;
-  DeviceConnection& device_;
-  const Interruption& interruption_;
-  const DescriptorLines* terminal_;
-  std::optional<std::string> script_error_;
 };
 
 void check_language(const std::string& language) {

@@ -28,8 +28,11 @@ void RunOutcome::event(const runtime::Event& event) {
           "qirhost: still running abort method " + started->name + "; a third interrupt ends at once",
           "qirhost: ended before abort method " + started->name + " finished: the loop current may still be fixed");
     }
-  } else if (std::holds_alternative<runtime::EndEvent>(event)) {
-    --depth_;
+  } else if (const auto* ended = std::get_if<runtime::EndEvent>(&event)) {
+    if (depth_-- == 2) {
+      interruption_.set_notes("qirhost: stopping " + method_ + ": abort method " + ended->name + " has finished",
+                              "qirhost: " + method_ + " ended at once after abort method " + ended->name);
+    }
   } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
     aborted_ = true;
     aborted_by_user_ = aborted_by_user_ || abort->by == runtime::AbortedBy::kUser;
@@ -49,7 +52,8 @@ int RunOutcome::finish(bool input_ended, const std::optional<std::string>& scrip
     return 2;
   }
   if (interruption_.requested()) {
-    err_ << "qirhost: " << method_ << " interrupted; its abort methods ran" << std::endl;
+    err_ << "qirhost: " << method_ << (aborted_ ? " interrupted; its abort methods ran" : " interrupted as it ended")
+         << std::endl;
     return interruption_.exit_status();
   }
   if (aborted_by_user_) {
