@@ -129,3 +129,50 @@ TEST(MethodRuntimeFailures, DisplayResponseStatusShowsTheGenericMeaningOfACodeTh
 }
 
 }  // namespace
+
+namespace {
+
+// The device's channel, through which the user asks to stop while a command is on the line.
+class StopDuringSend final : public hart::CommandChannel {
+ public:
+  StopDuringSend(hart::CommandChannel& device, StoppingUser& user) : device_(device), user_(user) {}
+  hart::CommandOutcome send(int command, hart::ValueStore& values) override {
+    user_.stop = true;
+    return device_.send(command, values);
+  }
+
+ private:
+  hart::CommandChannel& device_;
+  StoppingUser& user_;
+};
+
+TEST(MethodRuntimeStop, ACommandOnTheLineFinishesThenTheBodyEndsThroughItsAbortMethods) {
+  MethodHarness h({"0"});
+  StoppingUser user(h.user);
+  StopDuringSend line(h.device, user);
+  qirhart::runtime::MethodService service(h.host.session().context(), line, h.items, user, &h.transcript);
+  service.install(h.host.session());
+  host::VBool in_abort = host::kFalse;
+  const auto calls = h.host.trace([&] {
+    h.host.model().ExecuteMethodBody(h.host.kernel(), h.host.component_model(), L"loop_test", nullptr, in_abort);
+  });
+  std::vector<std::string> runtime_calls;
+  for (const auto& call : calls) {
+    for (const char* operation :
+         {"Send(", "Aborted(", "AbortMethods(", "Acknowledge(", "SelectFromList(", "CreateMethodRuntime("}) {
+      if (call.find(operation) != std::string::npos) runtime_calls.push_back(call.substr(0, call.find('(')));
+    }
+  }
+  // The warning, the choice of 4 mA, the send that completes, its abort check, then return_to_normal
+  // whose acknowledgement goes on by itself.
+  EXPECT_THAT(runtime_calls,
+              ::testing::ElementsAre("IComponentModel.CreateMethodRuntime", "IMethodRuntime.Acknowledge",
+                                     "IMethodRuntime.Aborted", "IMethodRuntime.SelectFromList",
+                                     "IMethodRuntime.Aborted", "IMethodRuntime.Send", "IMethodRuntime.Aborted",
+                                     "IMethodRuntime.AbortMethods", "IComponentModel.CreateMethodRuntime",
+                                     "IMethodRuntime.Acknowledge", "IMethodRuntime.Aborted"));
+  EXPECT_EQ(h.device.sent().size(), 1u);
+  EXPECT_EQ(user.shown, std::vector<std::wstring>{L"NOTE-Loop may be returned to automatic control"});
+}
+
+}  // namespace
