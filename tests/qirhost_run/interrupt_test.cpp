@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
@@ -146,6 +147,20 @@ TEST(InterruptTest, TheEndOfTheTerminalsInputEndsThroughTheAbortMethods) {
   EXPECT_EQ(ended.status, 1);
   EXPECT_THAT(ended.err, HasSubstr("loop_test aborted by the user (end of input)"));
   expect_loop_returned(run.recorded());
+}
+
+TEST(InterruptTest, AnInterruptBeforeTheMethodStartsEndsTheProgramWithItsStatus) {
+  // The served device answers command 0 too late, again and again: the host is still identifying it.
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-delay", "0=5000"}), 60);
+  const std::string url = server.read_line();
+  ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
+  InteractiveProgram program(qirhost_command({"run", "loop_test", "--device", url}), 30);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  program.signal(SIGINT);
+  const ProgramRun ended = program.finish();
+  EXPECT_EQ(ended.status, 130);
+  EXPECT_FALSE(ended.killed);  // the program ended itself, with the status a script expects
+  EXPECT_EQ(ended.out, "");    // no prompt: the method never started
 }
 
 class ScriptedWaitTest : public ::testing::TestWithParam<bool> {};

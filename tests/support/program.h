@@ -15,7 +15,8 @@
 namespace qirtest {
 
 struct ProgramRun {
-  int status = -1;  // exit status; 128 + signal when killed
+  int status = -1;      // exit status; 128 + signal when killed
+  bool killed = false;  // ended by a signal it did not handle (InteractiveProgram only)
   std::string out;
   std::string err;
 };
@@ -179,6 +180,7 @@ class InteractiveProgram {
     waitpid(pid_, &wait_status, 0);
     pid_ = -1;
     run_.status = detail::exit_status(wait_status);
+    run_.killed = WIFSIGNALED(wait_status);
     return run_;
   }
 
