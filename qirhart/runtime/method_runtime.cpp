@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hart/codec.h"
+#include "hart/status.h"
 #include "hart/value_check.h"
 #include "qirhart/runtime/language.h"
 #include "qirhart/runtime/method_service.h"
@@ -38,8 +39,11 @@ void replace_all(host::WText& text, const host::WText& marker, const host::WText
 }  // namespace
 
 MethodRuntime::MethodRuntime(Context context, MethodService& service, host::WText method)
-    : HostObject(std::move(context), kInterface), service_(service), method_(std::move(method)) {
-  service_.body_started(method_, service_.running() > 0);
+    : HostObject(std::move(context), kInterface),
+      service_(service),
+      method_(std::move(method)),
+      in_abort_(service_.running() > 0) {
+  service_.body_started(method_, in_abort_);
 }
 
 MethodRuntime::~MethodRuntime() {
@@ -94,7 +98,12 @@ void MethodRuntime::SetLocals(const host::Ptr<host::IValueCollection>& locals) {
 std::int32_t MethodRuntime::Acknowledge(const host::WText& prompt, host::VarIds ids) {
   record("Acknowledge", prompt, ids);
   host::WText text = prompt_text(prompt, ids);
-  bool confirmed = service_.user().acknowledge(text);
+  bool confirmed = true;
+  if (in_abort_ && service_.user().stop_requested()) {
+    service_.user().show(text);
+  } else {
+    confirmed = service_.user().acknowledge(text);
+  }
   service_.emit(AcknowledgeEvent{utf8(text)});
   if (!confirmed) user_cancelled();
   return confirmed ? 0 : -1;
@@ -155,16 +164,28 @@ hart::CommandOutcome MethodRuntime::exchange(std::int32_t command) {
   } catch (const std::exception& error) {
     // The request could not be built from the values held: nothing went to the device.
     service_.emit(LogEvent{"command " + std::to_string(command) + " not sent: " + error.what()});
+    // The channel's own message may already name the command.
+    std::string why = error.what();
+    const std::string named = "command " + std::to_string(command) + " not sent: ";
+    if (why.rfind(named, 0) == 0) why.erase(0, named.size());
+    service_.exchange_failed(command, "not sent, " + why);
     last_result_ = host::kLastResultNotBuilt;
     aborted_ = true;
     return hart::CommandOutcome{};
   }
   if (!outcome.answered) {
+    service_.exchange_failed(command, "no answer");
     last_result_ = host::kLastResultNoAnswer;
     if (answer_failure_aborts_) aborted_ = true;
     return outcome;
   }
   last_result_ = host::kLastResultAnswered;
+  if (const std::uint8_t code = outcome.response_code; code & hart::kCommError) {
+    service_.exchange_failed(command, "the device reported communication error flags " + std::to_string(code));
+  } else if (hart::is_error_code(code)) {
+    service_.exchange_failed(
+        command, "response code " + std::to_string(code) + ", " + utf8(service_.response_meaning(command, code)));
+  }
   // What the device answered is its state, also where it equals what this run assigned.
   for (const auto& name : outcome.stored) {
     const host::Variant value = sent.get(name);
@@ -224,9 +245,7 @@ std::int32_t MethodRuntime::LastResult() {
 
 void MethodRuntime::DisplayResponseStatus(std::int32_t command, std::uint8_t response_code) {
   record("DisplayResponseStatus", command, response_code);
-  auto description = service_.items().response_text(command, response_code);
-  host::WText text = description ? select_language(*description, service_.language())
-                                 : L"Unknown response code " + std::to_wstring(response_code);
+  host::WText text = service_.response_meaning(command, response_code);
   service_.user().show(text);
   service_.emit(ResponseStatusEvent{command, response_code, utf8(text)});
 }
@@ -312,6 +331,8 @@ void MethodRuntime::ProcessAbort() {
 
 host::VBool MethodRuntime::Aborted() {
   record("Aborted");
+  // The user's stop acts here as a cancel would; an abort method is never ended by a check anyway.
+  if (!aborted_ && !in_abort_ && service_.user().stop_requested()) user_cancelled();
   return host::to_vbool(aborted_);
 }
 

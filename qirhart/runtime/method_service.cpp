@@ -1,5 +1,7 @@
 #include "qirhart/runtime/method_service.h"
 
+#include "hart/response_codes.h"
+#include "qirhart/runtime/language.h"
 #include "qirhart/text.h"
 
 namespace qirhart::runtime {
@@ -40,6 +42,16 @@ std::int16_t MethodService::variable_id(const host::WText& variable) {
 const host::WText* MethodService::variable_of(std::int32_t id) const {
   if (id < 1 || static_cast<std::size_t>(id) > variable_ids_.size()) return nullptr;
   return &variable_ids_[static_cast<std::size_t>(id) - 1];
+}
+
+void MethodService::exchange_failed(std::int32_t command, const std::string& why) {
+  if (tell_failure_) tell_failure_("command " + std::to_string(command) + ": " + why);
+}
+
+host::WText MethodService::response_meaning(std::int32_t command, std::uint8_t code) {
+  if (auto own = items_.response_text(command, code)) return select_language(*own, language_);
+  if (auto generic = hart::generic_response_meaning(code); !generic.empty()) return wide(std::string(generic));
+  return L"Unknown response code " + std::to_wstring(code);
 }
 
 void MethodService::flush_log() {

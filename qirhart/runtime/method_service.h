@@ -19,6 +19,12 @@
 //   no answer (and an unbuildable request) aborts it, except that no answer leaves it running while
 //   SetHandlingOption(2) is in force.
 // - Aborted turns true on ProcessAbort, on a cancelled prompt, and on such an abort; it never turns back.
+//   Once the user asks to stop (UserInterface::stop_requested), the body's next Aborted answers true as
+//   after a cancelled prompt; an abort method's acknowledgements are then shown and go on by themselves,
+//   since nobody is there to confirm them and the abort method must reach its end.
+// - Failures. An exchange that could not be sent, got no answer, or got an error response code (or the
+//   device's communication error flags) is told to the failure watcher in one line of text, before its
+//   SendEvent; the transcript itself is unchanged.
 // - The abort list keeps the order of AddAbortMethod; RemoveAbortMethod removes every entry of that name.
 // - "%0" in a prompt shows the value of the variable whose identifier (VariableId) is element 0 of the
 //   prompt's identifier array, in the variable's display format; "%1" element 1, and so on.
@@ -30,6 +36,7 @@
 //   a body runs another only as an abort method), its release when the body returns an EndEvent.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +75,14 @@ class MethodService {
   std::int16_t variable_id(const host::WText& variable);
   const host::WText* variable_of(std::int32_t id) const;
 
+  // `tell` hears of every exchange that failed (see the rules above), as "command 40: response code 11, In
+  // multidrop mode".
+  void watch_failures(std::function<void(const std::string&)> tell) { tell_failure_ = std::move(tell); }
+  void exchange_failed(std::int32_t command, const std::string& why);
+  // What response code `code` of command `command` means, in the run's language: the command's own
+  // description, else what any HART device means by it.
+  host::WText response_meaning(std::int32_t command, std::uint8_t code);
+
   // Writes the event after every log line not yet shown.
   void emit(const Event& event);
   void body_started(const host::WText& method, bool in_abort);
@@ -87,6 +102,7 @@ class MethodService {
   std::size_t log_lines_shown_ = 0;
   std::vector<host::WText> variable_ids_;
   int running_ = 0;
+  std::function<void(const std::string&)> tell_failure_;
 };
 
 class MethodRuntime final : public host::IMethodRuntime, public HostObject {
@@ -152,6 +168,7 @@ class MethodRuntime final : public host::IMethodRuntime, public HostObject {
   std::map<host::WText, host::Variant> overlay_;
   std::vector<host::WText> abort_list_;
   host::Ptr<host::IValueCollection> locals_;
+  bool in_abort_ = false;  // runs as an abort method of a body already running
   bool aborted_ = false;
   bool answer_failure_aborts_ = true;
   std::int32_t last_result_ = host::kLastResultAnswered;

@@ -53,8 +53,8 @@ std::optional<host::Variant> ScriptedUser::enter_value(const host::WText&, const
   const std::string* answer = next_answer();
   if (!answer) return std::nullopt;
   auto value = parse_value(*answer);
-  if (!value) throw ScriptError("answer " + *answer + " is not a value (3, 2.5, \"text\" or nothing)");
-  if (auto refusal = entry_refusal(*value)) throw ScriptError("answer " + *answer + " refused: " + *refusal);
+  if (!value) throw ScriptError("answer \"" + *answer + "\" is not a value (3, 2.5, \"text\" or nothing)");
+  if (auto refusal = entry_refusal(*value)) throw ScriptError("answer \"" + *answer + "\" refused: " + *refusal);
   return value;
 }
 

@@ -28,6 +28,9 @@ class UserInterface {
                                                    const host::Variant& current, const host::WText& shown) = 0;
   // A message that asks for nothing (a response code or status bit text).
   virtual void show(const host::WText& text) = 0;
+  // The user asked to stop the run outside any prompt (an interrupt, the end of the terminal's input). The
+  // body then ends at its next abort check, and its abort methods' acknowledgements go on by themselves.
+  virtual bool stop_requested() { return false; }
 };
 
 // Why a value entered at the value entry prompting now does not fit its variable; nothing when it fits.

@@ -1,5 +1,6 @@
 // A value entered at a method's prompt is checked as a written value is: a script's answer the variable
-// does not accept ends the run with the reason and exit status 2, before the method sends it.
+// does not accept is never sent; the run ends through the abort path (the loop is returned to normal) with
+// the reason and exit status 2.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,8 +22,12 @@ TEST(MethodEntry, AnAnswerTheVariableRefusesEndsTheRun) {
     ProgramRun run = qirhost({"run", "dac_trim", "--answer", answer, "--transcript"});
     EXPECT_EQ(run.status, 2) << answer << run.err;
     EXPECT_THAT(run.err, HasSubstr(reason)) << answer;
-    EXPECT_THAT(run.out, Not(HasSubstr("\"event\":\"input\""))) << answer;
-    EXPECT_THAT(run.out, Not(HasSubstr("\"command\":45"))) << answer;
+    EXPECT_THAT(run.out, HasSubstr("\"event\":\"input\",\"text\":\"Enter meter value\",\"variable\":"
+                                   "\"flow_analog_value\",\"value\":null"))
+        << answer;
+    EXPECT_THAT(run.out, Not(HasSubstr("\"command\":45"))) << answer;  // no trim with the refused reading
+    EXPECT_THAT(run.out, HasSubstr("{\"event\":\"method\",\"name\":\"leave_fixed_current_mode\",\"in_abort\":true}"))
+        << answer;
   }
 }
 

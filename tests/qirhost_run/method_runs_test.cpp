@@ -45,6 +45,8 @@ struct RunCase {
   std::string name;
   std::vector<std::string> args;  // after "run"
   Story story;
+  int status = 0;    // 1: a failed exchange was left standing
+  std::string told;  // what standard error tells beside the transcript, when the case says
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -56,8 +58,11 @@ TEST_P(MethodRunTest, TellsTheStoryOfTheRun) {
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   args.push_back("--transcript");
   const ProgramRun run = qirhost(args);
-  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
   EXPECT_THAT(story_without_log(run.out), ::testing::ElementsAreArray(GetParam().story));
+  if (!GetParam().told.empty()) EXPECT_THAT(run.err, ::testing::HasSubstr(GetParam().told));
+  // A failure the user moved past is still told, but the run did not end on it.
+  if (GetParam().status == 0) EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("after a failed exchange")));
 }
 
 // --- loop test ----------------------------------------------------------------------------------------------
@@ -93,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoopStart +
                     Story{kChoose + "0", "assign flow_analog_value = 4.0", "send 40 rc=11",
                           "response 40/11 In multidrop mode", kAbortingDueToError, "abort by method"} +
-                    kReturnToNormal + Story{"end loop_test"}},
+                    kReturnToNormal + Story{"end loop_test"},
+                1,
+                "command 40: response code 11, In multidrop mode"},
         RunCase{"ARefusalAfterAnAcceptedCurrentEndsThroughLeavingFixedCurrentMode",
                 {"loop_test", "--answer", "0", "--answer", "1", "--sim-reply", "40=0,16"},
                 kLoopStart +
@@ -101,17 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "acknowledge Fld dev output is fixed at 4.00 mA", kChoose + "1",
                           "assign flow_analog_value = 20.0", "send 40 rc=16", "response 40/16 Access restricted",
                           kAbortingDueToError, "abort by method"} +
-                    kLeaveFixedCurrent + Story{"end loop_test"}},
+                    kLeaveFixedCurrent + Story{"end loop_test"},
+                1,
+                "loop_test aborted after a failed exchange: command 40: response code 16, Access restricted"},
         RunCase{"CancelAtTheWarningRunsNoAbortMethod",
                 {"loop_test", "--cancel-at", "1"},
-                kLoopStart + Story{"abort by user", "end loop_test"}},
+                kLoopStart + Story{"abort by user", "end loop_test"},
+                0,
+                "loop_test aborted by the user"},
         RunCase{"CancelAtTheSelectionRunsReturnToNormal",
                 {"loop_test", "--cancel-at", "2"},
-                kLoopStart + Story{kChoose + "-1", "abort by user"} + kReturnToNormal + Story{"end loop_test"}},
+                kLoopStart + Story{kChoose + "-1", "abort by user"} + kReturnToNormal + Story{"end loop_test"},
+                0,
+                "loop_test aborted by the user"},
         RunCase{"ASilentDeviceAbortsTheTest",
                 {"loop_test", "--answer", "0", "--sim-silent", "40"},
                 kLoopStart + Story{kChoose + "0", "assign flow_analog_value = 4.0", "send 40 no answer"} +
-                    kReturnToNormal + Story{"end loop_test"}},
+                    kReturnToNormal + Story{"end loop_test"},
+                1,
+                "loop_test aborted after a failed exchange: command 40: no answer"},
         RunCase{"ADeviceThatKeepsTheCurrentFixedIsLeftAfterThreeTries",
                 {"loop_test", "--answer", "0", "--answer", "3", "--sim-reply", "40=0,7,7,7,7"},
                 kLoopStart + Story{kChoose + "0",
@@ -133,7 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    "response 40/7 In write protect mode",
                                    kMayStillBeFixed,
                                    "end leave_fixed_current_mode",
-                                   "end loop_test"}},
+                                   "end loop_test"},
+                1,
+                "command 40: response code 7, In write protect mode"},
+        // A script answer that fits no prompt ends the run as a cancel there would, then exits 2.
+        RunCase{"AnAnswerThatIsNoValueEndsThroughTheAbortMethods",
+                {"loop_test", "--answer", "0", "--answer", "2", "--answer", "abc"},
+                kLoopStart +
+                    Story{kChoose + "0", "assign flow_analog_value = 4.0", "send 40 rc=0",
+                          "acknowledge Fld dev output is fixed at 4.00 mA", kChoose + "2",
+                          "input flow_analog_value = null", "abort by user"} +
+                    kLeaveFixedCurrent + Story{"end loop_test"},
+                2,
+                "answer \"abc\" is not a value"},
+        // An empty answer is no value the loop current can be fixed at: the run ends through the abort path.
+        RunCase{"AnEmptyAnswerEndsTheRunThroughTheAbortPath",
+                {"loop_test", "--answer", "2", "--answer", ""},
+                kLoopStart + Story{kChoose + "2", "input flow_analog_value = null", "abort by user"} + kReturnToNormal +
+                    Story{"end loop_test"},
+                2,
+                "answer \"\" refused: flow_analog_value needs a value"},
         RunCase{"PromptsInGerman",
                 {"loop_test", "--answer", "3", "--lang", "de"},
                 Story{"method loop_test", "acknowledge WARNUNG-Automat. Steuerg. sollte abgeschaltet werd",
@@ -163,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"dac_trim", "--sim-reply", "40=16"},
                 kTrimStart +
                     Story{"send 40 rc=16", "response 40/16 Access restricted", kAbortingDueToError, "abort by method"} +
-                    kReturnToNormal + Story{"end dac_trim"}},
+                    kReturnToNormal + Story{"end dac_trim"},
+                1},
         RunCase{
             "AReadingTooLowIsAskedAgainWithoutTheQuestion",
             {"dac_trim", "--sim-reply", "45=4", "--answer", "3.5", "--answer", "4.01", "--answer", "0", "--answer",
@@ -196,11 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kTrimAt20 +
                     Story{"input flow_analog_value = 20.0", "send 46 rc=16", "assign flow_analog_value = 20.0",
                           "response 46/16 Access restricted", kAbortingDueToError, "abort by method"} +
-                    kLeaveFixedCurrent + Story{"end dac_trim"}},
+                    kLeaveFixedCurrent + Story{"end dac_trim"},
+                1,
+                "dac_trim aborted after a failed exchange: command 46: response code 16"},
         RunCase{"CancelAtTheReadingLeavesFixedCurrentMode",
                 {"dac_trim", "--cancel-at", "4"},
                 kTrimStart + Story{"send 40 rc=0", "input flow_analog_value = null", "abort by user"} +
-                    kLeaveFixedCurrent + Story{"end dac_trim"}}),
+                    kLeaveFixedCurrent + Story{"end dac_trim"},
+                0,
+                "dac_trim aborted by the user"}),
     [](const auto& info) { return info.param.name; });
 
 // --- master reset -------------------------------------------------------------------------------------------
@@ -225,20 +264,25 @@ INSTANTIATE_TEST_SUITE_P(
                 kResetStart +
                     Story{"send 48 rc=6", "response 48/6 Field device specific error", kAbortingDueToError,
                           "abort by method"} +
-                    kReturnToNormal + Story{"end flow_master_reset"}},
+                    kReturnToNormal + Story{"end flow_master_reset"},
+                1},
         RunCase{"ARefusedResetAbortsThroughReturnToNormal",
                 {"flow_master_reset", "--sim-reply", "42=16"},
                 Story{"method flow_master_reset", kAboutToReset, "send 42 rc=16", kResetInProgress,
                       "response 42/16 Access restricted", kAbortingDueToError, "abort by method"} +
-                    kReturnToNormal + Story{"end flow_master_reset"}},
+                    kReturnToNormal + Story{"end flow_master_reset"},
+                1},
         RunCase{"NoAnswerAfterTheResetIsReportedWithoutAnAbort",
                 {"flow_master_reset", "--sim-silent", "48"},
                 kResetStart +
-                    Story{"send 48 no answer", "acknowledge Device maybe stuck in selftest.", "end flow_master_reset"}},
+                    Story{"send 48 no answer", "acknowledge Device maybe stuck in selftest.", "end flow_master_reset"},
+                1,
+                "flow_master_reset ended after a failed exchange: command 48: no answer"},
         RunCase{"CancelAtTheWarningRunsReturnToNormal",
                 {"flow_master_reset", "--cancel-at", "1"},
                 Story{"method flow_master_reset", kAboutToReset, "abort by user"} + kReturnToNormal +
-                    Story{"end flow_master_reset"}}),
+                    Story{"end flow_master_reset"},
+                0}),
     [](const auto& info) { return info.param.name; });
 
 // --- simulation switching and the fixed-current methods ------------------------------------------------------
@@ -267,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"enter_exit_frequency_simulation", "--set", "freq_simulation_select=0", "--sim-reply", "145=7"},
                 Story{"method enter_exit_frequency_simulation", "acknowledge About to Exit Simulation Mode",
                       "assign variable_array_index = 39", "send 145 rc=7", "delay 3 Simulation mode finished",
-                      "end enter_exit_frequency_simulation"}},
+                      "end enter_exit_frequency_simulation"},
+                1,
+                "command 145: response code 7, In write protect mode"},
         RunCase{"LeavingFixedCurrentRepeatsAfterARefusal",
                 {"leave_fixed_current_mode", "--sim-reply", "40=7,0"},
                 Story{"method leave_fixed_current_mode", "assign flow_analog_value = 0.0", kReturning, "send 40 rc=7",
@@ -297,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"TotalizerResetCancelledFirstSendsNothing",
                 {"reset_totalizer_method", "--cancel-at", "1"},
                 Story{"method reset_totalizer_method", "acknowledge About to perform Totalizer Reset!", "abort by user",
-                      "end reset_totalizer_method"}},
+                      "end reset_totalizer_method"},
+                0},
         RunCase{"BatchCycleResetInGerman",
                 {"reset_batch_cycle_method", "--sim-set", "assign_batch_variable=1", "--lang", "de"},
                 Story{"method reset_batch_cycle_method", "acknowledge Dosierzaehler wird bald zurueckgesetzt!",
@@ -307,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"ConfigurationFlagRefused",
                 {"__QIR__ResetCCFMethod", "--sim-reply", "38=7"},
                 Story{"method __QIR__ResetCCFMethod", "send 38 rc=7", "response 38/7 In write protect mode",
-                      "end __QIR__ResetCCFMethod"}},
+                      "end __QIR__ResetCCFMethod"},
+                1},
         RunCase{"ConfigurationFlagClearedSilently",
                 {"__QIR__ResetCCFMethod"},
                 Story{"method __QIR__ResetCCFMethod", "send 38 rc=0", "end __QIR__ResetCCFMethod"}},

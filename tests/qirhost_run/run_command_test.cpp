@@ -46,7 +46,7 @@ TEST(RunCommandTest, EditsApplyToTheValuesTheUploadRead) {
   // The upload reads write protection from the device; the engineer's edit comes after it.
   const ProgramRun run = qirhost({"run", "dac_trim", "--transcript", "--cancel-at", "1", "--sim-set", "code_entry=-1",
                                   "--set", "write_protect=0"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;  // the user's cancel, carried out
   EXPECT_THAT(story_without_log(run.out),
               ElementsAre("method dac_trim", "acknowledge WARN-Loop should be removed from automatic control",
                           "abort by user", "end dac_trim"));

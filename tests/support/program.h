@@ -8,13 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace qirtest {
 
 struct ProgramRun {
-  int status = -1;  // exit status; 128 + signal when killed
+  int status = -1;      // exit status; 128 + signal when killed
+  bool killed = false;  // ended by a signal it did not handle (InteractiveProgram only)
   std::string out;
   std::string err;
 };
@@ -129,6 +131,106 @@ class BackgroundProgram {
   pid_t pid_ = -1;
   int out_ = -1;
   int status_ = -1;
+};
+
+// A program driven as an engineer at a terminal drives it, through pipes: answers written to its standard
+// input, its output read until a prompt appears, signals sent to it (an interrupt) while it waits.
+class InteractiveProgram {
+ public:
+  explicit InteractiveProgram(const std::vector<std::string>& args, unsigned limit_seconds = 60) {
+    ::signal(SIGPIPE, SIG_IGN);  // an answer typed after the program ended must not end the test
+    // The program must hold no copy of the ends kept here, or it never reads the end of its input.
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    pid_ = detail::spawn(args, out[1], err[1], in[0], limit_seconds);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    in_ = in[1];
+    fds_[0] = out[0];
+    fds_[1] = err[0];
+  }
+  ~InteractiveProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, fds_[0], fds_[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  InteractiveProgram(const InteractiveProgram&) = delete;
+  InteractiveProgram& operator=(const InteractiveProgram&) = delete;
+
+  // Reads standard output (or standard error) until `text` appears after what earlier waits found;
+  // false when the program ends or `limit` passes first.
+  bool wait_for_out(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return wait_for(0, text, limit);
+  }
+  bool wait_for_err(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return wait_for(1, text, limit);
+  }
+  void type(const std::string& line) { (void)!write(in_, line.data(), line.size()); }
+  // The terminal goes away: the program reads the end of its input.
+  void end_input() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+  void signal(int number) { kill(pid_, number); }
+
+  // Waits for the program's end and answers everything it wrote.
+  ProgramRun finish() {
+    end_input();
+    while (read_some(-1)) {
+    }
+    int wait_status = 0;
+    waitpid(pid_, &wait_status, 0);
+    pid_ = -1;
+    run_.status = detail::exit_status(wait_status);
+    run_.killed = WIFSIGNALED(wait_status);
+    return run_;
+  }
+
+ private:
+  std::string& stream(int i) { return i == 0 ? run_.out : run_.err; }
+
+  bool wait_for(int i, const std::string& text, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto at = stream(i).find(text, seen_[i]); at != std::string::npos) {
+        seen_[i] = at + text.size();
+        return true;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return false;
+    }
+  }
+
+  // Reads what either stream has; false once both ended or nothing came in time.
+  bool read_some(int timeout_ms) {
+    pollfd fds[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+    if (fds_[0] < 0 && fds_[1] < 0) return false;
+    if (poll(fds, 2, timeout_ms) <= 0) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds_[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds_[i], buffer, sizeof buffer);
+      if (n > 0) {
+        stream(i).append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds_[i]);
+        fds_[i] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int fds_[2] = {-1, -1};
+  std::size_t seen_[2] = {0, 0};
+  ProgramRun run_;
 };
 
 }  // namespace qirtest

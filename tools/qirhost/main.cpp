@@ -6,6 +6,7 @@
 #include <map>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/interruption.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace {
@@ -22,6 +23,8 @@ std::string default_component_folder() {
 
 int main(int argc, char** argv) {
   using namespace qirhost;
+  // An interrupt ends the program with 130 (143 for SIGTERM) unless a subcommand arms it for a safe stop.
+  Interruption::instance();
   CLI::App app{"qirhost: the host of the flowmeter's device description component"};
   app.require_subcommand(1);
   app.fallthrough();

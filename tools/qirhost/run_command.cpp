@@ -1,5 +1,7 @@
 // qirhost run METHOD: runs a method body as a host runs it from a menu or as an edit action, on the
 // device's values as an upload reads them, interactively on a terminal or from a script of answers.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -9,11 +11,15 @@
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/device_identity_check.h"
+#include "tools/qirhost/dialogue/answer_lines.h"
 #include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/interruption.h"
 #include "tools/qirhost/json/event_json.h"
 #include "tools/qirhost/run_device.h"
+#include "tools/qirhost/run_outcome.h"
 #include "tools/qirhost/run_record.h"
+#include "tools/qirhost/run_user.h"
 #include "tools/qirhost/upload.h"
 
 namespace qirhost {
@@ -29,33 +35,8 @@ struct RunOptions {
   std::string record;
   DeviceOptions device;
 
-  // A scripted run never reads the terminal and does not wait out delays.
+  // A scripted run never reads the terminal; on the simulated device it does not wait out delays.
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
-};
-
-// A script's delays pass on the simulated device's clock as they would have in real time, so that the
-// device has done what the delay waits for (a self test after a reset). A device on the wall clock, and a
-// real device, let their own time pass.
-class ScriptClockUser final : public qirhart::runtime::UserInterface {
- public:
-  ScriptClockUser(UserInterface& user, DeviceConnection& device) : user_(user), device_(device) {}
-  bool acknowledge(const host::WText& text) override { return user_.acknowledge(text); }
-  bool delay(std::int32_t seconds, const host::WText& text) override {
-    device_.let_time_pass(seconds);
-    return user_.delay(seconds, text);
-  }
-  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override {
-    return user_.select(text, options);
-  }
-  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
-                                           const host::Variant& current, const host::WText& shown) override {
-    return user_.enter_value(text, variable, current, shown);
-  }
-  void show(const host::WText& text) override { user_.show(text); }
-
- private:
-  UserInterface& user_;
-  DeviceConnection& device_;
 };
 
 void check_language(const std::string& language) {
@@ -105,13 +86,16 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   check_offered(*session, method);
   device->arm_faults();
 
+  Interruption& interruption = Interruption::instance();
   std::unique_ptr<qirhart::runtime::UserInterface> user;
+  std::unique_ptr<DescriptorLines> terminal;
   if (options.scripted()) {
     user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
   } else {
-    user = std::make_unique<TerminalUser>(std::cin, std::cout);
+    terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
+    user = std::make_unique<TerminalUser>(*terminal, std::cout);
   }
-  ScriptClockUser runtime_user(*user, *device);
+  RunUser runtime_user(*user, *device, interruption, terminal.get());
 
   std::optional<JsonLinesTranscript> transcript;
   if (options.transcript) transcript.emplace(std::cout);
@@ -120,21 +104,22 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
     record.emplace(options.record);
     record->heading(options.method, device->describe(), session->values());
   }
-  TranscriptTee sink(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
+  TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
+  RunOutcome outcome(options.method, interruption, std::cerr);
+  TranscriptTee sink(&files, &outcome);
 
   qirhart::runtime::SessionItems items(*session);
   qirhart::runtime::MethodService service(session->context(), device->channel(), items, runtime_user, &sink,
                                           options.language);
   service.watch_log(session->log_lines());
+  service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
   service.install(*session);
+  // From here on an interrupt ends the method through its abort methods instead of ending the program.
+  interruption.arm();
   host::VBool in_abort = host::kFalse;
-  try {
-    session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
-  } catch (const qirhart::runtime::ScriptError& error) {
-    throw UsageError(error.what());
-  }
+  session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
   session->set_method_runtime_factory(nullptr);
-  return 0;
+  return outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
 }
 
 const SubcommandRegistrar run_registrar(

@@ -75,8 +75,10 @@ class SimulatedDevice final : public DeviceConnection {
 
   void arm_faults() override { arm_simulated_faults(*simulator_, options_); }
 
-  void let_time_pass(int seconds) override {
-    if (clock_ && seconds > 0) clock_->advance(sim::Seconds(seconds));
+  bool let_time_pass(int seconds) override {
+    if (!clock_) return false;
+    if (seconds > 0) clock_->advance(sim::Seconds(seconds));
+    return true;
   }
 
  private:

@@ -53,8 +53,9 @@ class DeviceConnection {
   virtual std::string describe() const = 0;
   // The injected faults take effect from now on (after the upload, so that they meet the method).
   virtual void arm_faults() {}
-  // A scripted delay: the simulated device lives through it at once.
-  virtual void let_time_pass(int /*seconds*/) {}
+  // A scripted delay: the simulated device lives through it at once. False for a device on the wall clock
+  // (any real device): the host must then wait the time out.
+  virtual bool let_time_pass(int /*seconds*/) { return false; }
 
  protected:
   void attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options);

@@ -1,8 +1,6 @@
 #include "tools/qirhost/dialogue/terminal_user.h"
 
 #include <charconv>
-#include <chrono>
-#include <thread>
 
 #include "qirhart/text.h"
 #include "qirhart/value_text.h"
@@ -13,9 +11,8 @@ using qirhart::utf8;
 
 std::optional<std::string> TerminalUser::read_line() {
   out_.flush();
-  std::string line;
-  if (!std::getline(in_, line)) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  auto line = in_.next();
+  if (line && !line->empty() && line->back() == '\r') line->pop_back();
   return line;
 }
 
@@ -25,9 +22,8 @@ bool TerminalUser::acknowledge(const host::WText& text) {
   return line && *line != "a";
 }
 
-bool TerminalUser::delay(std::int32_t seconds, const host::WText& text) {
+bool TerminalUser::delay(std::int32_t, const host::WText& text) {
   out_ << utf8(text) << std::endl;
-  std::this_thread::sleep_for(std::chrono::seconds(seconds > 0 ? seconds : 0));
   return true;
 }
 

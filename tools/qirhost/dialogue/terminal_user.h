@@ -1,23 +1,28 @@
 // The engineer at a terminal as the user of a method run: prompts go to `out`, answers come line by line
-// from `in`. An end of input or the answer "a" cancels a prompt; an empty line keeps a variable's value.
+// from `in`. An end of input, a stop, or the answer "a" cancels a prompt; an empty line keeps a variable's
+// value.
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "qirhart/runtime/user_interface.h"
+#include "tools/qirhost/dialogue/answer_lines.h"
 
 namespace qirhost {
 
 class TerminalUser final : public qirhart::runtime::UserInterface {
  public:
-  TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  TerminalUser(std::istream& in, std::ostream& out)
+      : own_lines_(std::make_unique<StreamLines>(in)), in_(*own_lines_), out_(out) {}
+  TerminalUser(AnswerLines& in, std::ostream& out) : in_(in), out_(out) {}
 
   bool acknowledge(const host::WText& text) override;
-  // Waits the pause out: the device needs the time.
+  // Shows the pause's text; the run lets the time pass (the device needs it).
   bool delay(std::int32_t seconds, const host::WText& text) override;
   std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
   std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
@@ -27,7 +32,8 @@ class TerminalUser final : public qirhart::runtime::UserInterface {
  private:
   std::optional<std::string> read_line();
 
-  std::istream& in_;
+  std::unique_ptr<AnswerLines> own_lines_;
+  AnswerLines& in_;
   std::ostream& out_;
 };
 
