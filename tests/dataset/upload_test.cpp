@@ -2,6 +2,7 @@
 // served over HART-IP, each command on the line once, and nothing written when the device stops answering.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 
 #include <fstream>
 #include <map>
@@ -121,10 +122,17 @@ TEST(Upload, FromTheSimulatedDeviceToStandardOutput) {
   expect_device_data_set(Json::parse(upload.out));
 }
 
-TEST(Upload, OverHartIpIntoAFileThatReadsBack) {
-  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}), 90);
-  const std::string url = server.read_line();
+// A device served by another qirhost, over HART-IP or over a serial line (a pseudo-terminal).
+class UploadFromAServedDevice : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UploadFromAServedDevice, IntoAFileThatReadsBack) {
+  const bool serial = GetParam();
+  std::vector<std::string> serve = {"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"};
+  if (serial) serve.push_back("--pty");
+  BackgroundProgram server(qirhost_command(serve), 90);
+  std::string url = server.read_line();
   ASSERT_THAT(url, ::testing::StartsWith("hart-ip://127.0.0.1:"));
+  if (serial) url = server.read_line();
   TempFolder folder;
   const auto file = folder.path() / "ft-101.json";
   ProgramRun upload = qirhost({"upload", "-o", file.string(), "--device", url});
@@ -139,6 +147,37 @@ TEST(Upload, OverHartIpIntoAFileThatReadsBack) {
   const qirhost::DataSet read = qirhost::read_data_set(text, component_definitions());
   ASSERT_NE(read.find(L"flow_damping_value"), nullptr);
   EXPECT_EQ(read.find(L"flow_damping_value")->value, host::Variant(1.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UploadFromAServedDevice, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Serial" : "HartIp");
+                         });
+
+// Standard error on a terminal, standard output on a pipe: what the engineer sees while the data set
+// goes to a file or another program.
+std::string standard_error_on_a_terminal(const std::vector<std::string>& args) {
+  int terminal = -1, line = -1;
+  if (openpty(&terminal, &line, nullptr, nullptr, nullptr) != 0) return {};
+  const int out = open("/dev/null", O_WRONLY);
+  const pid_t pid = detail::spawn(qirhost_command(args), out, line, out, 60);
+  close(line);
+  close(out);
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+  close(terminal);
+  waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+TEST(Upload, ShowsItsProgressOnATerminal) {
+  const std::string seen = standard_error_on_a_terminal({"upload"});
+  EXPECT_THAT(seen, ::testing::ContainsRegex("reading 1 of [0-9]+: command 12 \\(message\\)"));
+  EXPECT_THAT(seen, ::testing::ContainsRegex("reading 3 of [0-9]+: command 15 \\(flow_units, flow_damping_value\\)"));
+  EXPECT_THAT(seen, ::testing::ContainsRegex("reading [0-9]+ of [0-9]+: command 144 \\(amp_sw_rev\\)"));
+  // The line is cleared at the end, so the shell's prompt starts clean.
+  EXPECT_TRUE(seen.ends_with("\r\x1b[K")) << seen.substr(seen.size() > 40 ? seen.size() - 40 : 0);
 }
 
 // Each command (an indexed command at each index) goes out once, command 0 included: the values a
