@@ -90,8 +90,10 @@ int run_upload(const GlobalOptions& globals, const UploadOptions& options) {
 const SubcommandRegistrar upload_registrar("upload", "read the device's configuration into a data set (JSON)",
                                            [](CLI::App& command, const GlobalOptions& globals) -> Action {
                                              auto options = std::make_shared<UploadOptions>();
-                                             command.add_option("-o,--output", options->output,
-                                                                "write the data set to FILE (whole or not at all)");
+                                             command
+                                                 .add_option("-o,--output", options->output,
+                                                             "write the data set to FILE (whole or not at all)")
+                                                 ->type_name("FILE");
                                              add_device_options(command, options->device);
                                              add_pcap_option(command, options->pcap);
                                              add_delay_option(command, options->delays);
