@@ -1,6 +1,7 @@
 #include <cctype>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include "hart/encoding.h"
 #include "qirhart/text.h"
@@ -40,10 +41,22 @@ std::string text_at(const Json& object, const std::string& where, const std::str
   return found.get<std::string>();
 }
 
+// A whole number within 32 bits, signed or not (a number too large for that is no value of the device's).
+std::optional<std::int64_t> whole_number(const Json& found) {
+  if (!found.is_number_integer()) return std::nullopt;
+  if (found.is_number_unsigned()) {
+    const auto n = found.get<std::uint64_t>();
+    return n <= std::numeric_limits<std::uint32_t>::max() ? std::optional<std::int64_t>(n) : std::nullopt;
+  }
+  const auto n = found.get<std::int64_t>();
+  return n >= std::numeric_limits<std::int32_t>::min() ? std::optional<std::int64_t>(n) : std::nullopt;
+}
+
 std::int64_t whole_at(const Json& object, const std::string& where, const std::string& key) {
   const Json& found = member(object, where, key);
-  if (!found.is_number_integer()) fail(where + "." + key, "a whole number", found);
-  return found.get<std::int64_t>();
+  auto whole = whole_number(found);
+  if (!whole) fail(where + "." + key, "a whole number", found);
+  return *whole;
 }
 
 bool digits(const std::string& text, std::size_t from, std::size_t count) {
@@ -110,11 +123,9 @@ host::Variant value_of_type(const hart::VariableDef& def, const Json& found, con
       return qirhart::wide(found.get<std::string>());
     }
     default: {
-      const bool whole = found.is_number_integer() &&
-                         found.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                         found.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-      if (!whole) fail(where, "a whole number" + what, found);
-      return static_cast<std::int32_t>(found.get<std::int64_t>());
+      auto whole = whole_number(found);
+      if (!whole || *whole > std::numeric_limits<std::int32_t>::max()) fail(where, "a whole number" + what, found);
+      return static_cast<std::int32_t>(*whole);
     }
   }
 }
