@@ -6,6 +6,7 @@
 #include <map>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/dataset/data_set.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/subcommands.h"
 
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
   try {
     return actions.at(app.get_subcommands().front())();
   } catch (const UsageError& error) {
+    std::cerr << "qirhost: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const DataSetError& error) {
+    // A data set file of the wrong shape is bad input, whichever subcommand read it.
     std::cerr << "qirhost: " << error.what() << "\n";
     return kExitUsage;
   } catch (const std::exception& error) {

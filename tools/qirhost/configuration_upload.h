@@ -1,0 +1,29 @@
+// Reading a device's configuration into a data set: the values of the component's upload menu, and as
+// read-only context the values that decide their attributes (a range valid only in dual-range mode, the
+// settings an electrode or an amplifier version allows). The reads follow a read plan (read_plan.h), in
+// rounds only as long as computing the values asks for values not read yet.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include "tools/qirhost/dataset/data_set.h"
+#include "tools/qirhost/device_session.h"
+#include "tools/qirhost/read_plan.h"
+
+namespace qirhost {
+
+// A value the device did not give (no answer, an error code): nothing of the upload is kept.
+class UploadFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Before each read: its place among the reads planned so far (1-based) and what it reads.
+using UploadProgress = std::function<void(int number, int planned, const PlannedRead& read)>;
+
+// The session has read the device's identity. Throws UploadFailure; a response code that is only a
+// warning goes to standard error and the upload goes on.
+DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress);
+
+}  // namespace qirhost
