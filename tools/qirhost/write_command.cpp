@@ -10,6 +10,8 @@
 
 #include "hart/value_check.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/interruption.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
 
@@ -49,6 +51,8 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
     if (!device.host().item(wide_name, host::kVariableRef)) {
       throw UsageError("the component has no variable named " + name);
     }
+    // Whether it is writable, and what it accepts, as the device's own values decide it.
+    read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());
     if (!def) throw UsageError("the component does not describe " + name);
     if (!def->writable) throw UsageError(name + " is read only");
@@ -116,7 +120,7 @@ void confirm_polling_address(const std::vector<Assignment>& assignments, bool ye
     std::cerr << "qirhost: polling address " << address
               << " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it "
                  "answers only at address "
-              << address << "\n";
+              << address << " (--address " << address << ")\n";
     if (yes) return;
     if (!isatty(STDIN_FILENO)) throw UsageError("polling_address=" + address + " not written: confirm it with --yes");
     std::cerr << "Write polling_address " << address << "? [y/N] " << std::flush;
@@ -294,10 +298,26 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   check_assignments(device, access, display, assignments);
   confirm_polling_address(assignments, options.yes);
 
+  // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
+  Interruption& interruption = Interruption::instance();
+  interruption.arm();
+  interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
+                         "qirhost: ended at once: some values may have been written without being read back");
   Writer writer(device, access, display);
-  for (const auto& group : in_write_order(group_by_route(assignments), display)) writer.write(group);
-  for (const auto& assignment : assignments) writer.read_back(assignment);
-  return writer.status();
+  std::set<std::wstring> sent;
+  for (const auto& group : in_write_order(group_by_route(assignments), display)) {
+    if (interruption.requested()) break;
+    writer.write(group);
+    for (const auto& entry : group.values) sent.insert(entry.first);
+  }
+  for (const auto& assignment : assignments) {
+    if (sent.count(assignment.name)) {
+      writer.read_back(assignment);
+    } else {
+      std::cerr << "qirhost: " << qirhart::utf8(assignment.name) << " not written: interrupted before it was sent\n";
+    }
+  }
+  return interruption.requested() ? interruption.exit_status() : writer.status();
 }
 
 const SubcommandRegistrar write_registrar(
