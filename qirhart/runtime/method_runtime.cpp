@@ -331,8 +331,10 @@ void MethodRuntime::ProcessAbort() {
 
 host::VBool MethodRuntime::Aborted() {
   record("Aborted");
-  // The user's stop acts here as a cancel would; an abort method is never ended by a check anyway.
-  if (!aborted_ && !in_abort_ && service_.user().stop_requested()) user_cancelled();
+  // The user's stop is not taken here but at the body's next prompt, which the stop cancels: between a
+  // send and its next prompt a body registers the abort method that undoes what the send did (fixing the
+  // loop current, then "leave fixed current mode"), and a stop taken right after the send would run only
+  // the abort methods registered before it, leaving the current fixed.
   return host::to_vbool(aborted_);
 }
 

@@ -19,8 +19,10 @@
 //   no answer (and an unbuildable request) aborts it, except that no answer leaves it running while
 //   SetHandlingOption(2) is in force.
 // - Aborted turns true on ProcessAbort, on a cancelled prompt, and on such an abort; it never turns back.
-//   Once the user asks to stop (UserInterface::stop_requested), the body's next Aborted answers true as
-//   after a cancelled prompt; an abort method's acknowledgements are then shown and go on by themselves,
+//   Once the user asks to stop (UserInterface::stop_requested), the body's next prompt is cancelled (the
+//   user interface answers it so), which aborts it at that point; Aborted itself does not look at the stop,
+//   so that what a body does between a send and its next prompt (registering the abort method that undoes
+//   the send) is done first. An abort method's acknowledgements are then shown and go on by themselves,
 //   since nobody is there to confirm them and the abort method must reach its end.
 // - Failures. An exchange that could not be sent, got no answer, or got an error response code (or the
 //   device's communication error flags) is told to the failure watcher in one line of text, before its

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/create.h"
 #include "tests/support/method_harness.h"
 
@@ -10,17 +12,20 @@ namespace {
 
 using qirtest::MethodHarness;
 
-// The script's user, who may ask to stop at any moment.
+// The script's user, who may ask to stop at any moment: from then on the body's prompts are cancelled, as
+// the host's terminal and script users do.
 class StoppingUser final : public qirhart::runtime::UserInterface {
  public:
   explicit StoppingUser(UserInterface& script) : script_(script) {}
-  bool acknowledge(const host::WText& text) override { return script_.acknowledge(text); }
-  bool delay(std::int32_t seconds, const host::WText& text) override { return script_.delay(seconds, text); }
+  bool acknowledge(const host::WText& text) override { return !stop && script_.acknowledge(text); }
+  bool delay(std::int32_t seconds, const host::WText& text) override { return !stop && script_.delay(seconds, text); }
   std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override {
+    if (stop) return std::nullopt;
     return script_.select(text, options);
   }
   std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
                                            const host::Variant& current, const host::WText& shown) override {
+    if (stop) return std::nullopt;
     return script_.enter_value(text, variable, current, shown);
   }
   void show(const host::WText& text) override { shown.push_back(text); }
@@ -41,12 +46,12 @@ struct StopHarness {
   qirhart::runtime::MethodService service{h.host.session().context(), h.device, h.items, user, &h.transcript};
 };
 
-TEST(MethodRuntimeStop, TheBodysNextAbortCheckFindsItAbortedByTheUser) {
+TEST(MethodRuntimeStop, TheBodysNextPromptIsCancelledNotItsNextCheck) {
   StopHarness s;
   auto body = s.service.create_runtime(nullptr, L"loop_test");
-  EXPECT_FALSE(host::from_vbool(body->Aborted()));
   s.user.stop = true;
-  EXPECT_TRUE(host::from_vbool(body->Aborted()));
+  EXPECT_FALSE(host::from_vbool(body->Aborted()));  // what the body does before its next prompt is done
+  EXPECT_EQ(body->Acknowledge(L"Loop current fixed", nullptr), -1);
   EXPECT_TRUE(host::from_vbool(body->Aborted()));
   EXPECT_EQ(s.h.events("abort").size(), 1u);  // one abort, as a cancelled prompt makes
   EXPECT_EQ(s.h.events("abort").at(0)["by"], "user");
@@ -146,7 +151,10 @@ class StopDuringSend final : public hart::CommandChannel {
   StoppingUser& user_;
 };
 
-TEST(MethodRuntimeStop, ACommandOnTheLineFinishesThenTheBodyEndsThroughItsAbortMethods) {
+// Stopped while the command that fixes the loop current is on the line, the loop test still registers the
+// abort method that undoes it before the stop takes effect at its next prompt: the current is left fixed
+// by neither a stop nor anything else.
+TEST(MethodRuntimeStop, ACommandOnTheLineFinishesThenTheBodyEndsThroughTheAbortMethodThatUndoesIt) {
   MethodHarness h({"0"});
   StoppingUser user(h.user);
   StopDuringSend line(h.device, user);
@@ -158,21 +166,24 @@ TEST(MethodRuntimeStop, ACommandOnTheLineFinishesThenTheBodyEndsThroughItsAbortM
   });
   std::vector<std::string> runtime_calls;
   for (const auto& call : calls) {
-    for (const char* operation :
-         {"Send(", "Aborted(", "AbortMethods(", "Acknowledge(", "SelectFromList(", "CreateMethodRuntime("}) {
+    for (const char* operation : {"Send(", "AbortMethods(", "Acknowledge(", "SelectFromList(", "AddAbortMethod(",
+                                  "RemoveAbortMethod(", "CreateMethodRuntime("}) {
       if (call.find(operation) != std::string::npos) runtime_calls.push_back(call.substr(0, call.find('(')));
     }
   }
-  // The warning, the choice of 4 mA, the send that completes, its abort check, then return_to_normal
-  // whose acknowledgement goes on by itself.
-  EXPECT_THAT(runtime_calls,
-              ::testing::ElementsAre("IComponentModel.CreateMethodRuntime", "IMethodRuntime.Acknowledge",
-                                     "IMethodRuntime.Aborted", "IMethodRuntime.SelectFromList",
-                                     "IMethodRuntime.Aborted", "IMethodRuntime.Send", "IMethodRuntime.Aborted",
-                                     "IMethodRuntime.AbortMethods", "IComponentModel.CreateMethodRuntime",
-                                     "IMethodRuntime.Acknowledge", "IMethodRuntime.Aborted"));
-  EXPECT_EQ(h.device.sent().size(), 1u);
-  EXPECT_EQ(user.shown, std::vector<std::wstring>{L"NOTE-Loop may be returned to automatic control"});
+  // The warning, the choice of 4 mA, the send that completes, the abort method that leaves fixed current
+  // mode taken on, the next prompt cancelled by the stop, then that abort method, whose send frees the loop.
+  EXPECT_THAT(runtime_calls, ::testing::IsSupersetOf({"IMethodRuntime.Send", "IMethodRuntime.AbortMethods"}));
+  const auto send = std::find(runtime_calls.begin(), runtime_calls.end(), "IMethodRuntime.Send");
+  const auto taken = std::find(send, runtime_calls.end(), "IMethodRuntime.AddAbortMethod");
+  const auto aborted = std::find(send, runtime_calls.end(), "IMethodRuntime.AbortMethods");
+  EXPECT_LT(taken, aborted);
+  ASSERT_EQ(h.device.sent().size(), 2u);
+  EXPECT_EQ(h.device.sent()[0].command, 40);
+  EXPECT_EQ(h.device.sent()[1].command, 40);
+  EXPECT_EQ(host::to_double(h.device.sent()[1].values.get(L"flow_analog_value")), 0.0);  // fixed current left
+  EXPECT_THAT(h.events("method"), ::testing::Contains(::testing::Truly(
+                                      [](const auto& event) { return event["name"] == "leave_fixed_current_mode"; })));
 }
 
 }  // namespace
