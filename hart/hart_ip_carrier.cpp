@@ -25,6 +25,24 @@ bool run_until(asio::io_context& io, const bool& done, Clock::time_point deadlin
   return false;
 }
 
+// Runs a send that `start` begins with the completion handler it is given, until it is done or the deadline.
+template <class Start>
+bool send_until(asio::io_context& io, Start start, Clock::time_point deadline, const std::function<void()>& cancel,
+                std::string& error) {
+  bool done = false;
+  asio::error_code ec;
+  start([&](const asio::error_code& e, std::size_t) {
+    ec = e;
+    done = true;
+  });
+  if (!run_until(io, done, deadline, cancel)) {
+    error = "sending took too long";
+    return false;
+  }
+  if (ec) error = "sending failed: " + lowercase_first(ec.message());
+  return !ec;
+}
+
 std::string millis(Clock::time_point deadline, Clock::time_point started) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started).count()) + " ms";
 }
@@ -61,18 +79,9 @@ class TcpCarrier final : public Carrier {
   }
 
   bool send(const Bytes& bytes, Clock::time_point deadline, std::string& error) override {
-    bool done = false;
-    asio::error_code ec;
-    asio::async_write(socket_, asio::buffer(bytes), [&](const asio::error_code& e, std::size_t) {
-      ec = e;
-      done = true;
-    });
-    if (!run_until(io_, done, deadline, [this] { cancel(); })) {
-      error = "sending took too long";
-      return false;
-    }
-    if (ec) error = "sending failed: " + lowercase_first(ec.message());
-    return !ec;
+    return send_until(
+        io_, [&](auto handler) { asio::async_write(socket_, asio::buffer(bytes), handler); }, deadline,
+        [this] { cancel(); }, error);
   }
 
   Received receive(Clock::time_point deadline) override {
@@ -153,18 +162,9 @@ class UdpCarrier final : public Carrier {
   }
 
   bool send(const Bytes& bytes, Clock::time_point deadline, std::string& error) override {
-    bool done = false;
-    asio::error_code ec;
-    socket_.async_send_to(asio::buffer(bytes), server_, [&](const asio::error_code& e, std::size_t) {
-      ec = e;
-      done = true;
-    });
-    if (!run_until(io_, done, deadline, [this] { cancel(); })) {
-      error = "sending took too long";
-      return false;
-    }
-    if (ec) error = "sending failed: " + lowercase_first(ec.message());
-    return !ec;
+    return send_until(
+        io_, [&](auto handler) { socket_.async_send_to(asio::buffer(bytes), server_, handler); }, deadline,
+        [this] { cancel(); }, error);
   }
 
   Received receive(Clock::time_point deadline) override {

@@ -248,22 +248,6 @@ TEST(HartIpUrl, Forms) {
   EXPECT_FALSE(parse_serial_url("serial:"));
 }
 
-class SerialTest : public SimTest {
- protected:
-  sim::Pty pty = sim::open_pty();
-  sim::SerialPortDevice line{bench.device(), pty.master};
-  void SetUp() override { line.start(); }
-  void TearDown() override {
-    line.stop();
-    sim::close_pty(pty);
-  }
-  SerialOptions options() {
-    SerialOptions o;
-    o.path = pty.slave_path;
-    return o;
-  }
-};
-
 TEST_F(SerialTest, ReadsAndWritesOverThePseudoTerminal) {
   SerialLink link(options());
   HartChannel channel(*bench.codec, link);

@@ -14,21 +14,8 @@
 namespace simtest {
 namespace {
 
-class SerialAbuseTest : public SimTest {
+class SerialAbuseTest : public SerialTest {
  protected:
-  sim::Pty pty = sim::open_pty();
-  sim::SerialPortDevice line{bench.device(), pty.master};
-  void SetUp() override { line.start(); }
-  void TearDown() override {
-    line.stop();
-    sim::close_pty(pty);
-  }
-  SerialOptions options() {
-    SerialOptions o;
-    o.path = pty.slave_path;
-    o.timeout = std::chrono::milliseconds(1000);
-    return o;
-  }
   // A second opening of the line, for bytes no proper host would send.
   int raw_line() {
     int fd = ::open(pty.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -36,7 +23,9 @@ class SerialAbuseTest : public SimTest {
     return fd;
   }
   void expect_ordinary_read() {
-    SerialLink link(options());
+    SerialOptions o = options();
+    o.timeout = std::chrono::milliseconds(1000);
+    SerialLink link(o);
     HartChannel channel(*bench.codec, link);
     Exchange read = channel.exchange(1, bench.values());
     EXPECT_TRUE(read.outcome.answered) << read.error;

@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "hart/hart_channel.h"
+#include "hart/serial_link.h"
 #include "qirhart/session.h"
 #include "qirhart/session_definitions.h"
+#include "sim/serial_port.h"
 #include "sim/simulator.h"
 
 namespace simtest {
@@ -57,6 +59,24 @@ class SimTest : public ::testing::Test {
   double number(const wchar_t* name) { return host::to_double(bench.values().get(name)); }
   void set(const wchar_t* name, host::Variant v) { bench.values().set(name, std::move(v)); }
   void later(double seconds) { bench.clock->advance(sim::Seconds(seconds)); }
+};
+
+// The simulated device on the device's side of a pseudo-terminal pair, serving from SetUp to TearDown; a
+// host opens `options().path`.
+class SerialTest : public SimTest {
+ protected:
+  sim::Pty pty = sim::open_pty();
+  sim::SerialPortDevice line{bench.device(), pty.master};
+  void SetUp() override { line.start(); }
+  void TearDown() override {
+    line.stop();
+    sim::close_pty(pty);
+  }
+  SerialOptions options() {
+    SerialOptions o;
+    o.path = pty.slave_path;
+    return o;
+  }
 };
 
 }  // namespace simtest
