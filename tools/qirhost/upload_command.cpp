@@ -2,12 +2,11 @@
 // output or whole into FILE (a failed upload leaves FILE as it was).
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/configuration_upload.h"
+#include "tools/qirhost/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -18,36 +17,6 @@ struct UploadOptions {
   std::string pcap;
   std::vector<std::string> delays;
 };
-
-// Checked before the device is asked anything: a file that cannot be written is bad input.
-void check_writable(const std::filesystem::path& file) {
-  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  if (!std::filesystem::is_directory(folder)) throw UsageError("cannot write " + file.string() + ": no such folder");
-  if (::access(folder.c_str(), W_OK) != 0)
-    throw UsageError("cannot write " + file.string() + ": the folder is not writable");
-  if (std::filesystem::is_directory(file)) throw UsageError("cannot write " + file.string() + ": it is a folder");
-}
-
-// A temporary file beside FILE, renamed over it once complete: a reader never sees half a data set.
-void write_whole(const std::filesystem::path& file, const std::string& text) {
-  const std::filesystem::path temporary =
-      file.parent_path() / ("." + file.filename().string() + ".part-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary);
-      throw std::runtime_error("cannot write " + temporary.string());
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::filesystem::remove(temporary);
-    throw std::runtime_error("cannot write " + file.string() + ": " + error.message());
-  }
-}
 
 // "reading 12 of 31: command 144 (flow_damping_value)" on one terminal line, rewritten for each read.
 class TerminalProgress {

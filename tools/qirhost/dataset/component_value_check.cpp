@@ -1,10 +1,56 @@
 #include "tools/qirhost/dataset/component_value_check.h"
 
-namespace qirhost {
+#include "hart/value_check.h"
+#include "qirhart/session_definitions.h"
+#include "qirhart/text.h"
 
-void check_values_against_component(const DataSet& /*data_set*/, hart::Definitions& /*definitions*/) {
-  // The host's value checker (range, enumeration and text checks) is not shared yet; until it is, a data
-  // set's values are checked for their shape only, by the reader.
+namespace qirhost {
+namespace {
+
+// The component computes a variable's range, handling, validity and entries from the values its session
+// holds, not from the values handed to it: while a data set is judged, the session holds the data set's
+// values (over what it held, which it holds again afterwards).
+class DataSetValuesHeld {
+ public:
+  DataSetValuesHeld(hart::Definitions& definitions, const DataSet& data_set) {
+    auto* session = dynamic_cast<qirhart::SessionDefinitions*>(&definitions);
+    store_ = session ? &session->session().values() : &own_;
+    held_ = *store_;
+    for (const auto& value : data_set.values) store_->set(value.name, value.value);
+  }
+  ~DataSetValuesHeld() { *store_ = held_; }
+  DataSetValuesHeld(const DataSetValuesHeld&) = delete;
+  DataSetValuesHeld& operator=(const DataSetValuesHeld&) = delete;
+
+  const hart::ValueStore& values() const { return *store_; }
+
+ private:
+  hart::ValueStore own_;
+  hart::ValueStore* store_ = nullptr;
+  hart::ValueStore held_;
+};
+
+}  // namespace
+
+std::vector<ValueVerdict> judge_values(const DataSet& data_set, hart::Definitions& definitions) {
+  DataSetValuesHeld held(definitions, data_set);
+  std::vector<ValueVerdict> verdicts;
+  for (const auto& value : data_set.values) {
+    ValueVerdict verdict{value.name, true, std::nullopt};
+    if (!value.context) {
+      if (auto def = definitions.variable(value.name, held.values())) {
+        verdict.valid = def->valid;
+        if (def->valid) verdict.refusal = hart::value_refusal(*def, value.value, value.unit.value_or(""));
+      }
+    }
+    verdicts.push_back(std::move(verdict));
+  }
+  return verdicts;
+}
+
+void check_values_against_component(const DataSet& data_set, hart::Definitions& definitions) {
+  for (const auto& verdict : judge_values(data_set, definitions))
+    if (verdict.refusal) throw DataSetError("values." + qirhart::utf8(verdict.name) + ": " + *verdict.refusal);
 }
 
 }  // namespace qirhost
