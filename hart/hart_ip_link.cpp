@@ -28,7 +28,14 @@ HartIpLink::HartIpLink(HartIpOptions options)
       keep_alive_timer_(std::make_unique<BackgroundTimer>([this] { keep_alive_due(); })) {}
 
 HartIpLink::~HartIpLink() {
-  keep_alive_timer_.reset();  // no keep-alive may come while the session closes
+  // No keep-alive may come while the session closes. The timer is taken away under the lock, so that a
+  // keep-alive already due finds it gone; destroying it waits for that keep-alive to return.
+  std::unique_ptr<BackgroundTimer> timer;
+  {
+    std::lock_guard lock(mutex_);
+    timer = std::move(keep_alive_timer_);
+  }
+  timer.reset();
   close();
 }
 
@@ -159,7 +166,7 @@ bool HartIpLink::initiate(std::string& error) {
 
 // Half the granted time leaves room for a keep-alive that must be tried again.
 void HartIpLink::arm_keep_alive() {
-  if (session_)
+  if (session_ && keep_alive_timer_)
     keep_alive_timer_->at(last_activity_ + std::chrono::milliseconds(std::max<std::uint32_t>(granted_ms_ / 2, 1)));
 }
 
