@@ -136,7 +136,8 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
 }
 
 const SubcommandRegistrar show_registrar(
-    "show", "show the device's identity and tag, then a menu (the online menu) with the device's values",
+    "show",
+    "show the identity and tag, then a menu with its values: a device's online menu, or a data set's offline one",
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ShowOptions>();
       command.add_option("MENU", options->menu, "the menu to show (default root_menu, offline offline_root_menu)");
