@@ -20,8 +20,11 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-ValueDisplay::ValueDisplay(DeviceSession& device) : device_(device) {
-  qirhart::Session& session = device_.host();
+ValueDisplay::ValueDisplay(DeviceSession& device) : ValueDisplay(device.host(), device.definitions()) {}
+
+ValueDisplay::ValueDisplay(qirhart::Session& host, hart::Definitions& definitions)
+    : host_(host), definitions_(definitions) {
+  qirhart::Session& session = host_;
   for (const auto& item : session.items()) {
     if (item.kind != host::kUnitRelationRef) continue;
     auto relation = qirhart::computed_state<qirhart::UnitRelationState>(session, item.name, host::kUnitRelationRef);
@@ -42,7 +45,7 @@ std::optional<std::wstring> ValueDisplay::unit_variable(const std::wstring& vari
 }
 
 std::string ValueDisplay::unit_text(const std::wstring& unit_variable, const hart::ValueStore& values) {
-  auto def = device_.definitions().variable(unit_variable, values);
+  auto def = definitions_.variable(unit_variable, values);
   if (!def) return {};
   const host::Variant value = values.get(unit_variable);
   // A unit variable with a single entry names its unit whatever the device said.
@@ -90,31 +93,31 @@ std::string ValueDisplay::value_text(const hart::VariableDef& def, const host::V
 Shown ValueDisplay::show(const std::wstring& variable) {
   Shown shown;
   shown.name = qirhart::utf8(variable);
-  auto def = device_.definitions().variable(variable, device_.values());
+  auto def = definitions_.variable(variable, host_.values());
   if (!def) {
-    shown.value = qirhart::utf8(qirhart::runtime::format_value(device_.values().get(variable), L"%G"));
+    shown.value = qirhart::utf8(qirhart::runtime::format_value(host_.values().get(variable), L"%G"));
     return shown;
   }
   shown.label = trimmed(qirhart::utf8(def->label));
   shown.valid = def->valid;
-  const host::Variant value = device_.values().get(variable);
+  const host::Variant value = host_.values().get(variable);
   shown.value = host::is_empty(value) && !def->readable ? "(write only)" : value_text(*def, value);
-  shown.unit = unit(variable, device_.values());
+  shown.unit = unit(variable, host_.values());
   return shown;
 }
 
 std::string ValueDisplay::unit(const std::wstring& variable, const hart::ValueStore& values) {
   if (auto it = related_unit_.find(variable); it != related_unit_.end()) return unit_text(it->second, values);
-  auto def = device_.definitions().variable(variable, values);
+  auto def = definitions_.variable(variable, values);
   if (def && !def->unit.empty()) return trimmed(qirhart::utf8(def->unit));
   if (auto it = array_unit_.find(variable); it != array_unit_.end()) return unit_text(it->second, values);
   return {};
 }
 
 std::string ValueDisplay::text(const std::wstring& variable, const host::Variant& value) {
-  auto def = device_.definitions().variable(variable, device_.values());
+  auto def = definitions_.variable(variable, host_.values());
   std::string shown = def ? value_text(*def, value) : qirhart::value_text(value);
-  std::string in = unit(variable, device_.values());
+  std::string in = unit(variable, host_.values());
   return in.empty() ? shown : shown + " " + in;
 }
 

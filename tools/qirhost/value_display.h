@@ -22,6 +22,8 @@ struct Shown {
 class ValueDisplay {
  public:
   explicit ValueDisplay(DeviceSession& device);
+  // Without a device: the values shown are those the session holds (a data set's, say).
+  ValueDisplay(qirhart::Session& host, hart::Definitions& definitions);
 
   // The unit variable of `variable` (relation or unit array), if it has one.
   std::optional<std::wstring> unit_variable(const std::wstring& variable);
@@ -37,7 +39,8 @@ class ValueDisplay {
   std::string value_text(const hart::VariableDef& def, const host::Variant& value);
   std::string unit_text(const std::wstring& unit_variable, const hart::ValueStore& values);
 
-  DeviceSession& device_;
+  qirhart::Session& host_;
+  hart::Definitions& definitions_;
   std::map<std::wstring, std::wstring> related_unit_;  // dependent to unit variable (unit relations)
   std::map<std::wstring, std::wstring> array_unit_;    // parameter to unit variable (unit array)
 };
