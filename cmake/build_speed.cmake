@@ -25,6 +25,13 @@ endif()
 find_program(QIR_LLD NAMES ld.lld)
 if(QIR_LLD)
   add_link_options(-fuse-ld=lld)
+  # g++ splits rarely taken code (a throw) into a separate cold part; a function whose cold part is empty
+  # still gets a call-frame entry of length zero, and lld keeps it at the address where the next
+  # function's cold part starts. The unwinder's lookup then finds the empty entry, no frame to unwind,
+  # and an exception thrown from that cold part ends the program instead of reaching its handler.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-fno-reorder-blocks-and-partition)
+  endif()
 endif()
 
 # Test code is compiled, not optimised: it runs once per test, and the code it checks keeps its own flags.

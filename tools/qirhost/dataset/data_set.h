@@ -12,6 +12,7 @@
 
 #include "hart/definitions.h"
 #include "host/values.h"
+#include "tools/qirhost/json/value_json.h"
 
 namespace qirhost {
 
@@ -55,6 +56,10 @@ class DataSetError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A value as the data set file holds it: a floating-point value in the shortest decimal that gives the
+// single-precision number the device holds (0.1, not 0.10000000149011612).
+Json held_value_json(const host::Variant& value);
 
 // "2026-12-13T10:00:00Z".
 std::string utc_timestamp(std::chrono::system_clock::time_point at);

@@ -24,12 +24,12 @@ double shortest_single(double value) {
   return static_cast<double>(held);
 }
 
-Json value_json(const host::Variant& value) {
+}  // namespace
+
+Json held_value_json(const host::Variant& value) {
   if (const double* number = std::get_if<double>(&value)) return shortest_single(*number);
   return json_value(value);
 }
-
-}  // namespace
 
 const DataSetValue* DataSet::find(const std::wstring& name) const {
   for (const auto& value : values)
@@ -63,7 +63,7 @@ std::string data_set_text(const DataSet& data_set) {
                         {"software_revision", device.software_revision}};
   Json values = Json::object();
   for (const auto& value : data_set.values) {
-    Json entry = {{"value", value_json(value.value)}, {"text", value.text}};
+    Json entry = {{"value", held_value_json(value.value)}, {"text", value.text}};
     entry["unit"] = value.unit ? Json(*value.unit) : Json(nullptr);
     if (value.context) entry["context"] = true;
     values[qirhart::utf8(value.name)] = std::move(entry);

@@ -1,0 +1,295 @@
+// qirhost compare as an engineer uses it: a saved configuration against the device it came from (always
+// equal), against a device whose settings were changed, and against another file; differences listed by
+// the printed configuration's menus, values compared as the device holds them; a device side that cannot
+// be read is told apart from a difference.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/dataset/component_definitions.h"
+#include "tests/support/qirhost.h"
+#include "tests/support/served_device.h"
+#include "tests/support/temp_folder.h"
+#include "tools/qirhost/dataset/comparison.h"
+
+namespace qirtest {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// The lines of a text output, in order.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> object_keys(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+// One upload of the simulated device, shared by the tests that edit copies of it.
+class Compare : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ProgramRun upload = qirhost({"upload"});
+    ASSERT_EQ(upload.status, 0) << upload.err;
+    uploaded_ = new Json(Json::parse(upload.out));
+  }
+  static void TearDownTestSuite() {
+    delete uploaded_;
+    uploaded_ = nullptr;
+  }
+
+  static Json uploaded() { return *uploaded_; }
+
+  std::string saved(const Json& data_set, const std::string& name) {
+    const auto file = folder_.path() / name;
+    std::ofstream(file) << data_set.dump(1);
+    return file.string();
+  }
+
+  TempFolder folder_;
+
+ private:
+  static inline Json* uploaded_ = nullptr;
+};
+
+TEST_F(Compare, AnUploadEqualsTheDeviceItCameFrom) {
+  const std::string file = saved(uploaded(), "ft-101.json");
+  for (const auto& args :
+       {std::vector<std::string>{"compare", file, "device"}, std::vector<std::string>{"compare", "device", file}}) {
+    ProgramRun compare = qirhost(args);
+    EXPECT_EQ(compare.status, 0) << compare.err << compare.out;
+    EXPECT_THAT(compare.out, HasSubstr("no differences"));
+  }
+  // A device whose damping was changed since the upload differs, in its display format and unit.
+  ProgramRun changed = qirhost({"compare", file, "device", "--sim-set", "flow_damping_value=2.5"});
+  EXPECT_EQ(changed.status, 1) << changed.err;
+  EXPECT_THAT(changed.out, HasSubstr("(flow_damping_value): 1.00 s | 2.50 s"));
+}
+
+// Damping, a range and the tag edited by hand: the identity first, then the printed configuration's
+// menus in order (Current Output before Device Data), each value in its menu's order.
+TEST_F(Compare, AHandEditedDataSetListsItsChangesInMenuOrder) {
+  Json edited = uploaded();
+  edited["values"]["flow_damping_value"]["value"] = 2.5;
+  edited["values"]["flow_range1_value"]["value"] = 80.0;
+  edited["values"]["tag"]["value"] = "FT-102";
+  edited["device"]["tag"] = "FT-102";
+  ProgramRun compare = qirhost({"compare", saved(edited, "edited.json"), "device"});
+  EXPECT_EQ(compare.status, 1) << compare.err;
+  const auto lines = lines_of(compare.out);
+  ASSERT_EQ(lines.size(), 9u) << compare.out;
+  EXPECT_THAT(lines[0], HasSubstr("edited.json, B: device"));
+  EXPECT_EQ(lines[1], "[Identity]");
+  EXPECT_EQ(lines[2], "  Tag (device.tag): FT-102 | FT-101");
+  EXPECT_EQ(lines[3], "[Current Output]");
+  EXPECT_THAT(lines[4], ::testing::MatchesRegex(".*\\(flow_range1_value\\): 80[.0]* Cum/h \\| 60[.0]* Cum/h"));
+  EXPECT_THAT(lines[5], ::testing::EndsWith("(flow_damping_value): 2.50 s | 1.00 s"));
+  EXPECT_EQ(lines[6], "[Device Data]");
+  EXPECT_THAT(lines[7], ::testing::EndsWith("(tag): FT-102 | FT-101"));
+  EXPECT_EQ(lines[8], "4 differences");
+}
+
+// The device holds single-precision values and packed-ASCII texts: what it cannot tell apart is equal,
+// what it can is a difference even where the display format shows both alike.
+struct StoredCase {
+  const char* name;
+  const char* variable;
+  Json value;
+  bool differs;
+};
+
+class CompareAsStored : public Compare, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(CompareAsStored, ValuesAreComparedAsTheDeviceHoldsThem) {
+  const StoredCase& c = GetParam();
+  Json edited = uploaded();
+  edited["values"][c.variable]["value"] = c.value;
+  ProgramRun compare = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json")});
+  EXPECT_EQ(compare.status, c.differs ? 1 : 0) << compare.err << compare.out;
+  if (c.differs) {
+    EXPECT_THAT(compare.out, HasSubstr("(" + std::string(c.variable) + "): "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CompareAsStored,
+    ::testing::Values(StoredCase{"FloatBeyondSinglePrecision", "flow_damping_value", 1.0000001, true},
+                      StoredCase{"FloatWithinSinglePrecision", "flow_damping_value", 1.00000001, false},
+                      StoredCase{"TextWithPaddingAndSmallLetters", "tag", "ft-101   ", false},
+                      StoredCase{"AnotherText", "tag", "FT-1O1", true},
+                      StoredCase{"AnotherEnumerationEntry", "flow_units", 16, true},
+                      StoredCase{"AnotherDate", "date", "2001-02-03", true}),
+    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Compare, ValuesTheDisplayShowsAlikeShowTheNumbersTheDeviceHolds) {
+  Json edited = uploaded();
+  edited["values"]["flow_damping_value"]["value"] = 1.0000001;
+  ProgramRun compare = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json")});
+  EXPECT_EQ(compare.status, 1);
+  EXPECT_THAT(compare.out, HasSubstr("(flow_damping_value): 1.00 s (1.0) | 1.00 s (1.0000001)"));
+}
+
+// A unit code edited by hand: each side's range is shown in its own side's unit; the electrode (a value
+// read only to decide others) is shown apart from the configuration.
+TEST_F(Compare, EachSideIsShownUnderItsOwnValuesAndContextApart) {
+  Json edited = uploaded();
+  edited["values"]["flow_units"]["value"] = 16;
+  const int electrode = edited["values"]["sensor_empty_pipe_electrode"]["value"].get<int>();
+  edited["values"]["sensor_empty_pipe_electrode"]["value"] = electrode == 0 ? 1 : 0;
+  ProgramRun compare = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json"), "--json"});
+  EXPECT_EQ(compare.status, 1) << compare.err;
+  const Json result = Json::parse(compare.out);
+  std::vector<std::string> names;
+  for (const auto& difference : result["differences"]) names.push_back(difference["name"]);
+  EXPECT_THAT(names, ElementsAre("flow_units", "sensor_empty_pipe_electrode"));
+  EXPECT_EQ(result["differences"][0]["menu"], "System Units");
+  EXPECT_EQ(result["differences"][0]["context"], false);
+  EXPECT_EQ(result["differences"][1]["context"], true);
+  EXPECT_NE(result["differences"][0]["a"]["text"], result["differences"][0]["b"]["text"]);
+
+  ProgramRun text = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json")});
+  const auto lines = lines_of(text.out);
+  ASSERT_GE(lines.size(), 5u) << text.out;
+  EXPECT_EQ(lines[1], "[System Units]");
+  EXPECT_THAT(lines[3], HasSubstr("[Context"));
+}
+
+TEST_F(Compare, JsonCarriesEverySideOfEveryDifference) {
+  Json edited = uploaded();
+  edited["values"]["flow_damping_value"]["value"] = 2.5;
+  edited["device"]["device_id"] = 42;
+  ProgramRun compare = qirhost({"compare", saved(edited, "a.json"), "device", "--json"});
+  EXPECT_EQ(compare.status, 1) << compare.err;
+  const Json result = Json::parse(compare.out);
+  EXPECT_THAT(object_keys(result), ElementsAre("equal", "a", "b", "identity", "differences"));
+  EXPECT_EQ(result["equal"], false);
+  EXPECT_EQ(result["b"], "device");
+  EXPECT_EQ(result["identity"], Json::parse(R"json([{"key": "device_id", "label": "Device ID", "a": 42, "b": )json" +
+                                            uploaded()["device"]["device_id"].dump() + "}]"));
+  ASSERT_EQ(result["differences"].size(), 1u);
+  EXPECT_EQ(result["differences"][0], Json::parse(R"json({"name": "flow_damping_value", "label": "PV Damp",
+      "menu": "Current Output", "context": false,
+      "a": {"value": 2.5, "text": "2.50", "unit": "s"}, "b": {"value": 1.0, "text": "1.00", "unit": "s"}})json"));
+
+  ProgramRun same = qirhost({"compare", saved(uploaded(), "same.json"), "device", "--json"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(Json::parse(same.out)["equal"], true);
+  EXPECT_EQ(Json::parse(same.out)["differences"], Json::array());
+}
+
+// A device side that cannot be read is no difference: exit status 4, nothing on standard output.
+struct UnreadCase {
+  const char* name;
+  std::vector<std::string> device;
+  const char* said;
+};
+
+class CompareUnreadDevice : public Compare, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(CompareUnreadDevice, EndsWithStatusFour) {
+  std::vector<std::string> args = {"compare", saved(uploaded(), "ft-101.json"), "device"};
+  args.insert(args.end(), GetParam().device.begin(), GetParam().device.end());
+  ProgramRun compare = qirhost(args);
+  EXPECT_EQ(compare.status, 4) << compare.err;
+  EXPECT_EQ(compare.out, "");
+  EXPECT_THAT(compare.err, HasSubstr(GetParam().said));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CompareUnreadDevice,
+                         ::testing::Values(UnreadCase{"Silent", {"--sim-silent", "0"}, "no answer"},
+                                           UnreadCase{"SilentMidway", {"--sim-silent", "144"}, "not read"},
+                                           UnreadCase{
+                                               "OfAnotherType", {"--sim-set", "device_type=5"}, "is of another type"}),
+                         [](const ::testing::TestParamInfo<UnreadCase>& info) { return std::string(info.param.name); });
+
+// Bad input is found before the device is asked anything: no capture file is even opened.
+struct BadCompareCase {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& good, const std::string& folder)> args;
+  const char* said;
+};
+
+class CompareBadInput : public Compare, public ::testing::WithParamInterface<BadCompareCase> {};
+
+TEST_P(CompareBadInput, IsStatusTwoAndNothingIsSent) {
+  const std::string capture = (folder_.path() / "compare.pcap").string();
+  auto args = GetParam().args(saved(uploaded(), "good.json"), folder_.path().string());
+  args.insert(args.end(), {"--pcap", capture});
+  ProgramRun compare = qirhost(args);
+  EXPECT_EQ(compare.status, 2) << compare.err;
+  EXPECT_EQ(compare.out, "");
+  EXPECT_THAT(compare.err, HasSubstr(GetParam().said));
+  EXPECT_FALSE(std::filesystem::exists(capture));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CompareBadInput,
+    ::testing::Values(BadCompareCase{"NoSuchFile",
+                                     [](const std::string&, const std::string& folder) {
+                                       return std::vector<std::string>{"compare", folder + "/none.json", "device"};
+                                     },
+                                     "cannot read the data set"},
+                      BadCompareCase{"NotADataSet",
+                                     [](const std::string&, const std::string& folder) {
+                                       std::ofstream(folder + "/notes.json") << "{\"format\": \"notes\"}";
+                                       return std::vector<std::string>{"compare", "device", folder + "/notes.json"};
+                                     },
+                                     "notes.json: format: expected \"qirhost-dataset\""},
+                      BadCompareCase{
+                          "AnUnknownVariable",
+                          [](const std::string& good, const std::string& folder) {
+                            Json file = Json::parse(std::ifstream(good));
+                            file["values"]["flow_dampening"] = {{"value", 1.0}, {"text", "1"}, {"unit", nullptr}};
+                            std::ofstream(folder + "/typo.json") << file.dump();
+                            return std::vector<std::string>{"compare", good, folder + "/typo.json"};
+                          },
+                          "the component has no variable named flow_dampening"},
+                      BadCompareCase{"BothSidesTheDevice",
+                                     [](const std::string&, const std::string&) {
+                                       return std::vector<std::string>{"compare", "device", "device"};
+                                     },
+                                     "compare reads one device"}),
+    [](const ::testing::TestParamInfo<BadCompareCase>& info) { return std::string(info.param.name); });
+
+// The device on the network: an upload from it, edited, differs from it; a fresh upload does not.
+TEST_F(Compare, AServedDeviceOverHartIp) {
+  Served served(false);
+  ASSERT_THAT(served.url, ::testing::StartsWith("hart-ip://"));
+  ProgramRun upload = qirhost({"upload", "--device", served.url});
+  ASSERT_EQ(upload.status, 0) << upload.err;
+  const std::string file = saved(Json::parse(upload.out), "served.json");
+  ProgramRun same = qirhost({"compare", file, "device", "--device", served.url});
+  EXPECT_EQ(same.status, 0) << same.err << same.out;
+
+  Json edited = Json::parse(upload.out);
+  edited["values"]["flow_damping_value"]["value"] = 4.0;
+  ProgramRun differs = qirhost({"compare", saved(edited, "edited.json"), "device", "--device", served.url});
+  EXPECT_EQ(differs.status, 1) << differs.err;
+  EXPECT_THAT(differs.out, HasSubstr("(flow_damping_value): 4.00 s | 1.00 s"));
+}
+
+// The rule itself, on the component's own variable definitions.
+TEST(CompareRule, SinglePrecisionAndPackedAscii) {
+  auto& definitions = component_definitions();
+  const hart::ValueStore none;
+  const auto damping = definitions.variable(L"flow_damping_value", none);
+  const auto tag = definitions.variable(L"tag", none);
+  ASSERT_TRUE(damping && tag);
+  EXPECT_TRUE(qirhost::same_as_stored(*damping, 0.1, static_cast<double>(0.1f)));
+  EXPECT_FALSE(qirhost::same_as_stored(*damping, 0.1, 0.1000001));
+  EXPECT_FALSE(qirhost::same_as_stored(*damping, 0.1, host::Variant{}));
+  EXPECT_TRUE(qirhost::same_as_stored(*tag, host::WText(L"ft 7 "), host::WText(L"FT 7")));
+  EXPECT_FALSE(qirhost::same_as_stored(*tag, host::WText(L" FT7"), host::WText(L"FT7"))) << "leading blanks count";
+}
+
+}  // namespace
+}  // namespace qirtest

@@ -1,0 +1,215 @@
+// qirhost compare A B [--json]: a saved configuration against another or against the device, as an
+// engineer checks a replacement device or what changed since the last visit. A and B are data set files
+// or the word `device`; the device is read as `qirhost upload` reads it.
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "qirhart/item_views.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/configuration_upload.h"
+#include "tools/qirhost/dataset/comparison.h"
+#include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/value_display.h"
+
+namespace qirhost {
+namespace {
+
+constexpr const char* kDeviceSide = "device";
+constexpr int kExitDeviceSideUnread = 4;  // compare's own: 1 already means "different"
+constexpr const wchar_t* kPrintedConfiguration = L"menu_Print_Online";
+constexpr int kDeepestPrintedMenu = 8;
+
+struct CompareOptions {
+  std::string a;
+  std::string b;
+  bool json = false;
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+};
+
+// The device side could not be read (no answer, a device of another type, a refused read).
+class DeviceSideUnread : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+DataSet data_set_file(const std::string& file, hart::Definitions& definitions) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw UsageError("cannot read the data set " + file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return read_data_set(text.str(), definitions);
+  } catch (const DataSetError& error) {
+    throw DataSetError(file + ": " + error.what());
+  }
+}
+
+DataSet device_data_set(const GlobalOptions& globals, const CompareOptions& options) {
+  try {
+    DeviceSession device(globals, options.device, options.pcap, options.delays);
+    return upload_configuration(device, {});
+  } catch (const UsageError&) {
+    throw;  // a bad device option is the command line's fault
+  } catch (const std::exception& error) {
+    throw DeviceSideUnread(qirhart::describe_error(error));
+  }
+}
+
+std::string menu_label(const std::optional<host::WText>& label, const host::WText& name) {
+  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.empty() ? qirhart::utf8(name) : text;
+}
+
+// The menus of the printed configuration that list values, depth first, each once.
+void collect_printed(qirhart::Session& host, const host::WText& name, int depth, std::set<host::WText>& seen,
+                     std::vector<PrintedMenu>& out) {
+  if (depth > kDeepestPrintedMenu || !seen.insert(name).second) return;
+  auto menu = qirhart::computed_state<qirhart::MenuState>(host, name, host::kMenuRef);
+  if (!menu) return;
+  const std::size_t at = out.size();
+  out.push_back({menu_label(menu->label, name), {}});
+  for (const auto& entry : menu->items) {
+    if (!entry.ref || !entry.ref->name) continue;
+    if (entry.ref->kind == host::kVariableRef) out[at].variables.push_back(*entry.ref->name);
+    if (entry.ref->kind == host::kMenuRef) collect_printed(host, *entry.ref->name, depth + 1, seen, out);
+  }
+}
+
+std::vector<PrintedMenu> printed_menus(qirhart::Session& host) {
+  std::vector<PrintedMenu> menus;
+  std::set<host::WText> seen;
+  collect_printed(host, kPrintedConfiguration, 0, seen, menus);
+  std::erase_if(menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
+  return menus;
+}
+
+// Each side's differing values in its display format and unit, as the component shows them under that
+// side's own values (a unit code edited by hand changes the unit shown with the values it governs).
+void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const DataSet& side,
+                  std::optional<DataSetValue> ValueDifference::*which, Comparison& comparison) {
+  host.values() = hart::ValueStore{};
+  for (const auto& value : side.values) host.values().set(value.name, value.value);
+  ValueDisplay display(host, definitions);
+  for (auto& difference : comparison.values) {
+    auto& value = difference.*which;
+    if (!value) continue;
+    const Shown shown = display.show(difference.name);
+    value->text = shown.value;
+    value->unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
+  }
+}
+
+std::string side_text(const std::optional<DataSetValue>& value, bool with_held_value) {
+  if (!value) return "(none)";
+  std::string text = value->text;
+  if (value->unit) text += " " + *value->unit;
+  // Two values the display format shows alike: the numbers the device would hold tell them apart.
+  if (with_held_value) text += " (" + held_value_json(value->value).dump() + ")";
+  return text;
+}
+
+void print_text(const Comparison& comparison, const CompareOptions& options) {
+  if (comparison.equal()) {
+    std::cout << "no differences between " << options.a << " and " << options.b << "\n";
+    return;
+  }
+  std::cout << "A: " << options.a << ", B: " << options.b << "\n";
+  if (!comparison.identity.empty()) std::cout << "[Identity]\n";
+  for (const auto& difference : comparison.identity) {
+    auto shown = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
+    std::cout << "  " << difference.label << " (device." << difference.key << "): " << shown(difference.a) << " | "
+              << shown(difference.b) << "\n";
+  }
+  std::string heading;
+  for (const auto& difference : comparison.values) {
+    const std::string group = difference.context ? "Context (read to decide the others; not configuration)"
+                                                 : difference.menu.value_or("Not in the printed configuration");
+    if (group != heading) std::cout << "[" << (heading = group) << "]\n";
+    const bool alike = difference.a && difference.b && difference.a->text == difference.b->text;
+    std::cout << "  " << difference.label << " (" << qirhart::utf8(difference.name)
+              << "): " << side_text(difference.a, alike) << " | " << side_text(difference.b, alike) << "\n";
+  }
+  const std::size_t count = comparison.identity.size() + comparison.values.size();
+  std::cout << count << (count == 1 ? " difference\n" : " differences\n");
+}
+
+Json side_json(const std::optional<DataSetValue>& value) {
+  if (!value) return nullptr;
+  return Json{{"value", held_value_json(value->value)},
+              {"text", value->text},
+              {"unit", value->unit ? Json(*value->unit) : Json(nullptr)}};
+}
+
+void print_json(const Comparison& comparison, const CompareOptions& options) {
+  Json identity = Json::array();
+  for (const auto& difference : comparison.identity)
+    identity.push_back(
+        {{"key", difference.key}, {"label", difference.label}, {"a", difference.a}, {"b", difference.b}});
+  Json differences = Json::array();
+  for (const auto& difference : comparison.values) {
+    differences.push_back({{"name", qirhart::utf8(difference.name)},
+                           {"label", difference.label},
+                           {"menu", difference.menu ? Json(*difference.menu) : Json(nullptr)},
+                           {"context", difference.context},
+                           {"a", side_json(difference.a)},
+                           {"b", side_json(difference.b)}});
+  }
+  Json document = {{"equal", comparison.equal()},
+                   {"a", options.a},
+                   {"b", options.b},
+                   {"identity", std::move(identity)},
+                   {"differences", std::move(differences)}};
+  std::cout << document.dump(1) << "\n";
+}
+
+int run_compare(const GlobalOptions& globals, const CompareOptions& options) {
+  const bool a_device = options.a == kDeviceSide;
+  const bool b_device = options.b == kDeviceSide;
+  // One set of device options names one device; a device compared with itself says nothing.
+  if (a_device && b_device) throw UsageError("compare reads one device: name a data set file for A or B");
+  auto host = open_session(globals);
+  qirhart::SessionDefinitions definitions(*host);
+  // Every file is read and checked before anything is sent to the device.
+  std::optional<DataSet> a, b;
+  if (!a_device) a = data_set_file(options.a, definitions);
+  if (!b_device) b = data_set_file(options.b, definitions);
+  if (a_device || b_device) {
+    try {
+      (a_device ? a : b) = device_data_set(globals, options);
+    } catch (const DeviceSideUnread& error) {
+      std::cerr << "qirhost: the device was not read: " << error.what() << "\n";
+      return kExitDeviceSideUnread;
+    }
+  }
+
+  Comparison comparison = compare_data_sets(*a, *b, printed_menus(*host), definitions);
+  show_as_held(*host, definitions, *a, &ValueDifference::a, comparison);
+  show_as_held(*host, definitions, *b, &ValueDifference::b, comparison);
+  if (options.json) {
+    print_json(comparison, options);
+  } else {
+    print_text(comparison, options);
+  }
+  return comparison.equal() ? 0 : kExitFailure;
+}
+
+const SubcommandRegistrar compare_registrar(
+    "compare", "compare two configurations: data set files, or one of them the device's (exit 1 when they differ)",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<CompareOptions>();
+      command.add_option("A", options->a, "a data set file, or the word device")->required();
+      command.add_option("B", options->b, "a data set file, or the word device")->required();
+      command.add_flag("--json", options->json, "one JSON document on standard output (docs/dataset.md)");
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
+      return [&globals, options] { return run_compare(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost
