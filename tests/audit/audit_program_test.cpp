@@ -77,16 +77,44 @@ TEST_F(AuditProgramTest, AWriteIsListedWithTheValueBeforeAndAfter) {
   EXPECT_EQ(listing({"--since", "2000-01-01T00:00:00Z"}).size(), 2u);
 }
 
-TEST_F(AuditProgramTest, ARefusedWriteIsListedAsRefusedWithNothingAfter) {
-  const ProgramRun write = audited({"write", "flow_damping_value=2.5", "--sim-reply", "34=3"});
-  EXPECT_EQ(write.status, 1);
+// What the device answered decides the outcome; `after` is only ever what a read found on the device.
+struct WriteOutcomeCase {
+  std::string name;
+  std::vector<std::string> fault;
+  int status;
+  std::string outcome;
+  Json response_code;
+  Json after;  // nullptr: nothing; else a text the value after must contain
+};
+
+class AuditWriteOutcomeTest : public AuditProgramTest, public ::testing::WithParamInterface<WriteOutcomeCase> {};
+
+TEST_P(AuditWriteOutcomeTest, IsListedAsTheDeviceAnswered) {
+  const auto& c = GetParam();
+  std::vector<std::string> args = {"write", "flow_damping_value=2.5"};
+  args.insert(args.end(), c.fault.begin(), c.fault.end());
+  EXPECT_EQ(audited(args).status, c.status);
   const Json records = listing();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["outcome"], "refused");
-  EXPECT_EQ(records[0]["response_code"], 3);
-  EXPECT_EQ(records[0]["after"], nullptr);
-  EXPECT_TRUE(records[0]["before"].is_string());
+  EXPECT_EQ(records[0]["outcome"], c.outcome);
+  EXPECT_EQ(records[0]["response_code"], c.response_code);
+  EXPECT_EQ(records[0]["before"], "1.00 s");
+  if (c.after.is_null()) {
+    EXPECT_EQ(records[0]["after"], nullptr);
+  } else {
+    EXPECT_THAT(records[0]["after"].get<std::string>(), HasSubstr(c.after.get<std::string>()));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AuditWriteOutcomeTest,
+    ::testing::Values(WriteOutcomeCase{"Refused", {"--sim-reply", "34=3"}, 1, "refused", 3, nullptr},
+                      WriteOutcomeCase{"SetToNearest", {"--sim-reply", "34=8"}, 0, "set to nearest", 8, "2.50 s"},
+                      // No answer: a later read finds the old value, and the write is not claimed.
+                      WriteOutcomeCase{"NoAnswer", {"--sim-silent", "34"}, 1, "unknown", nullptr, "1.00 s"},
+                      WriteOutcomeCase{
+                          "WriteProtected", {"--sim-set", "customer_code=1234"}, 1, "refused", 7, nullptr}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(AuditProgramTest, AMethodRunIsListedWithTheValuesItsCommandsSent) {
   // 4 mA, then end: the method fixes the current, and its abort method returns the loop to normal.
