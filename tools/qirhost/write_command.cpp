@@ -202,7 +202,15 @@ class Writer {
   void write(const Group& group) {
     const std::string command = "command " + std::to_string(group.route.command);
     int code = 0;
-    for (const auto& entry : group.values) sent_[entry.first] = {group.route.command, std::nullopt};
+    try {
+      for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
+    } catch (const audit::AuditError& error) {
+      for (const auto& entry : group.values) {
+        fail(qirhart::utf8(entry.first) + " not written: " + error.what());
+        settled_.insert(entry.first);
+      }
+      return;
+    }
     try {
       code = access_.write(group.route, group.values).outcome.response_code;
     } catch (const DeviceRefusal& refusal) {
@@ -271,20 +279,28 @@ class Writer {
     status_ = kExitFailure;
   }
 
-  // Records a value sent: `after` is what the device confirmed ("" when nothing was).
-  void keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
+  // A value is in the trail before it goes on the line, so that a write ended at once still leaves its
+  // record ("not read back"); a trail that cannot keep it stops the write there (AuditError).
+  void about_to_send(const std::wstring& name, int command) {
     if (!trail_) return;
-    audit::Entry entry;
+    audit::Entry& entry = sent_[name];
     entry.source = "write";
     entry.device = device_identity_;
     entry.variable = qirhart::utf8(name);
     if (auto before = before_.find(name); before != before_.end()) entry.before = before->second;
+    entry.command = command;
+    entry.outcome = "not read back";
+    entry.id = trail_->record(entry);
+  }
+
+  // What became of a value sent: `after` is what a read found the device to hold afterwards ("" when none did).
+  void keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
+    if (!trail_) return;
+    audit::Entry& entry = sent_[name];
     entry.after = after;
-    entry.command = sent_[name].command;
-    entry.response_code = sent_[name].response_code;
     entry.outcome = outcome;
     try {
-      trail_->record(entry);
+      trail_->settle(entry);
     } catch (const audit::AuditError& error) {
       fail(std::string(error.what()) + ": " + entry.variable + " " + outcome + " but not recorded");
     }
@@ -336,15 +352,11 @@ class Writer {
   std::set<std::wstring> set_to_nearest_;  // the device answered that it took a value of its own
   int status_ = 0;
 
-  // For the audit trail: the command each value went in and the device's response code.
-  struct Sent {
-    int command = -1;
-    std::optional<int> response_code;
-  };
+  // For the audit trail: each value sent, as recorded when it went out.
   audit::AuditTrail* trail_;
   audit::Device device_identity_;
   std::map<std::wstring, std::string> before_;
-  std::map<std::wstring, Sent> sent_;
+  std::map<std::wstring, audit::Entry> sent_;
 };
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {

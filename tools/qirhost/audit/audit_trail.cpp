@@ -186,6 +186,19 @@ std::int64_t AuditTrail::record(Entry entry) {
   return id;
 }
 
+void AuditTrail::settle(Entry change) {
+  hide_secret(change);
+  Statement update(db_,
+                   "UPDATE entries SET after = ?, response_code = ?, outcome = ? WHERE id = ? AND kind = 'change'");
+  if (!update.ok()) fail("cannot keep a record in the audit trail");
+  update.bind(1, change.after);
+  update.bind(2, change.response_code);
+  update.bind(3, change.outcome);
+  update.bind(4, std::optional<std::int64_t>(change.id));
+  // One statement outside a transaction is a transaction of its own.
+  if (sqlite3_step(update.get()) != SQLITE_DONE) fail("cannot keep a record in the audit trail");
+}
+
 void AuditTrail::finish_run(std::int64_t run, const std::string& outcome, int exit_status) {
   Statement update(db_, "UPDATE entries SET ended = ?, outcome = ?, exit_status = ? WHERE id = ? AND kind = 'run'");
   if (!update.ok()) fail("cannot keep a record in the audit trail");
@@ -193,7 +206,6 @@ void AuditTrail::finish_run(std::int64_t run, const std::string& outcome, int ex
   update.bind(2, outcome);
   update.bind(3, std::optional<int>(exit_status));
   update.bind(4, std::optional<std::int64_t>(run));
-  // One statement outside a transaction is a transaction of its own.
   if (sqlite3_step(update.get()) != SQLITE_DONE) fail("cannot keep a record in the audit trail");
 }
 

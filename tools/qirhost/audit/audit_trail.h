@@ -39,6 +39,8 @@ class AuditTrail {
 
   // Keeps the entry (stamped now unless it has a time; a lock code's values replaced); answers its id.
   std::int64_t record(Entry entry);
+  // A change recorded as it was sent gets what became of it: `after`, the response code and the outcome.
+  void settle(Entry change);
   // A run recorded at its start gets its end, how it ended and its exit status.
   void finish_run(std::int64_t run, const std::string& outcome, int exit_status);
 
