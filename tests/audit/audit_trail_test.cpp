@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -51,7 +52,8 @@ TEST(AuditTrailTest, TwoProcessesWritingAtOnceLoseAndCorruptNothing) {
         for (int i = 0; i < kRecords; ++i) {
           trail.record(trail_change("writer_" + std::to_string(writer), std::to_string(i), std::to_string(i + 1)));
         }
-      } catch (...) {
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "writer %d: %s\n", writer, error.what());
         _exit(1);
       }
       _exit(0);

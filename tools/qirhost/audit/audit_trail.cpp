@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "tools/qirhost/audit/audit_time.h"
 
@@ -132,12 +134,22 @@ void AuditTrail::fail(const std::string& what) {
   throw AuditError(message);
 }
 
+// SQLite gives up at once, without its busy handler, in a few cases where another connection holds the
+// database (two processes making a new database, or turning on WAL, at the same time): those are waited
+// out here, up to the same timeout.
 void AuditTrail::execute(const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    char* message = nullptr;
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (result == SQLITE_OK) return;
     std::string text = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    throw AuditError(text);
+    const int primary = result & 0xff;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
+      throw AuditError(text);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
