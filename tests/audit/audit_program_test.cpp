@@ -140,6 +140,19 @@ TEST_F(AuditProgramTest, AMethodRunIsListedWithTheValuesItsCommandsSent) {
   EXPECT_THAT(lines(), HasSubstr("run loop_test"));
 }
 
+TEST_F(AuditProgramTest, AMethodsRefusedCommandIsListedAsRefused) {
+  // 20 mA, too high for the device, then end.
+  const ProgramRun run = audited({"run", "loop_test", "--answer", "1", "--answer", "3", "--sim-reply", "40=3"});
+  const Json records = listing();
+  ASSERT_GE(records.size(), 2u) << records.dump(2);
+  EXPECT_EQ(records[0]["kind"], "run");
+  EXPECT_EQ(records[0]["exit_status"], run.status);
+  EXPECT_EQ(records[1]["variable"], "flow_analog_value");
+  EXPECT_EQ(records[1]["after"], "20");
+  EXPECT_EQ(records[1]["response_code"], 3);
+  EXPECT_EQ(records[1]["outcome"], "refused");
+}
+
 TEST_F(AuditProgramTest, LockCodesNeverShowTheirValues) {
   audited({"write", "customer_code=4321"});
   audited({"write", "code_entry=4321", "--sim-set", "customer_code=4321"});
