@@ -9,10 +9,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace qirtest {
+
+// Every program a test starts keeps its files (the audit trail) in a folder of the tests, never in the
+// home folder of whoever runs them.
+inline const std::filesystem::path kTestDataHome = [] {
+  const auto folder = std::filesystem::temp_directory_path() / ("qir-test-data-home-" + std::to_string(getuid()));
+  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  return folder;
+}();
 
 struct ProgramRun {
   int status = -1;      // exit status; 128 + signal when killed

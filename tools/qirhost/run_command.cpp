@@ -10,12 +10,14 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/device_identity_check.h"
 #include "tools/qirhost/dialogue/answer_lines.h"
 #include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/run_audit.h"
 #include "tools/qirhost/run_device.h"
 #include "tools/qirhost/run_outcome.h"
 #include "tools/qirhost/run_record.h"
@@ -33,6 +35,7 @@ struct RunOptions {
   std::string language = "en";
   bool transcript = false;
   std::string record;
+  AuditOptions audit;
   DeviceOptions device;
 
   // A scripted run never reads the terminal; on the simulated device it does not wait out delays.
@@ -72,6 +75,8 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   const auto settings = parse_settings(options.settings);
   const host::WText method = qirhart::wide(options.method);
 
+  // A trail that cannot be kept stops the run before anything goes on the line.
+  const auto trail = open_audit(options.audit);
   // The device first: a simulated device has its own session with the component.
   auto device = connect_device(globals, options.device, options.scripted());
   auto session = open_session(globals);
@@ -106,7 +111,10 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   }
   TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
   RunOutcome outcome(options.method, interruption, std::cerr);
-  TranscriptTee sink(&files, &outcome);
+  TranscriptTee shown(&files, &outcome);
+  std::optional<RunAudit> audited;
+  if (trail) audited.emplace(*trail, options.method, device->definitions(), session->values());
+  TranscriptTee sink(&shown, audited ? &*audited : nullptr);
 
   qirhart::runtime::SessionItems items(*session);
   qirhart::runtime::MethodService service(session->context(), device->channel(), items, runtime_user, &sink,
@@ -119,7 +127,8 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   host::VBool in_abort = host::kFalse;
   session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
   session->set_method_runtime_factory(nullptr);
-  return outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
+  const int status = outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
+  return audited ? audited->finish(status) : status;
 }
 
 const SubcommandRegistrar run_registrar(
@@ -135,6 +144,7 @@ const SubcommandRegistrar run_registrar(
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
       command.add_option("--record", options->record,
                          "append the run, with the date and the device's identity and tag, to FILE");
+      add_audit_options(command, options->audit);
       add_device_options(command, options->device);
       return [&globals, options] { return run_method(globals, *options); };
     });

@@ -10,6 +10,7 @@
 
 #include "hart/value_check.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/value_display.h"
@@ -27,6 +28,7 @@ struct WriteOptions {
   std::string pcap;
   std::vector<std::string> delays;
   bool yes = false;
+  AuditOptions audit;
 };
 
 struct Assignment {
@@ -179,8 +181,21 @@ bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const h
 // what the device confirmed.
 class Writer {
  public:
-  Writer(DeviceSession& device, VariableAccess& access, ValueDisplay& display)
-      : device_(device), access_(access), display_(display) {}
+  Writer(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail)
+      : device_(device), access_(access), display_(display), trail_(trail) {}
+
+  // What the device held before the write, as the trail keeps it: read now when the host does not hold it.
+  void note_before(const std::vector<Assignment>& assignments) {
+    if (!trail_) return;
+    std::string ignored;
+    if (!device_.values().contains(L"tag")) reread(L"tag", ignored);
+    for (const auto& a : assignments) {
+      if (!device_.values().contains(a.name) && !reread(a.name, ignored)) continue;
+      read_unit(a.name);
+      before_[a.name] = display_.text(a.name, device_.values().get(a.name));
+    }
+    device_identity_ = audit_device(device_.values());
+  }
 
   int status() const { return status_; }
 
@@ -188,13 +203,25 @@ class Writer {
     const std::string command = "command " + std::to_string(group.route.command);
     int code = 0;
     try {
+      for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
+    } catch (const audit::AuditError& error) {
+      for (const auto& entry : group.values) {
+        fail(qirhart::utf8(entry.first) + " not written: " + error.what());
+        settled_.insert(entry.first);
+      }
+      return;
+    }
+    try {
       code = access_.write(group.route, group.values).outcome.response_code;
     } catch (const DeviceRefusal& refusal) {
       status_ = kExitFailure;
+      if (refusal.kind() != DeviceRefusal::Kind::kNoAnswer)
+        for (const auto& entry : group.values) sent_[entry.first].response_code = refusal.code();
       if (refusal.kind() == DeviceRefusal::Kind::kRefused) {
         for (const auto& [name, value] : group.values) {
           fail("not written: " + named(name, value) + " refused: " + refusal.what());
           settled_.insert(name);
+          keep(name, "", "refused");
         }
       } else {
         unknown_outcome(group, refusal.kind() == DeviceRefusal::Kind::kNoAnswer ? "no answer to " + command
@@ -206,6 +233,7 @@ class Writer {
       std::string text = access_.response_text(group.route.command, code);
       std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
     }
+    for (const auto& entry : group.values) sent_[entry.first].response_code = code;
     if (code == kSetToNearest)
       for (const auto& entry : group.values) set_to_nearest_.insert(entry.first);
   }
@@ -215,20 +243,28 @@ class Writer {
     if (settled_.count(name)) return;
     std::string why;
     // A variable no command reads is as the write's reply echoed it.
-    if (!reread(name, why) && why != kNotReadable) return fail(qirhart::utf8(name) + " not read back: " + why);
+    if (!reread(name, why) && why != kNotReadable) {
+      keep(name, "", "unconfirmed");
+      return fail(qirhart::utf8(name) + " not read back: " + why);
+    }
     read_unit(name);
     std::cout << ValueDisplay::line(display_.show(name)) << "\n";
     const host::Variant held = device_.values().get(name);
+    const std::string held_text = display_.text(name, held);
     if (set_to_nearest_.count(name)) {
-      std::cerr << "qirhost: warning: the device set " << qirhart::utf8(name) << " to " << display_.text(name, held)
+      keep(name, held_text, "set to nearest");
+      std::cerr << "qirhost: warning: the device set " << qirhart::utf8(name) << " to " << held_text
                 << ", the nearest value it takes (asked " << display_.text(name, assignment.value) << ")\n";
       return;
     }
     auto def = device_.definitions().variable(name, device_.values());
     if (def && !confirmed(*def, assignment.value, held)) {
+      keep(name, held_text, "unconfirmed");
       fail(qirhart::utf8(name) + " unconfirmed: asked " + display_.text(name, assignment.value) +
-           ", the device holds " + display_.text(name, held));
+           ", the device holds " + held_text);
+      return;
     }
+    keep(name, held_text, "confirmed");
   }
 
  private:
@@ -241,6 +277,33 @@ class Writer {
   void fail(const std::string& message) {
     std::cerr << "qirhost: " << message << "\n";
     status_ = kExitFailure;
+  }
+
+  // A value is in the trail before it goes on the line, so that a write ended at once still leaves its
+  // record ("not read back"); a trail that cannot keep it stops the write there (AuditError).
+  void about_to_send(const std::wstring& name, int command) {
+    if (!trail_) return;
+    audit::Entry& entry = sent_[name];
+    entry.source = "write";
+    entry.device = device_identity_;
+    entry.variable = qirhart::utf8(name);
+    if (auto before = before_.find(name); before != before_.end()) entry.before = before->second;
+    entry.command = command;
+    entry.outcome = "not read back";
+    entry.id = trail_->record(entry);
+  }
+
+  // What became of a value sent: `after` is what a read found the device to hold afterwards ("" when none did).
+  void keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
+    if (!trail_) return;
+    audit::Entry& entry = sent_[name];
+    entry.after = after;
+    entry.outcome = outcome;
+    try {
+      trail_->settle(entry);
+    } catch (const audit::AuditError& error) {
+      fail(std::string(error.what()) + ": " + entry.variable + " " + outcome + " but not recorded");
+    }
   }
 
   // Reads the variable; false (with the reason) when the device does not give it.
@@ -272,9 +335,11 @@ class Writer {
       device_.values().erase(name);  // the value sent is not known to be the device's
       if (reread(name, why)) {
         read_unit(name);
-        fail(what_happened + "; the device now holds " + qirhart::utf8(name) + " " +
-             display_.text(name, device_.values().get(name)));
+        const std::string held = display_.text(name, device_.values().get(name));
+        keep(name, held, "unknown");
+        fail(what_happened + "; the device now holds " + qirhart::utf8(name) + " " + held);
       } else {
+        keep(name, "", "unknown");
         fail(what_happened + "; whether the device holds " + named(name, value) + " is unknown (" + why + ")");
       }
     }
@@ -286,9 +351,17 @@ class Writer {
   std::set<std::wstring> settled_;         // refused, or of unknown outcome: not read back as written
   std::set<std::wstring> set_to_nearest_;  // the device answered that it took a value of its own
   int status_ = 0;
+
+  // For the audit trail: each value sent, as recorded when it went out.
+  audit::AuditTrail* trail_;
+  audit::Device device_identity_;
+  std::map<std::wstring, std::string> before_;
+  std::map<std::wstring, audit::Entry> sent_;
 };
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
+  // A trail that cannot be kept stops the write before anything goes on the line.
+  const auto trail = open_audit(options.audit);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
@@ -303,7 +376,8 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.arm();
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
-  Writer writer(device, access, display);
+  Writer writer(device, access, display, trail.get());
+  writer.note_before(assignments);
   std::set<std::wstring> sent;
   for (const auto& group : in_write_order(group_by_route(assignments), display)) {
     if (interruption.requested()) break;
@@ -331,6 +405,7 @@ const SubcommandRegistrar write_registrar(
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);
+      add_audit_options(command, options->audit);
       return [&globals, options] { return write_variables(globals, *options); };
     });
 
