@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, CompareAsStored,
     ::testing::Values(StoredCase{"FloatBeyondSinglePrecision", "flow_damping_value", 1.0000001, true},
                       StoredCase{"FloatWithinSinglePrecision", "flow_damping_value", 1.00000001, false},
-                      StoredCase{"TextWithPaddingAndSmallLetters", "tag", "ft-101   ", false},
+                      StoredCase{"TextWithPaddingAndSmallLetters", "tag", "ft-101  ",
+                                 false},  // padded to the 8 characters of the field
                       StoredCase{"AnotherText", "tag", "FT-1O1", true},
                       StoredCase{"AnotherEnumerationEntry", "flow_units", 16, true},
                       StoredCase{"AnotherDate", "date", "2001-02-03", true}),
