@@ -36,6 +36,7 @@ struct HartIpServer::Impl {
   std::map<asio::ip::udp::endpoint, std::shared_ptr<serving::UdpPeer>> udp_peers;
   asio::signal_set signals{io};
   std::atomic<int> sessions{0};
+  bool accept_failing = false;  // said once for a run of failed accepts
   Log log;
 
   Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
@@ -307,7 +308,19 @@ class UdpPeer final : public Peer {
 
 void HartIpServer::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
-    if (ec) return;  // closed by stop()
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed by stop()
+    if (ec) {
+      // Out of descriptors (EMFILE, ENFILE) or a connection gone before it was taken: the server stays and
+      // accepts again after a pause, once the clients that hold the descriptors have gone.
+      if (!accept_failing) note("cannot accept a connection: " + ec.message() + "; trying again");
+      accept_failing = true;
+      auto pause = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(100));
+      pause->async_wait([this, pause](const asio::error_code& waited) {
+        if (!waited && acceptor.is_open()) accept();
+      });
+      return;
+    }
+    accept_failing = false;
     asio::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<serving::Connection>(*this, std::move(socket))->open();
