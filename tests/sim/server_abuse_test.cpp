@@ -39,6 +39,10 @@ int highest_open_descriptor() {
 }
 
 TEST_F(SimTest, ServerGoesOnAcceptingAfterTheDescriptorsRanOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks open descriptors (a pipe to probe memory) and fail with none left.
+  GTEST_SKIP() << "runs without the sanitizers only";
+#endif
   HartIpServerOptions o;
   o.port = 0;
   HartIpServer server(bench.device(), o);
