@@ -115,6 +115,7 @@ struct ConfigurationDownload::Impl {
     };
     auto customer = at(kCustomerCode), entry = at(kCodeEntry);
     if (customer == groups.end() || entry == groups.end() || customer > entry) return;
+    if (wanted(*customer, 0).empty() || wanted(*entry, 0).empty()) return;
     writer.refresh({kWriteProtect});
     const host::Variant protection = device.values().get(kWriteProtect);
     if (host::is_number(protection) && host::to_double(protection) != 0) std::iter_swap(customer, entry);

@@ -122,7 +122,11 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
   const std::vector<DownloadRow> rows = download.run();
   progress.show("");
   print_report(rows, order.locks_device);
-  if (interruption.requested()) return interruption.exit_status();
+  if (interruption.requested()) {
+    std::cerr << "qirhost: interrupted: the download stopped after the command on the line; what was written was "
+                 "read back\n";
+    return interruption.exit_status();
+  }
   return all_confirmed(rows) ? 0 : kExitFailure;
 }
 
