@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -140,6 +141,25 @@ TEST_F(DownloadTest, DryRunPrintsThePlanAndWritesNothing) {
         << "command " << command << " sent by a dry run";
   }
   EXPECT_THAT(audit_records(), IsEmpty());
+}
+
+// A unit written makes the device convert the values given in it: they are read again before anything
+// else is written, so that the rest is judged against what the device now holds.
+TEST_F(DownloadTest, TheValuesInAUnitWrittenAreReadAgainBeforeTheRest) {
+  edit({"flow_units=17"});
+  const std::string capture = path("units.pcap");
+  const ProgramRun run = download({"--pcap", capture});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  std::vector<int> requests;
+  for (const auto& captured : hart_frames_in_capture(capture))
+    if (captured.frame.type == hart::FrameType::Request) requests.push_back(captured.frame.command);
+  const auto unit_write = std::find(requests.begin(), requests.end(), 44);
+  ASSERT_NE(unit_write, requests.end());
+  const auto next_write =
+      std::find_if(unit_write + 1, requests.end(), [](int c) { return c == 145 || c == 34 || c == 18; });
+  const std::vector<int> between(unit_write + 1, next_write);
+  EXPECT_GE(between.size(), 3u);
+  EXPECT_NE(std::find(between.begin(), between.end(), 144), between.end());
 }
 
 // The lock codes are compared and reported, never shown: not in the report, not in the trail.
