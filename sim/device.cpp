@@ -29,6 +29,11 @@ void Device::set_silent(int command, bool silent) {
     silent_.erase(command);
 }
 
+void Device::fall_silent_after(int answers) {
+  std::lock_guard lock(mutex_);
+  answers_left_ = answers;
+}
+
 void Device::set_fault(int command, Fault fault) {
   std::lock_guard lock(mutex_);
   faults_[command] = fault;
@@ -115,6 +120,10 @@ Device::Answer Device::answer(const Frame& request) {
   if (!addressed(request.address, request.command, unique_address(), polling)) return {};
   const int number = request.command;
   if (silent_.count(number)) return {};
+  if (answers_left_) {
+    if (*answers_left_ == 0) return {};
+    --*answers_left_;
+  }
   update();
 
   Answer answer;

@@ -43,6 +43,9 @@ class Device : public hart::FrameResponder {
   void force_replies(int command, const std::vector<int>& codes);
   // `command` gets no answer while silent.
   void set_silent(int command, bool silent = true);
+  // The device answers this many more requests addressed to it, then none at all (a device that fails, or
+  // a line that breaks, in the middle of a host's work).
+  void fall_silent_after(int answers);
   // Answers to `command` come this much later.
   void set_delay(int command, std::chrono::milliseconds delay);
   // These bits of a status byte (`device_status` or `xmtr_specific_status_0` to `_3`) are on in everything
@@ -87,6 +90,7 @@ class Device : public hart::FrameResponder {
   // Fault injection.
   std::map<int, std::deque<int>> forced_;
   std::set<int> silent_;
+  std::optional<int> answers_left_;
   std::map<int, std::chrono::milliseconds> delays_;
   std::map<WText, std::uint8_t> forced_status_;
   std::map<int, Fault> faults_;

@@ -133,6 +133,10 @@ void Simulator::apply_reply(const std::string& option) {
 
 void Simulator::apply_silent(const std::string& option) { device_->set_silent(parse_number(option, option)); }
 
+void Simulator::apply_silent_after(const std::string& option) {
+  device_->fall_silent_after(parse_number(option, option));
+}
+
 void Simulator::apply_fault(const std::string& option) {
   auto equals = option.find('=');
   const std::string kind = equals == std::string::npos ? "" : option.substr(equals + 1);

@@ -27,6 +27,8 @@ class Simulator {
   void apply_set(const std::string& assignment);
   void apply_reply(const std::string& option);
   void apply_silent(const std::string& option);
+  // `ANSWERS`: the device answers that many more requests, then none.
+  void apply_silent_after(const std::string& option);
   // `COMMAND=keep`: COMMAND answers success and keeps the device's values; `COMMAND=short`: its reply
   // lacks its last data byte.
   void apply_fault(const std::string& option);

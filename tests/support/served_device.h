@@ -15,10 +15,14 @@ struct Served {
   BackgroundProgram server;
   std::string url;
   std::string serial;
-  explicit Served(bool pty)
-      : server(qirhost_command(
-                   pty ? std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--pty", "--duration", "60"}
-                       : std::vector<std::string>{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}),
+  // `device`: options of the simulated device served (--sim-set, --sim-delay, ...).
+  explicit Served(bool pty, std::vector<std::string> device = {})
+      : server(qirhost_command([&] {
+                 std::vector<std::string> args{"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"};
+                 if (pty) args.push_back("--pty");
+                 args.insert(args.end(), device.begin(), device.end());
+                 return args;
+               }()),
                90) {
     url = server.read_line();
     if (pty) serial = server.read_line();

@@ -15,14 +15,11 @@ namespace {
 const wchar_t* const kConfigurationMenu = L"upload_variables";
 
 std::vector<std::wstring> configuration_variables(DeviceSession& device) {
-  auto menu = qirhart::computed_state<qirhart::MenuState>(device.host(), kConfigurationMenu, host::kMenuRef);
-  if (!menu) throw UploadFailure("the component has no menu " + qirhart::utf8(kConfigurationMenu));
   std::vector<std::wstring> names;
-  for (const auto& entry : menu->items) {
-    if (!entry.ref || !entry.ref->name || entry.ref->kind != host::kVariableRef) continue;
+  for (const auto& name : configuration_menu(device.host())) {
     // A value the device does not let a host read (an access code) is entered, never uploaded.
-    auto def = device.definitions().variable(*entry.ref->name, device.values());
-    if (def && def->readable) names.push_back(*entry.ref->name);
+    auto def = device.definitions().variable(name, device.values());
+    if (def && def->readable) names.push_back(name);
   }
   return names;
 }
@@ -123,6 +120,15 @@ class ConfigurationUpload {
 };
 
 }  // namespace
+
+std::vector<std::wstring> configuration_menu(qirhart::Session& host) {
+  auto menu = qirhart::computed_state<qirhart::MenuState>(host, kConfigurationMenu, host::kMenuRef);
+  if (!menu) throw UploadFailure("the component has no menu " + qirhart::utf8(kConfigurationMenu));
+  std::vector<std::wstring> names;
+  for (const auto& entry : menu->items)
+    if (entry.ref && entry.ref->name && entry.ref->kind == host::kVariableRef) names.push_back(*entry.ref->name);
+  return names;
+}
 
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress) {
   return ConfigurationUpload(device, progress).run();

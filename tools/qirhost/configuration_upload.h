@@ -22,6 +22,9 @@ class UploadFailure : public std::runtime_error {
 // Before each read: its place among the reads planned so far (1-based) and what it reads.
 using UploadProgress = std::function<void(int number, int planned, const PlannedRead& read)>;
 
+// The variables of the component's configuration menu, in the order a host writes them.
+std::vector<std::wstring> configuration_menu(qirhart::Session& host);
+
 // The session has read the device's identity. Throws UploadFailure; a response code that is only a
 // warning goes to standard error and the upload goes on.
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress);

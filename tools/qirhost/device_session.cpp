@@ -24,8 +24,8 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
   const bool simulated = device.device == "sim";
   if (!simulated && (device.has_sim_options() || !delays.empty())) {
     throw UsageError(
-        "--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-fault and --sim-delay are for the simulated device "
-        "only");
+        "--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after, --sim-fault and --sim-delay are "
+        "for the simulated device only");
   }
   if (simulated) {
     try {

@@ -22,6 +22,8 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
                         "COMMAND=RC[,RC...]: the next sends of COMMAND answer with these response codes");
   add_repeatable_option(command, "--sim-silent", options.sim_silent,
                         "COMMAND: the simulated device does not answer it");
+  command.add_option("--sim-silent-after", options.sim_silent_after,
+                     "ANSWERS: the simulated device answers that many requests, then falls silent");
   add_repeatable_option(command, "--sim-fault", options.sim_faults,
                         "COMMAND=keep: the simulated device answers COMMAND with success but keeps its values; "
                         "COMMAND=short: its reply to COMMAND lacks the last data byte");
@@ -42,6 +44,7 @@ void arm_simulated_faults(sim::Simulator& simulator, const DeviceOptions& option
     for (const auto& reply : options.sim_replies) simulator.apply_reply(reply);
     for (const auto& silent : options.sim_silent) simulator.apply_silent(silent);
     for (const auto& fault : options.sim_faults) simulator.apply_fault(fault);
+    if (!options.sim_silent_after.empty()) simulator.apply_silent_after(options.sim_silent_after);
     for (const auto& delay : delays) simulator.apply_delay(delay);
   } catch (const std::invalid_argument& error) {
     throw UsageError(error.what());
@@ -125,7 +128,8 @@ std::unique_ptr<DeviceConnection> connect_device(const GlobalOptions& globals, c
   if (options.device == "sim") return std::make_unique<SimulatedDevice>(globals, options, scripted);
   if (options.has_sim_options()) {
     throw UsageError(
-        "--sim-set, --sim-status, --sim-reply, --sim-silent and --sim-fault are for the simulated device only");
+        "--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after and --sim-fault are for the "
+        "simulated device only");
   }
   auto link = open_link(options.device);
   link->allow_new_session(false);

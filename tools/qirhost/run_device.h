@@ -21,10 +21,11 @@ struct DeviceOptions {
   std::vector<std::string> sim_replies;   // --sim-reply COMMAND=RC[,RC...]
   std::vector<std::string> sim_silent;    // --sim-silent COMMAND
   std::vector<std::string> sim_faults;    // --sim-fault COMMAND=keep|short
+  std::string sim_silent_after;           // --sim-silent-after ANSWERS
 
   bool has_sim_options() const {
     return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty() ||
-           !sim_faults.empty();
+           !sim_faults.empty() || !sim_silent_after.empty();
   }
   // How the channel addresses the device.
   hart::ChannelOptions channel() const {

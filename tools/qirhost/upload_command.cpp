@@ -1,11 +1,9 @@
 // qirhost upload [-o FILE]: reads the device's configuration and writes it as a data set, to standard
 // output or whole into FILE (a failed upload leaves FILE as it was).
-#include <unistd.h>
-
 #include <iostream>
 
-#include "qirhart/text.h"
 #include "tools/qirhost/configuration_upload.h"
+#include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/whole_file.h"
 
 namespace qirhost {
@@ -16,28 +14,6 @@ struct UploadOptions {
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
-};
-
-// "reading 12 of 31: command 144 (flow_damping_value)" on one terminal line, rewritten for each read.
-class TerminalProgress {
- public:
-  TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~TerminalProgress() {
-    if (shown_) std::cerr << "\r\x1b[K" << std::flush;
-  }
-
-  UploadProgress reporter() {
-    if (!shown_) return {};
-    return [](int number, int planned, const PlannedRead& read) {
-      std::string names;
-      for (const auto& name : read.wanted) names += (names.empty() ? "" : ", ") + qirhart::utf8(name);
-      std::cerr << "\r\x1b[Kreading " << number << " of " << planned << ": command " << read.command << " (" << names
-                << ")" << std::flush;
-    };
-  }
-
- private:
-  bool shown_;
 };
 
 int run_upload(const GlobalOptions& globals, const UploadOptions& options) {

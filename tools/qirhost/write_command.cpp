@@ -13,14 +13,10 @@
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/interruption.h"
-#include "tools/qirhost/value_display.h"
-#include "tools/qirhost/variable_access.h"
+#include "tools/qirhost/value_writer.h"
 
 namespace qirhost {
 namespace {
-
-// HART's warning that the device took a value of its own near the one asked.
-constexpr int kSetToNearest = 8;
 
 struct WriteOptions {
   std::vector<std::string> assignments;
@@ -29,17 +25,6 @@ struct WriteOptions {
   std::vector<std::string> delays;
   bool yes = false;
   AuditOptions audit;
-};
-
-struct Assignment {
-  std::wstring name;
-  host::Variant value;  // as the device keeps it
-  Route route;
-};
-
-struct Group {
-  Route route;
-  std::map<std::wstring, host::Variant> values;
 };
 
 std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
@@ -132,232 +117,19 @@ void confirm_polling_address(const std::vector<Assignment>& assignments, bool ye
   }
 }
 
-std::vector<Group> group_by_route(const std::vector<Assignment>& assignments) {
-  std::vector<Group> groups;
-  for (const auto& a : assignments) {
-    auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-      return g.route.command == a.route.command && host::equal_values(g.route.index, a.route.index) &&
-             g.route.index_variable == a.route.index_variable;
-    });
-    if (same == groups.end()) same = groups.insert(groups.end(), Group{a.route, {}});
-    same->values[a.name] = a.value;
-  }
-  return groups;
-}
-
 // A unit goes to the device before the values given in it: the device converts what it holds into a new
 // unit, so a range written first would be converted away from what the engineer typed.
-std::vector<Group> in_write_order(std::vector<Group> groups, ValueDisplay& display) {
+std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {
   std::set<std::wstring> units;
   for (const auto& group : groups)
     for (const auto& entry : group.values)
       if (auto unit = display.unit_variable(entry.first)) units.insert(*unit);
-  std::stable_partition(groups.begin(), groups.end(), [&](const Group& group) {
+  std::stable_partition(groups.begin(), groups.end(), [&](const WriteGroup& group) {
     return std::any_of(group.values.begin(), group.values.end(),
                        [&](const auto& entry) { return units.count(entry.first) != 0; });
   });
   return groups;
 }
-
-// Whether the device holds what was asked, in the precision the value travels in (a float written as 0.01
-// comes back as 0.0099999998; a text comes back padded to its field).
-bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const host::Variant& held) {
-  if (host::is_empty(held)) return false;
-  if (def.type.kind == hart::TypeKind::Float && host::is_number(asked) && host::is_number(held))
-    return static_cast<float>(host::to_double(asked)) == static_cast<float>(host::to_double(held));
-  const auto* asked_text = std::get_if<host::WText>(&asked);
-  const auto* held_text = std::get_if<host::WText>(&held);
-  if (asked_text && held_text) {
-    auto trimmed = [](host::WText t) {
-      while (!t.empty() && t.back() == L' ') t.pop_back();
-      return t;
-    };
-    return trimmed(*asked_text) == trimmed(*held_text);
-  }
-  return host::equal_values(asked, held);
-}
-
-// Writes the groups, then reads every written variable back in the order of the command line and reports
-// what the device confirmed.
-class Writer {
- public:
-  Writer(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail)
-      : device_(device), access_(access), display_(display), trail_(trail) {}
-
-  // What the device held before the write, as the trail keeps it: read now when the host does not hold it.
-  void note_before(const std::vector<Assignment>& assignments) {
-    if (!trail_) return;
-    std::string ignored;
-    if (!device_.values().contains(L"tag")) reread(L"tag", ignored);
-    for (const auto& a : assignments) {
-      if (!device_.values().contains(a.name) && !reread(a.name, ignored)) continue;
-      read_unit(a.name);
-      before_[a.name] = display_.text(a.name, device_.values().get(a.name));
-    }
-    device_identity_ = audit_device(device_.values());
-  }
-
-  int status() const { return status_; }
-
-  void write(const Group& group) {
-    const std::string command = "command " + std::to_string(group.route.command);
-    int code = 0;
-    try {
-      for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
-    } catch (const audit::AuditError& error) {
-      for (const auto& entry : group.values) {
-        fail(qirhart::utf8(entry.first) + " not written: " + error.what());
-        settled_.insert(entry.first);
-      }
-      return;
-    }
-    try {
-      code = access_.write(group.route, group.values).outcome.response_code;
-    } catch (const DeviceRefusal& refusal) {
-      status_ = kExitFailure;
-      if (refusal.kind() != DeviceRefusal::Kind::kNoAnswer)
-        for (const auto& entry : group.values) sent_[entry.first].response_code = refusal.code();
-      if (refusal.kind() == DeviceRefusal::Kind::kRefused) {
-        for (const auto& [name, value] : group.values) {
-          fail("not written: " + named(name, value) + " refused: " + refusal.what());
-          settled_.insert(name);
-          keep(name, "", "refused");
-        }
-      } else {
-        unknown_outcome(group, refusal.kind() == DeviceRefusal::Kind::kNoAnswer ? "no answer to " + command
-                                                                                : std::string(refusal.what()));
-      }
-      return;
-    }
-    if (code != 0) {
-      std::string text = access_.response_text(group.route.command, code);
-      std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
-    }
-    for (const auto& entry : group.values) sent_[entry.first].response_code = code;
-    if (code == kSetToNearest)
-      for (const auto& entry : group.values) set_to_nearest_.insert(entry.first);
-  }
-
-  void read_back(const Assignment& assignment) {
-    const std::wstring& name = assignment.name;
-    if (settled_.count(name)) return;
-    std::string why;
-    // A variable no command reads is as the write's reply echoed it.
-    if (!reread(name, why) && why != kNotReadable) {
-      keep(name, "", "unconfirmed");
-      return fail(qirhart::utf8(name) + " not read back: " + why);
-    }
-    read_unit(name);
-    std::cout << ValueDisplay::line(display_.show(name)) << "\n";
-    const host::Variant held = device_.values().get(name);
-    const std::string held_text = display_.text(name, held);
-    if (set_to_nearest_.count(name)) {
-      keep(name, held_text, "set to nearest");
-      std::cerr << "qirhost: warning: the device set " << qirhart::utf8(name) << " to " << held_text
-                << ", the nearest value it takes (asked " << display_.text(name, assignment.value) << ")\n";
-      return;
-    }
-    auto def = device_.definitions().variable(name, device_.values());
-    if (def && !confirmed(*def, assignment.value, held)) {
-      keep(name, held_text, "unconfirmed");
-      fail(qirhart::utf8(name) + " unconfirmed: asked " + display_.text(name, assignment.value) +
-           ", the device holds " + held_text);
-      return;
-    }
-    keep(name, held_text, "confirmed");
-  }
-
- private:
-  static constexpr const char* kNotReadable = "no command reads it";
-
-  std::string named(const std::wstring& name, const host::Variant& value) {
-    return qirhart::utf8(name) + " " + display_.text(name, value);
-  }
-
-  void fail(const std::string& message) {
-    std::cerr << "qirhost: " << message << "\n";
-    status_ = kExitFailure;
-  }
-
-  // A value is in the trail before it goes on the line, so that a write ended at once still leaves its
-  // record ("not read back"); a trail that cannot keep it stops the write there (AuditError).
-  void about_to_send(const std::wstring& name, int command) {
-    if (!trail_) return;
-    audit::Entry& entry = sent_[name];
-    entry.source = "write";
-    entry.device = device_identity_;
-    entry.variable = qirhart::utf8(name);
-    if (auto before = before_.find(name); before != before_.end()) entry.before = before->second;
-    entry.command = command;
-    entry.outcome = "not read back";
-    entry.id = trail_->record(entry);
-  }
-
-  // What became of a value sent: `after` is what a read found the device to hold afterwards ("" when none did).
-  void keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
-    if (!trail_) return;
-    audit::Entry& entry = sent_[name];
-    entry.after = after;
-    entry.outcome = outcome;
-    try {
-      trail_->settle(entry);
-    } catch (const audit::AuditError& error) {
-      fail(std::string(error.what()) + ": " + entry.variable + " " + outcome + " but not recorded");
-    }
-  }
-
-  // Reads the variable; false (with the reason) when the device does not give it.
-  bool reread(const std::wstring& name, std::string& why) {
-    try {
-      access_.read(name);
-      return true;
-    } catch (const DeviceRefusal& refusal) {
-      why = refusal.what();
-    } catch (const UsageError&) {
-      why = kNotReadable;
-    }
-    return false;
-  }
-
-  // The unit a value is shown in comes from the device too.
-  void read_unit(const std::wstring& name) {
-    auto unit = display_.unit_variable(name);
-    if (!unit || device_.values().contains(*unit)) return;
-    std::string ignored;
-    reread(*unit, ignored);  // without it, the value is shown without its unit
-  }
-
-  // No answer, or one the host cannot use: the device may or may not have taken the values.
-  void unknown_outcome(const Group& group, const std::string& what_happened) {
-    for (const auto& [name, value] : group.values) {
-      settled_.insert(name);
-      std::string why;
-      device_.values().erase(name);  // the value sent is not known to be the device's
-      if (reread(name, why)) {
-        read_unit(name);
-        const std::string held = display_.text(name, device_.values().get(name));
-        keep(name, held, "unknown");
-        fail(what_happened + "; the device now holds " + qirhart::utf8(name) + " " + held);
-      } else {
-        keep(name, "", "unknown");
-        fail(what_happened + "; whether the device holds " + named(name, value) + " is unknown (" + why + ")");
-      }
-    }
-  }
-
-  DeviceSession& device_;
-  VariableAccess& access_;
-  ValueDisplay& display_;
-  std::set<std::wstring> settled_;         // refused, or of unknown outcome: not read back as written
-  std::set<std::wstring> set_to_nearest_;  // the device answered that it took a value of its own
-  int status_ = 0;
-
-  // For the audit trail: each value sent, as recorded when it went out.
-  audit::AuditTrail* trail_;
-  audit::Device device_identity_;
-  std::map<std::wstring, std::string> before_;
-  std::map<std::wstring, audit::Entry> sent_;
-};
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   // A trail that cannot be kept stops the write before anything goes on the line.
@@ -376,7 +148,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.arm();
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
-  Writer writer(device, access, display, trail.get());
+  ValueWriter writer(device, access, display, trail.get(), {});
   writer.note_before(assignments);
   std::set<std::wstring> sent;
   for (const auto& group : in_write_order(group_by_route(assignments), display)) {

@@ -5,32 +5,15 @@
 #include "qirhart/text.h"
 
 namespace qirhost {
-namespace {
 
-// The component computes a variable's range, handling, validity and entries from the values its session
-// holds, not from the values handed to it: while a data set is judged, the session holds the data set's
-// values (over what it held, which it holds again afterwards).
-class DataSetValuesHeld {
- public:
-  DataSetValuesHeld(hart::Definitions& definitions, const DataSet& data_set) {
-    auto* session = dynamic_cast<qirhart::SessionDefinitions*>(&definitions);
-    store_ = session ? &session->session().values() : &own_;
-    held_ = *store_;
-    for (const auto& value : data_set.values) store_->set(value.name, value.value);
-  }
-  ~DataSetValuesHeld() { *store_ = held_; }
-  DataSetValuesHeld(const DataSetValuesHeld&) = delete;
-  DataSetValuesHeld& operator=(const DataSetValuesHeld&) = delete;
+DataSetValuesHeld::DataSetValuesHeld(hart::Definitions& definitions, const DataSet& data_set) {
+  auto* session = dynamic_cast<qirhart::SessionDefinitions*>(&definitions);
+  store_ = session ? &session->session().values() : &own_;
+  held_ = *store_;
+  for (const auto& value : data_set.values) store_->set(value.name, value.value);
+}
 
-  const hart::ValueStore& values() const { return *store_; }
-
- private:
-  hart::ValueStore own_;
-  hart::ValueStore* store_ = nullptr;
-  hart::ValueStore held_;
-};
-
-}  // namespace
+DataSetValuesHeld::~DataSetValuesHeld() { *store_ = held_; }
 
 std::vector<ValueVerdict> judge_values(const DataSet& data_set, hart::Definitions& definitions) {
   DataSetValuesHeld held(definitions, data_set);

@@ -13,6 +13,24 @@
 
 namespace qirhost {
 
+// The component computes a variable's range, handling, validity and entries from the values its session
+// holds, not from the values handed to it: while a data set is judged, the session holds the data set's
+// values (over what it held, which it holds again afterwards).
+class DataSetValuesHeld {
+ public:
+  DataSetValuesHeld(hart::Definitions& definitions, const DataSet& data_set);
+  ~DataSetValuesHeld();
+  DataSetValuesHeld(const DataSetValuesHeld&) = delete;
+  DataSetValuesHeld& operator=(const DataSetValuesHeld&) = delete;
+
+  const hart::ValueStore& values() const { return *store_; }
+
+ private:
+  hart::ValueStore own_;
+  hart::ValueStore* store_ = nullptr;
+  hart::ValueStore held_;
+};
+
 // What the component says of one value of a data set under all of the data set's values.
 struct ValueVerdict {
   std::wstring name;

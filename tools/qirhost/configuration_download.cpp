@@ -1,0 +1,257 @@
+#include "tools/qirhost/configuration_download.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "hart/value_check.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/dataset/comparison.h"
+#include "tools/qirhost/value_relations.h"
+#include "tools/qirhost/value_writer.h"
+
+namespace qirhost {
+namespace {
+
+// A value the device recalculates after a later write (a relay function that follows the empty-pipe
+// setting) is written again, as often as this; a device that keeps changing it back gets it reported.
+constexpr int kPasses = 3;
+
+constexpr const wchar_t* kWriteProtect = L"write_protect";
+
+}  // namespace
+
+const char* status_word(DownloadStatus status) {
+  switch (status) {
+    case DownloadStatus::kConfirmed: return "confirmed";
+    case DownloadStatus::kUnchanged: return "unchanged";
+    case DownloadStatus::kRefused: return "refused";
+    case DownloadStatus::kSkipped: return "skipped";
+    case DownloadStatus::kUnconfirmed: return "unconfirmed";
+    case DownloadStatus::kUnsent: return "unsent";
+  }
+  return "unsent";
+}
+
+struct ConfigurationDownload::Impl {
+  Impl(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order, audit::AuditTrail* trail,
+       Options options)
+      : device(device),
+        data_set(data_set),
+        order(order),
+        options(std::move(options)),
+        access(device),
+        display(device),
+        relations(device.host()),
+        writer(device, access, display, trail, {"download", false}) {
+    for (const auto& name : order.written) {
+      auto def = device.definitions().variable(name, device.values());
+      auto route = access.write_route(name);
+      if (!def || !route) {
+        rows[name] = {name, DownloadStatus::kSkipped, data_set_text(name), "no command of the device writes it"};
+        continue;
+      }
+      assignments.push_back({name, hart::as_device_keeps(*def, data_set.find(name)->value), *route});
+    }
+    groups = group_by_route(assignments);
+  }
+
+  std::string data_set_text(const std::wstring& name) const {
+    const DataSetValue* value = data_set.find(name);
+    if (!value) return "";
+    return shown_value(name, value->unit ? value->text + " " + *value->unit : value->text);
+  }
+
+  std::string held_text(const std::wstring& name) {
+    return shown_value(name, display.text(name, device.values().get(name)));
+  }
+
+  // Whether the device holds the data set's value as far as the host knows.
+  bool held_already(const Assignment& assignment) {
+    if (!device.values().contains(assignment.name)) return false;
+    auto def = device.definitions().variable(assignment.name, device.values());
+    return def && same_as_stored(*def, device.values().get(assignment.name), assignment.value);
+  }
+
+  // The group's values still to be written.
+  std::map<std::wstring, host::Variant> wanted(const WriteGroup& group, int pass) {
+    std::map<std::wstring, host::Variant> values;
+    for (const auto& a : assignments) {
+      if (!group.values.count(a.name) || settled.count(a.name)) continue;
+      if (!(options.all && pass == 0) && held_already(a)) continue;
+      values[a.name] = a.value;
+    }
+    return values;
+  }
+
+  // A value outside what this device takes under the values it holds (its own sensor limits, in the unit
+  // written before) is not sent.
+  void refuse_what_the_device_would(std::map<std::wstring, host::Variant>& values) {
+    const hart::ValueStore held = device.values();
+    for (const auto& [name, value] : values) device.values().set(name, value);
+    std::map<std::wstring, std::string> refusals;
+    for (const auto& [name, value] : values) {
+      auto def = device.definitions().variable(name, device.values());
+      if (!def) continue;
+      if (auto why = hart::value_refusal(*def, value, display.unit(name, device.values())))
+        refusals[name] = "not sent: " + *why;
+    }
+    device.values() = held;
+    for (const auto& [name, why] : refusals) {
+      values.erase(name);
+      settled.insert(name);
+      rows[name] = {name, DownloadStatus::kRefused, data_set_text(name), why};
+    }
+  }
+
+  // A device write-protected now takes the code entry and nothing else: the entry that lifts the
+  // protection goes before the customer code then (an unprotected device takes the customer code first,
+  // and the entry that matches it after).
+  void order_lock_codes() {
+    if (order.locks_device || lock_codes_ordered) return;
+    lock_codes_ordered = true;
+    auto at = [&](const wchar_t* name) {
+      return std::find_if(groups.begin(), groups.end(), [&](const WriteGroup& g) { return g.values.count(name) != 0; });
+    };
+    auto customer = at(kCustomerCode), entry = at(kCodeEntry);
+    if (customer == groups.end() || entry == groups.end() || customer > entry) return;
+    if (wanted(*customer, 0).empty() || wanted(*entry, 0).empty()) return;
+    writer.refresh({kWriteProtect});
+    const host::Variant protection = device.values().get(kWriteProtect);
+    if (host::is_number(protection) && host::to_double(protection) != 0) std::iter_swap(customer, entry);
+  }
+
+  std::vector<PlannedWrite> plan() {
+    order_lock_codes();
+    std::vector<PlannedWrite> planned;
+    for (const auto& group : groups) {
+      auto values = wanted(group, 0);
+      if (values.empty()) continue;
+      PlannedWrite write{group.route.command, {}, false};
+      for (const auto& a : assignments) {
+        if (!values.count(a.name)) continue;
+        write.values.emplace_back(a.name, shown_value(a.name, display.text(a.name, a.value)));
+        write.last_for_lock =
+            write.last_for_lock || (order.locks_device && (a.name == kCodeEntry || a.name == kCustomerCode));
+      }
+      planned.push_back(std::move(write));
+    }
+    return planned;
+  }
+
+  bool stop() {
+    if (options.stop_requested && options.stop_requested()) {
+      stopped_because = "interrupted before it was sent";
+      return true;
+    }
+    if (writer.device_silent()) {
+      stopped_because = "the device stopped answering before it was sent";
+      return true;
+    }
+    return false;
+  }
+
+  void write_pass(int pass, bool& wrote) {
+    const std::size_t count = groups.size();
+    std::size_t number = 0;
+    for (const auto& group : groups) {
+      ++number;
+      auto values = wanted(group, pass);
+      if (values.empty()) continue;
+      if (stop()) return;
+      refuse_what_the_device_would(values);
+      if (values.empty()) continue;
+      if (options.progress) {
+        std::string names;
+        for (const auto& entry : values) names += (names.empty() ? "" : ", ") + qirhart::utf8(entry.first);
+        options.progress("writing " + std::to_string(number) + " of " + std::to_string(count) + ": command " +
+                         std::to_string(group.route.command) + " (" + names + ")");
+      }
+      writer.write(WriteGroup{group.route, values});
+      wrote = true;
+      std::vector<std::wstring> taken;
+      for (const auto& entry : values) {
+        sent.insert(entry.first);
+        const WriteOutcome outcome = writer.results().at(entry.first).outcome;
+        if (outcome == WriteOutcome::kNotReadBack)
+          taken.push_back(entry.first);
+        else
+          settled.insert(entry.first);  // refused, or of unknown outcome: not written again
+      }
+      // What the device recalculated is judged anew before the rest is written.
+      if (!taken.empty()) writer.refresh(relations.stale_after(taken));
+    }
+  }
+
+  std::vector<DownloadRow> run() {
+    order_lock_codes();
+    writer.note_before(assignments);
+    bool wrote = true;
+    for (int pass = 0; pass < kPasses && wrote && stopped_because.empty(); ++pass) {
+      wrote = false;
+      write_pass(pass, wrote);
+    }
+    for (const auto& a : assignments)
+      if (sent.count(a.name)) writer.read_back(a);
+    return report();
+  }
+
+  DownloadRow row_of(const Assignment& a) {
+    if (auto it = rows.find(a.name); it != rows.end()) return it->second;  // refused before it was sent
+    auto result = writer.results().find(a.name);
+    if (result == writer.results().end()) {
+      if (held_already(a)) return {a.name, DownloadStatus::kUnchanged, held_text(a.name), ""};
+      return {a.name, DownloadStatus::kUnsent, data_set_text(a.name),
+              stopped_because.empty() ? "not written" : stopped_because};
+    }
+    const WriteResult& r = result->second;
+    const std::string held = r.held.empty() ? data_set_text(a.name) : r.held;
+    switch (r.outcome) {
+      case WriteOutcome::kConfirmed: return {a.name, DownloadStatus::kConfirmed, held, ""};
+      case WriteOutcome::kRefused: return {a.name, DownloadStatus::kRefused, data_set_text(a.name), r.detail};
+      case WriteOutcome::kNotSent: return {a.name, DownloadStatus::kUnsent, data_set_text(a.name), r.detail};
+      default: break;
+    }
+    std::string detail = r.detail;
+    if (r.outcome == WriteOutcome::kNotReadBack) detail = "written, but not read back: " + r.detail;
+    return {a.name, DownloadStatus::kUnconfirmed, held, detail};
+  }
+
+  std::vector<DownloadRow> report() {
+    std::map<std::wstring, DownloadRow> by_name = rows;
+    for (const auto& skipped : order.skipped)
+      by_name[skipped.name] = {skipped.name, DownloadStatus::kSkipped, data_set_text(skipped.name), skipped.reason};
+    for (const auto& a : assignments) by_name[a.name] = row_of(a);
+    std::vector<DownloadRow> out;
+    for (const auto& name : order.configuration)
+      if (auto it = by_name.find(name); it != by_name.end()) out.push_back(it->second);
+    return out;
+  }
+
+  DeviceSession& device;
+  const DataSet& data_set;
+  const DownloadOrder& order;
+  Options options;
+  VariableAccess access;
+  ValueDisplay display;
+  ValueRelations relations;
+  ValueWriter writer;
+  std::vector<Assignment> assignments;
+  std::vector<WriteGroup> groups;
+  std::map<std::wstring, DownloadRow> rows;  // decided before anything was sent
+  std::set<std::wstring> settled;            // not to be written (again)
+  std::set<std::wstring> sent;
+  std::string stopped_because;
+  bool lock_codes_ordered = false;
+};
+
+ConfigurationDownload::ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
+                                             audit::AuditTrail* trail, Options options)
+    : impl_(std::make_unique<Impl>(device, data_set, order, trail, std::move(options))) {}
+
+ConfigurationDownload::~ConfigurationDownload() = default;
+
+std::vector<PlannedWrite> ConfigurationDownload::plan() { return impl_->plan(); }
+std::vector<DownloadRow> ConfigurationDownload::run() { return impl_->run(); }
+
+}  // namespace qirhost

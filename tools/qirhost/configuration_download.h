@@ -1,0 +1,67 @@
+// Writing a data set to a device: only the values the device does not hold yet (or all of them), in the
+// download order, values one command carries together, each checked against the device's own limits just
+// before it goes out. After each write the values the device recalculates are read again, so that what is
+// still to be written is judged against what the device now holds; at the end everything written is read
+// back. Each configuration value ends with one row of the report, and a row says "confirmed" only for a
+// value a read found the device holding.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/audit/audit_trail.h"
+#include "tools/qirhost/dataset/data_set.h"
+#include "tools/qirhost/dataset/download_order.h"
+#include "tools/qirhost/device_session.h"
+
+namespace qirhost {
+
+enum class DownloadStatus {
+  kConfirmed,    // written, and read back as the data set has it
+  kUnchanged,    // the device held it already
+  kRefused,      // the device answered an error code, or it is outside what this device takes
+  kSkipped,      // not written: read only, not valid under the data set's values, not in the data set
+  kUnconfirmed,  // written (or perhaps written) but not read back as the data set has it
+  kUnsent,       // the download ended before it was sent (interrupted, or the device stopped answering)
+};
+
+const char* status_word(DownloadStatus status);
+
+struct DownloadRow {
+  std::wstring name;
+  DownloadStatus status = DownloadStatus::kSkipped;
+  std::string value;   // as shown: what the device holds afterwards, or the data set's value; lock codes hidden
+  std::string detail;  // why, for every status but confirmed and unchanged
+};
+
+// One command of the plan, with the values it carries as shown.
+struct PlannedWrite {
+  int command = -1;
+  std::vector<std::pair<std::wstring, std::string>> values;
+  bool last_for_lock = false;  // a lock code held back so that the download does not lock itself out
+};
+
+class ConfigurationDownload {
+ public:
+  struct Options {
+    bool all = false;                                  // write the values the device holds already too
+    std::function<bool()> stop_requested;              // checked before each command
+    std::function<void(const std::string&)> progress;  // "writing 3 of 12: ..."
+  };
+  // The device session holds the device's configuration (read before).
+  ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
+                        audit::AuditTrail* trail, Options options);
+  ~ConfigurationDownload();
+
+  // What would be written now, from the values the device holds; nothing is sent.
+  std::vector<PlannedWrite> plan();
+  // Writes, re-reads, reads back; one row per configuration value, in the configuration's order.
+  std::vector<DownloadRow> run();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qirhost

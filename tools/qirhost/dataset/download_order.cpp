@@ -1,0 +1,53 @@
+#include "tools/qirhost/dataset/download_order.h"
+
+#include <algorithm>
+
+#include "tools/qirhost/dataset/component_value_check.h"
+
+namespace qirhost {
+namespace {
+
+// The code that unlocks the flow tube's data for service; it lifts write protection as the customer code does.
+constexpr double kServiceCode = 3071;
+constexpr double kProtectionOn = -1;
+
+bool is_lock_code(const std::wstring& name) { return name == kCustomerCode || name == kCodeEntry; }
+
+}  // namespace
+
+bool codes_lock_device(const host::Variant& customer_code, const host::Variant& code_entry) {
+  if (!host::is_number(code_entry)) return false;
+  const double entry = host::to_double(code_entry);
+  if (entry == kProtectionOn) return true;
+  const double customer = host::is_number(customer_code) ? host::to_double(customer_code) : 0;
+  return customer != 0 && entry != customer && entry != kServiceCode;
+}
+
+DownloadOrder download_order(const std::vector<std::wstring>& configuration, const DataSet& data_set,
+                             hart::Definitions& definitions) {
+  DownloadOrder order;
+  order.configuration = configuration;
+  DataSetValuesHeld held(definitions, data_set);
+  for (const auto& name : configuration) {
+    const DataSetValue* value = data_set.find(name);
+    auto def = definitions.variable(name, held.values());
+    if (!value || value->context) {
+      order.skipped.push_back({name, "not in the data set"});
+    } else if (!def || !def->writable) {
+      order.skipped.push_back({name, "read only"});
+    } else if (!def->valid) {
+      order.skipped.push_back({name, "not valid under the data set's values"});
+    } else {
+      order.written.push_back(name);
+    }
+  }
+  const DataSetValue* customer = data_set.find(kCustomerCode);
+  const DataSetValue* entry = data_set.find(kCodeEntry);
+  order.locks_device = entry && codes_lock_device(customer ? customer->value : host::Variant{}, entry->value);
+  if (order.locks_device)
+    std::stable_partition(order.written.begin(), order.written.end(),
+                          [](const auto& name) { return !is_lock_code(name); });
+  return order;
+}
+
+}  // namespace qirhost

@@ -1,0 +1,39 @@
+// Which values of a data set go to a device, and in which order: the configuration menu's order (units
+// before the values given in them, the lock codes first so that a device unlocked by them takes the rest),
+// only values the component lets a host write and holds valid under the data set's own values. The codes
+// that would leave the device write-protected go last, so that a download never locks itself out.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hart/definitions.h"
+#include "tools/qirhost/dataset/data_set.h"
+
+namespace qirhost {
+
+inline constexpr const wchar_t* kCustomerCode = L"customer_code";
+inline constexpr const wchar_t* kCodeEntry = L"code_entry";
+
+struct SkippedValue {
+  std::wstring name;
+  std::string reason;  // "read only", "not valid under the data set's values", "not in the data set"
+};
+
+struct DownloadOrder {
+  std::vector<std::wstring> configuration;  // every value of the configuration menu, in its order
+  std::vector<std::wstring> written;        // in the order they go to the device
+  std::vector<SkippedValue> skipped;        // in the configuration's order
+  bool locks_device = false;                // the data set's codes leave the device write-protected
+};
+
+// Whether a device holding these codes is write-protected: an entry of -1 switches protection on, and a
+// customer code other than 0 protects the device unless the code entry is that code or the service code.
+bool codes_lock_device(const host::Variant& customer_code, const host::Variant& code_entry);
+
+// `configuration`: the variables of the component's configuration menu, in its order.
+DownloadOrder download_order(const std::vector<std::wstring>& configuration, const DataSet& data_set,
+                             hart::Definitions& definitions);
+
+}  // namespace qirhost

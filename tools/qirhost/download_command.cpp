@@ -1,0 +1,149 @@
+// qirhost download FILE [--dry-run] [--all]: writes a saved configuration to a device, typically a
+// replacement of the device it was read from. The data set is checked whole before a link opens, the
+// device must be of the data set's type, and the report says of each configuration value whether the
+// device confirmed it, held it already, refused it, or why it was not written.
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/audit_options.h"
+#include "tools/qirhost/configuration_download.h"
+#include "tools/qirhost/device_identity_check.h"
+#include "tools/qirhost/interruption.h"
+#include "tools/qirhost/offline_session.h"
+#include "tools/qirhost/terminal_progress.h"
+
+namespace qirhost {
+namespace {
+
+struct DownloadOptions {
+  std::string file;
+  bool dry_run = false;
+  bool all = false;
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+  AuditOptions audit;
+};
+
+// A configuration belongs to one manufacturer's device type; another device id is a replacement device,
+// the usual reason for a download.
+void check_device_fits(DeviceSession& device, const DataSet& data_set, const std::string& file) {
+  const hart::DeviceIdentity& identity = device.identity();
+  const DataSetDevice& saved = data_set.device;
+  if (identity.manufacturer_id.value_or(-1) != saved.manufacturer_id ||
+      identity.device_type.value_or(-1) != saved.device_type) {
+    throw ForeignDevice(fmt::format(
+        "the device on {} is {}; {} is a configuration of manufacturer {} device type {}: nothing was written",
+        device.describe(), identity_text(identity, device.definitions(), device.values()), file, saved.manufacturer_id,
+        saved.device_type));
+  }
+  if (identity.device_id != saved.device_id) {
+    std::cerr << fmt::format("qirhost: warning: {} was read from device id {}; writing it to device id {}\n", file,
+                             saved.device_id, identity.device_id);
+  }
+}
+
+void print_plan(const std::vector<PlannedWrite>& plan, const std::vector<DownloadRow>& skipped,
+                const std::string& where) {
+  std::size_t values = 0;
+  for (const auto& write : plan) values += write.values.size();
+  std::cout << fmt::format("plan for the device on {}: {} command{}, {} value{} (nothing sent)\n", where, plan.size(),
+                           plan.size() == 1 ? "" : "s", values, values == 1 ? "" : "s");
+  int number = 0;
+  for (const auto& write : plan) {
+    std::string carried;
+    for (const auto& [name, text] : write.values)
+      carried += (carried.empty() ? "" : ", ") + qirhart::utf8(name) + " = " + text;
+    std::cout << fmt::format("{:>3}. command {}: {}{}\n", ++number, write.command, carried,
+                             write.last_for_lock ? " (last: it makes the device write-protected)" : "");
+  }
+  for (const auto& row : skipped) std::cout << fmt::format("skipped: {} ({})\n", qirhart::utf8(row.name), row.detail);
+}
+
+void print_report(const std::vector<DownloadRow>& rows, bool locks_device) {
+  bool lock_written = false;
+  std::map<DownloadStatus, int> counts;
+  for (const auto& row : rows) {
+    ++counts[row.status];
+    if (row.name == kCodeEntry)
+      lock_written = row.status == DownloadStatus::kConfirmed || row.status == DownloadStatus::kUnconfirmed;
+    std::string line = fmt::format("{:<12} {:<28} {}", status_word(row.status), qirhart::utf8(row.name), row.value);
+    if (!row.detail.empty()) line += "  (" + row.detail + ")";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::cout << line << "\n";
+  }
+  std::string summary;
+  for (auto status : {DownloadStatus::kConfirmed, DownloadStatus::kUnchanged, DownloadStatus::kRefused,
+                      DownloadStatus::kSkipped, DownloadStatus::kUnconfirmed, DownloadStatus::kUnsent})
+    summary += fmt::format("{}{} {}", summary.empty() ? "" : ", ", counts[status], status_word(status));
+  std::cout << summary << "\n";
+  if (locks_device && lock_written)
+    std::cout << "code_entry was written last: with the data set's code entry the device is write-protected\n";
+}
+
+bool all_confirmed(const std::vector<DownloadRow>& rows) {
+  for (const auto& row : rows)
+    if (row.status != DownloadStatus::kConfirmed && row.status != DownloadStatus::kUnchanged &&
+        row.status != DownloadStatus::kSkipped)
+      return false;
+  return true;
+}
+
+int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
+  // The whole data set is checked before a link opens: a bad file sends nothing anywhere.
+  OfflineSession offline(globals);
+  const DataSet data_set = offline.load(options.file);
+  const DownloadOrder order = download_order(configuration_menu(offline.host()), data_set, offline.definitions());
+  // A trail that cannot be kept stops the download before anything is sent.
+  const auto trail = options.dry_run ? nullptr : open_audit(options.audit);
+
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
+  check_device_fits(device, data_set, options.file);
+  TerminalProgress progress;
+  upload_configuration(device, progress.reporter());
+
+  Interruption& interruption = Interruption::instance();
+  if (!options.dry_run) {
+    interruption.arm();
+    interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
+                           "qirhost: ended at once: some values may have been written without being read back");
+  }
+  ConfigurationDownload download(
+      device, data_set, order, trail.get(),
+      {options.all, [&] { return interruption.requested(); }, [&](const std::string& line) { progress.show(line); }});
+  if (options.dry_run) {
+    std::vector<DownloadRow> skipped;
+    for (const auto& s : order.skipped) skipped.push_back({s.name, DownloadStatus::kSkipped, "", s.reason});
+    print_plan(download.plan(), skipped, device.describe());
+    return 0;
+  }
+  const std::vector<DownloadRow> rows = download.run();
+  progress.show("");
+  print_report(rows, order.locks_device);
+  if (interruption.requested()) {
+    std::cerr << "qirhost: interrupted: the download stopped after the command on the line; what was written was "
+                 "read back\n";
+    return interruption.exit_status();
+  }
+  return all_confirmed(rows) ? 0 : kExitFailure;
+}
+
+const SubcommandRegistrar download_registrar(
+    "download", "write a data set (JSON) to the device: only what differs, read back and reported value by value",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<DownloadOptions>();
+      command.add_option("FILE", options->file, "the data set, as upload or offline wrote it")->required();
+      command.add_flag("--dry-run", options->dry_run,
+                       "read the device and print which commands would write which values, in order; write nothing");
+      command.add_flag("--all", options->all, "write every value, also those the device holds already");
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
+      add_audit_options(command, options->audit);
+      return [&globals, options] { return run_download(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost

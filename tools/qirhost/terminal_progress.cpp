@@ -1,0 +1,31 @@
+#include "tools/qirhost/terminal_progress.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "qirhart/text.h"
+
+namespace qirhost {
+
+TerminalProgress::TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+
+TerminalProgress::~TerminalProgress() {
+  if (shown_) std::cerr << "\r\x1b[K" << std::flush;
+}
+
+void TerminalProgress::show(const std::string& line) {
+  if (shown_) std::cerr << "\r\x1b[K" << line << std::flush;
+}
+
+UploadProgress TerminalProgress::reporter() {
+  if (!shown_) return {};
+  return [this](int number, int planned, const PlannedRead& read) {
+    std::string names;
+    for (const auto& name : read.wanted) names += (names.empty() ? "" : ", ") + qirhart::utf8(name);
+    show("reading " + std::to_string(number) + " of " + std::to_string(planned) + ": command " +
+         std::to_string(read.command) + " (" + names + ")");
+  };
+}
+
+}  // namespace qirhost

@@ -1,0 +1,263 @@
+#include "tools/qirhost/value_writer.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/audit/audit_entry.h"
+#include "tools/qirhost/audit_options.h"
+#include "tools/qirhost/read_plan.h"
+
+namespace qirhost {
+namespace {
+
+// HART's warning that the device took a value of its own near the one asked.
+constexpr int kSetToNearest = 8;
+constexpr const char* kNotReadable = "no command reads it";
+constexpr const char* kSilent = "the device stopped answering";
+constexpr const char* kHidden = "(hidden)";
+}  // namespace
+
+std::string shown_value(const std::wstring& name, const std::string& text) {
+  return audit::is_secret(qirhart::utf8(name)) ? kHidden : text;
+}
+
+std::vector<WriteGroup> group_by_route(const std::vector<Assignment>& assignments) {
+  std::vector<WriteGroup> groups;
+  for (const auto& a : assignments) {
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const WriteGroup& g) {
+      return g.route.command == a.route.command && host::equal_values(g.route.index, a.route.index) &&
+             g.route.index_variable == a.route.index_variable;
+    });
+    if (same == groups.end()) same = groups.insert(groups.end(), WriteGroup{a.route, {}});
+    same->values[a.name] = a.value;
+  }
+  return groups;
+}
+
+bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const host::Variant& held) {
+  if (host::is_empty(held)) return false;
+  if (def.type.kind == hart::TypeKind::Float && host::is_number(asked) && host::is_number(held))
+    return static_cast<float>(host::to_double(asked)) == static_cast<float>(host::to_double(held));
+  const auto* asked_text = std::get_if<host::WText>(&asked);
+  const auto* held_text = std::get_if<host::WText>(&held);
+  if (asked_text && held_text) {
+    auto trimmed = [](host::WText t) {
+      while (!t.empty() && t.back() == L' ') t.pop_back();
+      return t;
+    };
+    return trimmed(*asked_text) == trimmed(*held_text);
+  }
+  return host::equal_values(asked, held);
+}
+
+ValueWriter::ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
+                         Options options)
+    : device_(device), access_(access), display_(display), options_(std::move(options)), trail_(trail) {}
+
+void ValueWriter::note_before(const std::vector<Assignment>& assignments) {
+  if (!trail_) return;
+  std::string ignored;
+  if (!device_.values().contains(L"tag")) reread(L"tag", ignored);
+  for (const auto& a : assignments) {
+    if (!device_.values().contains(a.name) && !reread(a.name, ignored)) continue;
+    read_unit(a.name);
+    before_[a.name] = display_.text(a.name, device_.values().get(a.name));
+  }
+  device_identity_ = audit_device(device_.values());
+}
+
+void ValueWriter::write(const WriteGroup& group) {
+  const std::string command = "command " + std::to_string(group.route.command);
+  try {
+    for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
+  } catch (const audit::AuditError& error) {
+    for (const auto& entry : group.values) {
+      if (options_.echo)
+        std::cerr << "qirhost: " << qirhart::utf8(entry.first) << " not written: " << error.what() << "\n";
+      settle(entry.first, WriteOutcome::kNotSent, "", error.what());
+    }
+    return;
+  }
+  int code = 0;
+  try {
+    code = access_.write(group.route, group.values).outcome.response_code;
+  } catch (const DeviceRefusal& refusal) {
+    if (refusal.kind() != DeviceRefusal::Kind::kNoAnswer)
+      for (const auto& entry : group.values) sent_[entry.first].response_code = refusal.code();
+    if (refusal.kind() == DeviceRefusal::Kind::kRefused) {
+      for (const auto& [name, value] : group.values) {
+        if (options_.echo)
+          std::cerr << "qirhost: not written: " << named(name, value) << " refused: " << refusal.what() << "\n";
+        results_[name].response_code = refusal.code();
+        settle(name, WriteOutcome::kRefused, "", refusal.what());
+        keep(name, "", "refused");
+      }
+    } else {
+      unknown_outcome(group, refusal.kind() == DeviceRefusal::Kind::kNoAnswer ? "no answer to " + command
+                                                                              : std::string(refusal.what()));
+    }
+    return;
+  }
+  if (code != 0 && options_.echo) {
+    std::string text = access_.response_text(group.route.command, code);
+    std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
+  }
+  for (const auto& entry : group.values) {
+    sent_[entry.first].response_code = code;
+    results_[entry.first].response_code = code;
+    if (code == kSetToNearest) set_to_nearest_.insert(entry.first);
+  }
+}
+
+void ValueWriter::read_back(const Assignment& assignment) {
+  const std::wstring& name = assignment.name;
+  if (results_.count(name) && results_.at(name).outcome != WriteOutcome::kNotReadBack) return;  // settled
+  std::string why;
+  // A variable no command reads is as the write's reply echoed it.
+  if (!reread(name, why) && why != kNotReadable) {
+    if (options_.echo) std::cerr << "qirhost: " << qirhart::utf8(name) << " not read back: " << why << "\n";
+    settle(name, WriteOutcome::kNotReadBack, "", why);
+    return keep(name, "", "unconfirmed");
+  }
+  read_unit(name);
+  if (options_.echo) {
+    Shown shown = display_.show(name);
+    shown.value = shown_value(name, shown.value);
+    std::cout << ValueDisplay::line(shown) << "\n";
+  }
+  const host::Variant held = device_.values().get(name);
+  const std::string held_text = text(name, held);
+  auto def = device_.definitions().variable(name, device_.values());
+  const bool as_asked = def && confirmed(*def, assignment.value, held);
+  if (set_to_nearest_.count(name)) {
+    const std::string detail = "the device set " + qirhart::utf8(name) + " to " + held_text +
+                               ", the nearest value it takes (asked " + text(name, assignment.value) + ")";
+    if (options_.echo) std::cerr << "qirhost: warning: " << detail << "\n";
+    // A warning, not a failure, for a value typed by hand; a value that has to be the one asked is
+    // judged by the caller from the outcome.
+    const int status = status_;
+    settle(name, as_asked ? WriteOutcome::kConfirmed : WriteOutcome::kSetToNearest, held_text, detail);
+    status_ = status;
+    return keep(name, held_text, "set to nearest");
+  }
+  if (def && !as_asked) {
+    const std::string detail = "asked " + text(name, assignment.value) + ", the device holds " + held_text;
+    if (options_.echo) std::cerr << "qirhost: " << qirhart::utf8(name) << " unconfirmed: " << detail << "\n";
+    settle(name, WriteOutcome::kUnconfirmed, held_text, detail);
+    return keep(name, held_text, "unconfirmed");
+  }
+  settle(name, WriteOutcome::kConfirmed, held_text, "");
+  keep(name, held_text, "confirmed");
+}
+
+std::string ValueWriter::named(const std::wstring& name, const host::Variant& value) {
+  return qirhart::utf8(name) + " " + text(name, value);
+}
+
+std::string ValueWriter::text(const std::wstring& name, const host::Variant& value) {
+  return shown_value(name, display_.text(name, value));
+}
+
+void ValueWriter::settle(const std::wstring& name, WriteOutcome outcome, const std::string& held,
+                         const std::string& detail) {
+  WriteResult& result = results_[name];
+  result.outcome = outcome;
+  result.held = held;
+  result.detail = detail;
+  if (outcome != WriteOutcome::kConfirmed) status_ = kExitFailure;
+}
+
+// A value is in the trail before it goes on the line, so that a write ended at once still leaves its
+// record ("not read back"); a trail that cannot keep it stops the write there (AuditError).
+void ValueWriter::about_to_send(const std::wstring& name, int command) {
+  results_[name] = WriteResult{};
+  if (!trail_) return;
+  audit::Entry& entry = sent_[name];
+  entry.source = options_.source;
+  entry.device = device_identity_;
+  entry.variable = qirhart::utf8(name);
+  if (auto before = before_.find(name); before != before_.end()) entry.before = before->second;
+  entry.command = command;
+  entry.outcome = "not read back";
+  entry.id = trail_->record(entry);
+}
+
+// What became of a value sent: `after` is what a read found the device to hold afterwards ("" when none did).
+void ValueWriter::keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
+  if (!trail_) return;
+  audit::Entry& entry = sent_[name];
+  entry.after = after;
+  entry.outcome = outcome;
+  try {
+    trail_->settle(entry);
+  } catch (const audit::AuditError& error) {
+    const std::string message = std::string(error.what()) + ": " + entry.variable + " " + outcome + " but not recorded";
+    if (options_.echo) std::cerr << "qirhost: " << message << "\n";
+    results_[name].detail += (results_[name].detail.empty() ? "" : "; ") + message;
+    status_ = kExitFailure;
+  }
+}
+
+bool ValueWriter::reread(const std::wstring& name, std::string& why) {
+  if (silent_) {
+    why = kSilent;
+    return false;
+  }
+  try {
+    access_.read(name);
+    return true;
+  } catch (const DeviceRefusal& refusal) {
+    why = refusal.what();
+    silent_ = refusal.kind() == DeviceRefusal::Kind::kNoAnswer && refusal.code() < 0;
+  } catch (const UsageError&) {
+    why = kNotReadable;
+  }
+  return false;
+}
+
+void ValueWriter::refresh(const std::vector<std::wstring>& names) {
+  if (names.empty()) return;
+  ReadPlan plan = plan_reads(device_.definitions(), device_.values(), names);
+  for (const auto& read : plan.reads) {
+    if (silent_) break;
+    try {
+      access_.send(Route{read.command, read.index_variable, read.index});
+    } catch (const DeviceRefusal& refusal) {
+      for (const auto& name : read.wanted) device_.values().erase(name);
+      silent_ = refusal.kind() == DeviceRefusal::Kind::kNoAnswer && refusal.code() < 0;
+    }
+  }
+}
+
+// The unit a value is shown in comes from the device too.
+void ValueWriter::read_unit(const std::wstring& name) {
+  auto unit = display_.unit_variable(name);
+  if (!unit || device_.values().contains(*unit)) return;
+  std::string ignored;
+  reread(*unit, ignored);  // without it, the value is shown without its unit
+}
+
+// No answer, or one the host cannot use: the device may or may not have taken the values.
+void ValueWriter::unknown_outcome(const WriteGroup& group, const std::string& what_happened) {
+  for (const auto& [name, value] : group.values) {
+    std::string why;
+    device_.values().erase(name);  // the value sent is not known to be the device's
+    if (reread(name, why)) {
+      read_unit(name);
+      const std::string held = text(name, device_.values().get(name));
+      const std::string detail = what_happened + "; the device now holds " + qirhart::utf8(name) + " " + held;
+      if (options_.echo) std::cerr << "qirhost: " << detail << "\n";
+      settle(name, WriteOutcome::kUnknown, held, detail);
+      keep(name, held, "unknown");
+    } else {
+      const std::string detail =
+          what_happened + "; whether the device holds " + named(name, value) + " is unknown (" + why + ")";
+      if (options_.echo) std::cerr << "qirhost: " << detail << "\n";
+      settle(name, WriteOutcome::kUnknown, "", detail);
+      keep(name, "", "unknown");
+    }
+  }
+}
+
+}  // namespace qirhost
