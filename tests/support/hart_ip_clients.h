@@ -56,10 +56,14 @@ class RawClient {
     }
     return std::nullopt;
   }
-  // True once the server has closed the connection (within five seconds), in order or not.
-  bool closed_by_server() { return ending() != Ending::Open; }
-  // True once the server has closed the connection in order (within five seconds): no reset.
-  bool closed_in_order() { return ending() == Ending::InOrder; }
+  // True once the server has closed the connection (within `within`), in order or not.
+  bool closed_by_server(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+    return ending(within) != Ending::Open;
+  }
+  // True once the server has closed the connection in order (within `within`): no reset.
+  bool closed_in_order(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+    return ending(within) == Ending::InOrder;
+  }
   std::optional<hart::ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
     send(1, hart::ip::kSessionInitiate, seq, hart::ip::encode_body({1, timer}));
     return receive();
@@ -91,11 +95,12 @@ class RawClient {
 
  private:
   enum class Ending { Open, InOrder, Reset };
-  // Reads (and drops) what the server sent until it closes, for five seconds at most.
-  Ending ending() {
-    for (int i = 0; i < 50; ++i) {
+  // Reads (and drops) what the server sent until it closes, for `within` at most.
+  Ending ending(std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < until) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
+      if (::poll(&p, 1, 20) <= 0) continue;
       std::uint8_t chunk[4096];
       ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n == 0) return Ending::InOrder;

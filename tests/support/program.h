@@ -124,10 +124,12 @@ class BackgroundProgram {
     return line;
   }
 
-  // Ends the program (SIGTERM) and answers its exit status.
-  int stop() {
+  pid_t pid() const { return pid_; }
+
+  // Ends the program (SIGTERM, or the signal given) and answers its exit status.
+  int stop(int signal = SIGTERM) {
     if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int wait_status = 0;
     waitpid(pid_, &wait_status, 0);
     status_ = detail::exit_status(wait_status);
