@@ -1,8 +1,11 @@
 // `qirhost serve` under clients that hold on to it: an idle session that asked for an hour, a client
 // stopped mid-message, one that floods requests and never reads, and connections beyond the server's
-// room. A signal must still end it at once, and a server started afresh must serve an ordinary read.
-// The test records the server's resident memory and the connections it held and refused.
+// room; and with a standard error nobody reads, which a client's damaged frames fill with notes. A signal
+// must still end it at once, and an ordinary read must be served. The tests record the server's resident
+// memory and the connections it held and refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -19,8 +22,10 @@ std::uint16_t port_of(const std::string& url) {  // hart-ip://127.0.0.1:PORT
   return colon == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
 }
 
-hart::Bytes command_0_requests(int count) {
-  const hart::Bytes frame{0x02, 0x80, 0x00, 0x00, 0x82};  // command 0 to polling address 0
+const hart::Bytes kCommand0{0x02, 0x80, 0x00, 0x00, 0x82};  // to polling address 0
+const hart::Bytes kCommand0Damaged{0x02, 0x80, 0x00, 0x00, 0x83};
+
+hart::Bytes command_0_requests(int count, const hart::Bytes& frame = kCommand0) {
   hart::Bytes all;
   for (int i = 0; i < count; ++i) {
     hart::Bytes one = hart::ip::encode(
@@ -38,7 +43,7 @@ struct StopSignal {
 class ServeUnderAbuse : public ::testing::TestWithParam<StopSignal> {};
 
 TEST_P(ServeUnderAbuse, EndsAtOnceOnASignalWhateverItsClientsDo) {
-  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 60);
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 20);
   const std::uint16_t port = port_of(server.read_line());
   ASSERT_NE(port, 0);
   RecordProperty("vmrss_kib_before", static_cast<int>(resident_kib(server.pid())));
@@ -88,7 +93,7 @@ TEST_P(ServeUnderAbuse, EndsAtOnceOnASignalWhateverItsClientsDo) {
   EXPECT_LT(took, std::chrono::seconds(3));  // a second as a rule; the bound leaves room for a busy machine
   RecordProperty("stop_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
-  BackgroundProgram fresh(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 60);
+  BackgroundProgram fresh(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 20);
   const std::string url = fresh.read_line();
   const ProgramRun read = qirhost({"read", "tag", "--device", url});
   EXPECT_EQ(read.status, 0) << read.err;
@@ -97,6 +102,37 @@ TEST_P(ServeUnderAbuse, EndsAtOnceOnASignalWhateverItsClientsDo) {
 INSTANTIATE_TEST_SUITE_P(Signals, ServeUnderAbuse,
                          ::testing::Values(StopSignal{"Terminate", SIGTERM}, StopSignal{"Interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServeWithUnreadErrors, GoesOnServingAndEndsOnASignal) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  ::fcntl(err[1], F_SETPIPE_SZ, 4096);  // full after some fifty notes
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 20, err[1]);
+  ::close(err[1]);
+  const std::string url = server.read_line();
+  const std::uint16_t port = port_of(url);
+  ASSERT_NE(port, 0);
+  RecordProperty("vmrss_kib_before", static_cast<int>(resident_kib(server.pid())));
+
+  // A thousand damaged frames, a note each; the client reads every answer, so keeps its connection.
+  RawClient damaging(port);
+  expect_answer(damaging.initiate(1), hart::ip::kSessionInitiate, 1, hart::ip::kSuccess);
+  int answered = 0;
+  for (int batch = 0; batch < 20; ++batch) {
+    damaging.send(command_0_requests(50, kCommand0Damaged));
+    for (int i = 0; i < 50 && damaging.receive(); ++i) ++answered;
+  }
+  EXPECT_EQ(answered, 1000);
+
+  const ProgramRun read = qirhost({"read", "tag", "--device", url});
+  EXPECT_EQ(read.status, 0) << read.err;
+  RecordProperty("vmrss_kib_loaded", static_cast<int>(resident_kib(server.pid())));
+
+  const auto signalled = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+  ::close(err[0]);
+}
 
 }  // namespace
 }  // namespace qirtest
