@@ -47,6 +47,10 @@ struct HartIpServer::Impl {
   void receive_datagram();
   void refuse_datagram(ByteView bytes);
   bool full() const { return clients.load() >= options.max_connections; }
+  void note_refusal() {
+    if (!refusing) note("refusing clients: " + std::to_string(options.max_connections) + " are served at once");
+    refusing = true;
+  }
   void send_datagram(const asio::ip::udp::endpoint& to, Bytes bytes) {
     auto held = std::make_shared<Bytes>(std::move(bytes));
     datagrams.async_send_to(asio::buffer(*held), to, [held](const asio::error_code&, std::size_t) {});
@@ -368,8 +372,7 @@ void HartIpServer::Impl::accept() {
 // What the client sent already is read first, so that closing ends the connection in order (a close
 // with bytes unread would reset it).
 void HartIpServer::Impl::refuse(tcp::socket& socket) {
-  if (!refusing) note("refusing connections: " + std::to_string(options.max_connections) + " clients served");
-  refusing = true;
+  note_refusal();
   asio::error_code ec;
   socket.non_blocking(true, ec);
   std::array<std::uint8_t, 512> unread;
@@ -381,8 +384,7 @@ void HartIpServer::Impl::refuse(tcp::socket& socket) {
 // A UDP client more has no connection to close: its session initiate is answered as when every session
 // is taken, anything else is dropped.
 void HartIpServer::Impl::refuse_datagram(ByteView bytes) {
-  if (!refusing) note("refusing connections: " + std::to_string(options.max_connections) + " clients served");
-  refusing = true;
+  note_refusal();
   ip::StreamDecoder decoder;
   decoder.feed(bytes);
   auto first = decoder.next();
