@@ -141,6 +141,7 @@ TEST_F(ServerLimitsTest, AnHourAskedForIsCutToTwoMinutesByDefault) {
   auto answer = c.initiate(1, 3600000);
   expect_answer(answer, ip::kSessionInitiate, 1, ip::kTimerAdjusted);
   EXPECT_EQ(ip::parse_session_initiate(answer->body)->inactivity_ms, 120000u);
+  expect_ordinary_read();
 }
 
 TEST_F(ServerLimitsTest, IdleSessionsThatAskedForAnHourFreeTheirPlacesAtTheServersBound) {
