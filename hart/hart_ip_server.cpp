@@ -36,12 +36,21 @@ struct HartIpServer::Impl {
   std::map<asio::ip::udp::endpoint, std::shared_ptr<serving::UdpPeer>> udp_peers;
   asio::signal_set signals{io};
   std::atomic<int> sessions{0};
+  std::atomic<int> clients{0};  // TCP connections and UDP peers
   bool accept_failing = false;  // said once for a run of failed accepts
+  bool refusing = false;        // said once for a run of refused clients
   Log log;
 
   Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
   void accept();
+  void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
+  void refuse_datagram(ByteView bytes);
+  bool full() const { return clients.load() >= options.max_connections; }
+  void note_refusal() {
+    if (!refusing) note("refusing clients: " + std::to_string(options.max_connections) + " are served at once");
+    refusing = true;
+  }
   void send_datagram(const asio::ip::udp::endpoint& to, Bytes bytes) {
     auto held = std::make_shared<Bytes>(std::move(bytes));
     datagrams.async_send_to(asio::buffer(*held), to, [held](const asio::error_code&, std::size_t) {});
@@ -68,11 +77,17 @@ class Peer : public std::enable_shared_from_this<Peer> {
   explicit Peer(HartIpServer::Impl& server) : server_(server), inactivity_(server.io), delay_(server.io) {}
   virtual ~Peer() = default;
 
-  void start() { arm(server_.options.initiate_within); }
+  void start() {
+    ++server_.clients;
+    counted_ = true;
+    arm(server_.options.initiate_within);
+  }
 
  protected:
-  // The client's next message. While the device is late with an answer, what follows waits for it.
+  // The client's next message. While the device is late with an answer, what follows waits for it, up to
+  // a bound beyond which the client is flooding.
   void receive(ip::Message message) {
+    if (held_.size() >= kMostHeld) return overflow();
     held_.push_back(std::move(message));
     drain();
   }
@@ -89,6 +104,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   void stop() {
     finished_ = true;
     end_session();
+    if (counted_) --server_.clients;
+    counted_ = false;
     inactivity_.cancel();
     delay_.cancel();
   }
@@ -97,6 +114,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   virtual void transmit(Bytes bytes) = 0;
   // Lets the client go once what was sent to it has gone.
   virtual void hang_up() = 0;
+  // The client sent more requests than may wait for the device.
+  virtual void overflow() = 0;
 
   HartIpServer::Impl& server_;
 
@@ -121,7 +140,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   void handle(const ip::Message& m) {
     const ip::Header& h = m.header;
     if (h.type != ip::kRequest) return;  // a server answers requests only
-    arm(session_ ? std::chrono::milliseconds(inactivity_ms_) : server_.options.initiate_within);
+    // Without a session, only an initiate ends the wait for one: other messages do not keep the client.
+    if (session_) arm(std::chrono::milliseconds(inactivity_ms_));
     if (h.version != 1) return send(response(h, ip::kVersionNotSupported));
     switch (h.id) {
       case ip::kSessionInitiate: return initiate(m);
@@ -186,6 +206,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
     session_ = false;
   }
 
+  static constexpr std::size_t kMostHeld = 64;
+
   asio::steady_timer inactivity_;
   asio::steady_timer delay_;
   std::deque<ip::Message> held_;
@@ -193,6 +215,7 @@ class Peer : public std::enable_shared_from_this<Peer> {
   bool session_ = false;
   bool busy_ = false;
   bool finished_ = false;
+  bool counted_ = false;
 };
 
 // A client on a TCP connection: messages cut from the stream by their length.
@@ -234,8 +257,18 @@ class Connection final : public Peer {
 
   void transmit(Bytes bytes) override {
     if (closed_) return;
+    if (unsent_ + bytes.size() > server_.options.max_unsent_bytes) {
+      server_.note("closing a connection whose client reads no answers");
+      return close();
+    }
+    unsent_ += bytes.size();
     queue_.push_back(std::move(bytes));
     if (!writing_) write();
+  }
+
+  void overflow() override {
+    server_.note("closing a connection whose client sends more requests than the device can take");
+    close();
   }
 
   void hang_up() override {
@@ -248,6 +281,7 @@ class Connection final : public Peer {
     asio::async_write(socket_, asio::buffer(queue_.front()), [self = self()](const asio::error_code& ec, std::size_t) {
       self->writing_ = false;
       if (ec) return self->close();
+      self->unsent_ -= self->queue_.front().size();
       self->queue_.pop_front();
       if (!self->queue_.empty()) return self->write();
       if (self->closing_) self->close();
@@ -268,6 +302,7 @@ class Connection final : public Peer {
   ip::StreamDecoder decoder_;
   std::array<std::uint8_t, 512> chunk_{};
   std::deque<Bytes> queue_;
+  std::size_t unsent_ = 0;  // the bytes in queue_
   bool writing_ = false;
   bool closing_ = false;
   bool closed_ = false;
@@ -295,6 +330,7 @@ class UdpPeer final : public Peer {
 
  private:
   void transmit(Bytes bytes) override { server_.send_datagram(client_, std::move(bytes)); }
+  void overflow() override {}  // the surplus is dropped, as a network may drop datagrams
 
   void hang_up() override {
     stop();
@@ -321,19 +357,53 @@ void HartIpServer::Impl::accept() {
       return;
     }
     accept_failing = false;
-    asio::error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<serving::Connection>(*this, std::move(socket))->open();
+    if (full()) {
+      refuse(socket);
+    } else {
+      refusing = false;
+      asio::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<serving::Connection>(*this, std::move(socket))->open();
+    }
     accept();
   });
+}
+
+// What the client sent already is read first, so that closing ends the connection in order (a close
+// with bytes unread would reset it).
+void HartIpServer::Impl::refuse(tcp::socket& socket) {
+  note_refusal();
+  asio::error_code ec;
+  socket.non_blocking(true, ec);
+  std::array<std::uint8_t, 512> unread;
+  for (int i = 0; i < 8 && !ec; ++i) socket.read_some(asio::buffer(unread), ec);
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+}
+
+// A UDP client more has no connection to close: its session initiate is answered as when every session
+// is taken, anything else is dropped.
+void HartIpServer::Impl::refuse_datagram(ByteView bytes) {
+  note_refusal();
+  ip::StreamDecoder decoder;
+  decoder.feed(bytes);
+  auto first = decoder.next();
+  if (!first) return;
+  auto* message = std::get_if<ip::Message>(&*first);
+  if (message && message->header.type == ip::kRequest && message->header.id == ip::kSessionInitiate) {
+    send_datagram(sender, ip::encode(response(message->header, ip::kSessionsInUse)));
+  }
 }
 
 void HartIpServer::Impl::receive_datagram() {
   datagrams.async_receive_from(asio::buffer(datagram), sender, [this](const asio::error_code& ec, std::size_t n) {
     if (ec == asio::error::operation_aborted || !datagrams.is_open()) return;  // closed by stop()
-    if (!ec) {
+    if (!ec && !udp_peers.count(sender) && full()) {
+      refuse_datagram(ByteView(datagram.data(), n));
+    } else if (!ec) {
       auto& peer = udp_peers[sender];
       if (!peer) {
+        refusing = false;
         peer = std::make_shared<serving::UdpPeer>(*this, sender);
         peer->start();
       }
@@ -405,6 +475,8 @@ void HartIpServer::stop_on_signals() {
 }
 
 int HartIpServer::sessions() const { return impl_->sessions.load(); }
+
+int HartIpServer::connections() const { return impl_->clients.load(); }
 
 void HartIpServer::set_log(Log log) { impl_->log = std::move(log); }
 

@@ -3,6 +3,7 @@
 // messages. It listens on loopback unless told otherwise.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,11 +18,19 @@ struct HartIpServerOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = ip::kPort;  // 0: any free port (see port())
   int max_sessions = 4;
-  // The inactivity time a client may ask for; a request outside is adjusted (status 8).
+  // TCP connections and UDP clients served at once, with or without a session. One more connection is
+  // closed as soon as it is accepted; a UDP client more is answered only to a session initiate, with status
+  // 15. Idle clients so cannot use up the process's descriptors and memory.
+  int max_connections = 16;
+  // The inactivity time a client may ask for; a request outside is adjusted (status 8). The upper bound
+  // is short so that a session its client abandoned frees its place within minutes.
   std::uint32_t min_inactivity_ms = 1000;
-  std::uint32_t max_inactivity_ms = 3600000;
-  // How long a connection may stay without a session.
+  std::uint32_t max_inactivity_ms = 120000;
+  // How long a connection may stay without a session: only a session initiate ends this wait.
   std::chrono::milliseconds initiate_within{10000};
+  // Answers a TCP client may leave unread beyond what the system buffers for it: a client that reads no
+  // further loses its connection.
+  std::size_t max_unsent_bytes = 65536;
 };
 
 // Error answers: a response echoing the message id and sequence number, without a body, with the status
@@ -30,9 +39,11 @@ struct HartIpServerOptions {
 //   every session is taken.
 // A message longer than ip::kMaxMessage is skipped unread and answered with a NAK; a length shorter than
 // the header leaves the stream unreadable: NAK, then the connection is closed (over UDP, the rest of that
-// datagram is dropped). A UDP client is known by its address and port; its session ends as a connection's
-// does (close, inactivity), and a datagram after that starts anew. A damaged frame goes to the
-// device, which answers it with a communication error where it can tell the frame was its own.
+// datagram is dropped). Requests that pile up while the device is late with an answer are bounded: a TCP
+// client that sends more loses its connection, a UDP client's surplus is dropped. A UDP client is known by
+// its address and port; its session ends as a connection's does (close, inactivity), and a datagram after
+// that starts anew. A damaged frame goes to the device, which answers it with a communication error where
+// it can tell the frame was its own.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});
@@ -48,6 +59,8 @@ class HartIpServer {
   // Ends run() on SIGINT or SIGTERM.
   void stop_on_signals();
   int sessions() const;
+  // The TCP connections and UDP clients served now.
+  int connections() const;
 
   using Log = std::function<void(const std::string&)>;
   void set_log(Log log);

@@ -1,108 +1,16 @@
 // The HART-IP server against malformed and unexpected messages, sent byte by byte from a plain socket.
 #include "hart/hart_ip_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/hart_ip_clients.h"
 
 namespace simtest {
 namespace {
 
-// A plain TCP client: sends bytes, reads whole HART-IP messages with a bound on the wait.
-class RawClient {
- public:
-  explicit RawClient(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  }
-  ~RawClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
-
-  void send(const Bytes& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void send(std::uint8_t version, std::uint8_t id, std::uint16_t seq, Bytes body = {}) {
-    ip::Message m{{version, ip::kRequest, id, 0, seq, 0}, std::move(body)};
-    send(ip::encode(m));
-  }
-  // The next message, or nothing when none came within five seconds or the server closed.
-  std::optional<ip::Message> receive() {
-    for (int i = 0; i < 50; ++i) {
-      if (auto next = decoder_.next()) return std::get<ip::Message>(*next);
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      std::uint8_t chunk[512];
-      ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      decoder_.feed(ByteView(chunk, static_cast<std::size_t>(n)));
-    }
-    return std::nullopt;
-  }
-  // True once the server has closed the connection (within five seconds).
-  bool closed_by_server() {
-    for (int i = 0; i < 50; ++i) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      std::uint8_t chunk[512];
-      if (::read(fd_, chunk, sizeof chunk) <= 0) return true;
-    }
-    return false;
-  }
-  std::optional<ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
-    send(1, ip::kSessionInitiate, seq, ip::encode_body({1, timer}));
-    return receive();
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-  ip::StreamDecoder decoder_;
-};
-
-// A plain UDP client: one message per datagram, answers awaited with a bound.
-class RawDatagrams {
- public:
-  explicit RawDatagrams(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    to_.sin_family = AF_INET;
-    to_.sin_port = htons(port);
-    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  }
-  ~RawDatagrams() { ::close(fd_); }
-  void send(const Bytes& bytes) {
-    ASSERT_EQ(::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  void send(std::uint8_t id, std::uint16_t seq, Bytes body = {}) {
-    send(ip::encode({{1, ip::kRequest, id, 0, seq, 0}, std::move(body)}));
-  }
-  // The next datagram as a message, or nothing within `wait_ms`.
-  std::optional<ip::Message> receive(int wait_ms = 5000) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, wait_ms) <= 0) return std::nullopt;
-    std::uint8_t datagram[2048];
-    ssize_t n = ::recv(fd_, datagram, sizeof datagram, 0);
-    if (n < static_cast<ssize_t>(ip::kHeaderSize)) return std::nullopt;
-    ip::StreamDecoder decoder;
-    decoder.feed(ByteView(datagram, static_cast<std::size_t>(n)));
-    auto next = decoder.next();
-    if (!next || !std::holds_alternative<ip::Message>(*next)) return std::nullopt;
-    return std::get<ip::Message>(*next);
-  }
-
- private:
-  int fd_ = -1;
-  sockaddr_in to_{};
-};
+using qirtest::expect_answer;
+using qirtest::RawClient;
+using qirtest::RawDatagrams;
 
 class ServerTest : public SimTest {
  protected:
@@ -123,14 +31,6 @@ class ServerTest : public SimTest {
     return encode_frame({FrameType::Request, bench.device().unique_address(), {}, command, {}});
   }
 };
-
-void expect_answer(const std::optional<ip::Message>& m, std::uint8_t id, std::uint16_t seq, std::uint8_t status) {
-  ASSERT_TRUE(m) << "no answer";
-  EXPECT_EQ(m->header.type, ip::kResponse);
-  EXPECT_EQ(m->header.id, id);
-  EXPECT_EQ(m->header.sequence, seq);
-  EXPECT_EQ(m->header.status, status);
-}
 
 TEST_F(ServerTest, ListensOnLoopbackByDefault) { EXPECT_EQ(HartIpServerOptions{}.address, "127.0.0.1"); }
 

@@ -1,5 +1,7 @@
-// The HART-IP server when the process runs out of file descriptors: accepting fails for a while, and the
-// server must go on accepting once descriptors are free again.
+// The HART-IP server against clients that hold what it has: idle sessions, connections beyond its room,
+// connections without a session, a client that never reads, a client that floods a late device, and the
+// process running out of file descriptors. After each, an ordinary host must still be served. The tests
+// record the process's resident memory before and after (the server runs inside it).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +14,8 @@
 #include "hart/hart_ip_link.h"
 #include "hart/hart_ip_server.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/support/hart_ip_clients.h"
+#include "tests/support/process_memory.h"
 
 namespace simtest {
 namespace {
@@ -73,6 +77,160 @@ TEST_F(SimTest, ServerGoesOnAcceptingAfterTheDescriptorsRanOut) {
   EXPECT_TRUE(read.outcome.answered) << read.error;
   link.close();
   server.stop();
+}
+
+using qirtest::expect_answer;
+using qirtest::RawClient;
+using qirtest::RawDatagrams;
+
+class ServerLimitsTest : public SimTest {
+ protected:
+  HartIpServerOptions options = [] {
+    HartIpServerOptions o;
+    o.port = 0;
+    return o;
+  }();
+  std::unique_ptr<HartIpServer> server;
+
+  // Serves with `options`, recording the memory before the test's clients come.
+  void serve() {
+    server = std::make_unique<HartIpServer>(bench.device(), options);
+    server->listen();
+    server->start();
+    RecordProperty("vmrss_kib_before", static_cast<int>(qirtest::resident_kib()));
+  }
+  void TearDown() override {
+    if (!server) return;
+    RecordProperty("vmrss_kib_after", static_cast<int>(qirtest::resident_kib()));
+    server->stop();
+  }
+  std::uint16_t port() const { return server->port(); }
+  Bytes pdu(std::uint8_t command) {
+    return encode_frame({FrameType::Request, bench.device().unique_address(), {}, command, {}});
+  }
+  Bytes requests(std::uint8_t command, int count) {
+    Bytes all;
+    for (int i = 0; i < count; ++i) {
+      Bytes one =
+          ip::encode({{1, ip::kRequest, ip::kTokenPassing, 0, static_cast<std::uint16_t>(i + 2), 0}, pdu(command)});
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+  }
+  // True once the server serves `count` connections, within five seconds.
+  bool connections_become(int count) {
+    for (int i = 0; i < 500 && server->connections() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server->connections() == count;
+  }
+  // What every abuse must leave possible: an ordinary host's exchange on a session of its own.
+  void expect_ordinary_read() {
+    HartIpOptions client;
+    client.port = port();
+    HartIpLink link(client);
+    HartChannel channel(*bench.codec, link);
+    Exchange read = channel.exchange(0, bench.values());
+    EXPECT_TRUE(read.outcome.answered) << read.error;
+    link.close();
+  }
+};
+
+TEST_F(ServerLimitsTest, AnHourAskedForIsCutToTwoMinutesByDefault) {
+  serve();
+  RawClient c(port());
+  auto answer = c.initiate(1, 3600000);
+  expect_answer(answer, ip::kSessionInitiate, 1, ip::kTimerAdjusted);
+  EXPECT_EQ(ip::parse_session_initiate(answer->body)->inactivity_ms, 120000u);
+  expect_ordinary_read();
+}
+
+TEST_F(ServerLimitsTest, IdleSessionsThatAskedForAnHourFreeTheirPlacesAtTheServersBound) {
+  options.max_inactivity_ms = 300;
+  serve();
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < options.max_sessions; ++i) {
+    idle.push_back(std::make_unique<RawClient>(port()));
+    auto answer = idle.back()->initiate(1, 3600000);
+    expect_answer(answer, ip::kSessionInitiate, 1, ip::kTimerAdjusted);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(ip::parse_session_initiate(answer->body)->inactivity_ms, 300u);
+  }
+  {
+    RawClient locked_out(port());
+    expect_answer(locked_out.initiate(1), ip::kSessionInitiate, 1, ip::kSessionsInUse);
+  }
+  for (auto& client : idle) EXPECT_TRUE(client->closed_in_order());
+  EXPECT_EQ(server->sessions(), 0);
+  expect_ordinary_read();
+}
+
+TEST_F(ServerLimitsTest, AConnectionBeyondTheRoomIsClosedAtOnceAndTheOthersAreServed) {
+  options.max_connections = 3;
+  serve();
+  RawClient with_session(port());
+  expect_answer(with_session.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  auto idle = std::make_unique<RawClient>(port());
+  RawClient other_idle(port());
+  ASSERT_TRUE(connections_become(3));
+
+  RawClient refused(port());
+  EXPECT_TRUE(refused.connected());  // the system took it; the server closes it
+  EXPECT_TRUE(refused.closed_in_order());
+  RawDatagrams refused_over_udp(port());
+  refused_over_udp.send(ip::kSessionInitiate, 1, ip::encode_body({1, 30000}));
+  expect_answer(refused_over_udp.receive(), ip::kSessionInitiate, 1, ip::kSessionsInUse);
+  RecordProperty("connections_held", server->connections());
+  EXPECT_EQ(server->connections(), 3);
+
+  with_session.send(1, ip::kTokenPassing, 2, pdu(0));
+  expect_answer(with_session.receive(), ip::kTokenPassing, 2, ip::kSuccess);
+  idle.reset();  // a place comes free, and a host takes it
+  ASSERT_TRUE(connections_become(2));
+  expect_ordinary_read();
+}
+
+TEST_F(ServerLimitsTest, KeepAlivesWithoutASessionDoNotKeepTheConnection) {
+  options.initiate_within = std::chrono::milliseconds(300);
+  serve();
+  RawClient c(port());
+  // Keep-alives far more often than the wait for a session: each is refused, and the wait runs on.
+  bool closed = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (std::uint16_t seq = 1; !closed && std::chrono::steady_clock::now() < until; ++seq) {
+    c.send(1, ip::kKeepAlive, seq);
+    auto answer = c.receive();
+    if (answer) EXPECT_EQ(answer->header.status, ip::kAccessRestricted);
+    closed = !answer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(connections_become(0));
+  expect_ordinary_read();
+}
+
+TEST_F(ServerLimitsTest, AClientThatNeverReadsLosesItsConnectionAndNotTheServer) {
+  options.max_unsent_bytes = 4096;
+  serve();
+  RawClient flooder(port(), 4096);
+  expect_answer(flooder.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  bool ended = false;
+  const std::size_t written = flooder.flood(requests(0, 100), 64u << 20, std::chrono::seconds(10), ended);
+  RecordProperty("bytes_written", static_cast<int>(written));
+  EXPECT_TRUE(ended) << written << " bytes of requests written, the connection still open";
+  EXPECT_TRUE(connections_become(0));
+  EXPECT_EQ(server->sessions(), 0);
+  expect_ordinary_read();
+}
+
+TEST_F(ServerLimitsTest, AClientThatFloodsALateDeviceLosesItsConnection) {
+  bench.device().set_delay(1, std::chrono::milliseconds(3000));
+  serve();
+  RawClient c(port());
+  expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  c.send(requests(1, 200));  // the first waits for the device, the rest pile up
+  EXPECT_TRUE(c.closed_by_server());
+  EXPECT_TRUE(connections_become(0));
+  expect_ordinary_read();  // command 0, which the device answers at once
 }
 
 }  // namespace

@@ -101,15 +101,16 @@ inline ProgramRun run_program(const std::vector<std::string>& args, unsigned lim
 // A program that runs beside the test (a server), ended when the object goes.
 class BackgroundProgram {
  public:
-  explicit BackgroundProgram(const std::vector<std::string>& args, unsigned limit_seconds = 60) {
+  // Standard error goes to `err` (the caller keeps it) or, by default, nowhere.
+  explicit BackgroundProgram(const std::vector<std::string>& args, unsigned limit_seconds = 60, int err = -1) {
     int out[2];
     if (pipe(out) != 0) return;
     const int in = open("/dev/null", O_RDONLY);
-    const int err = open("/dev/null", O_WRONLY);
-    pid_ = detail::spawn(args, out[1], err, in, limit_seconds);
+    const int nowhere = err < 0 ? open("/dev/null", O_WRONLY) : -1;
+    pid_ = detail::spawn(args, out[1], err < 0 ? nowhere : err, in, limit_seconds);
     close(out[1]);
     close(in);
-    close(err);
+    if (nowhere >= 0) close(nowhere);
     out_ = out[0];
   }
   ~BackgroundProgram() { stop(); }
@@ -124,10 +125,12 @@ class BackgroundProgram {
     return line;
   }
 
-  // Ends the program (SIGTERM) and answers its exit status.
-  int stop() {
+  pid_t pid() const { return pid_; }
+
+  // Ends the program (SIGTERM, or the signal given) and answers its exit status.
+  int stop(int signal = SIGTERM) {
     if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int wait_status = 0;
     waitpid(pid_, &wait_status, 0);
     status_ = detail::exit_status(wait_status);

@@ -13,6 +13,7 @@
 #include "sim/serial_port.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/device_session.h"
+#include "tools/qirhost/error_notes.h"
 
 namespace qirhost {
 namespace {
@@ -50,6 +51,7 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   set_up_simulated_values(simulator, options.device);
   arm_simulated_faults(simulator, options.device, options.delays);
 
+  ErrorNotes notes("qirhost serve: ");  // before the server, which notes into it to its end
   hart::HartIpServer server(simulator.device(), server_opts);
   try {
     server.listen();
@@ -59,7 +61,7 @@ int serve(const GlobalOptions& globals, const ServeOptions& options) {
   if (server_opts.address != "127.0.0.1" && server_opts.address != "::1") {
     std::cerr << "qirhost: serving on " << server_opts.address << ", not only this machine\n";
   }
-  server.set_log([](const std::string& line) { std::cerr << "qirhost serve: " << line << "\n"; });
+  server.set_log([&notes](const std::string& line) { notes(line); });
   std::cout << "hart-ip://" << server_opts.address << ":" << server.port() << std::endl;
 
   sim::Pty pty;
