@@ -47,13 +47,29 @@ std::vector<Segment> segments_of(std::wstring_view text) {
   return segments;
 }
 
+// The romanised Japanese texts bracket a passage kept in Latin letters between ".b." and ".e." (".b.PV
+// .e.dannpinngu"): the passage is shown as it is, the brackets are not.
+host::WText without_latin_markers(std::wstring_view text) {
+  host::WText shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'.' && i + 2 < text.size() && (text[i + 1] == L'b' || text[i + 1] == L'e') && text[i + 2] == L'.') {
+      i += 2;
+      continue;
+    }
+    shown.push_back(text[i]);
+  }
+  return shown;
+}
+
 }  // namespace
 
 host::WText select_language(std::wstring_view text, std::string_view language) {
   std::wstring wanted(language.begin(), language.end());
   auto segments = segments_of(text);
   for (const Segment& s : segments) {
-    if (s.language == wanted) return host::WText(s.text);
+    // An empty segment says nothing in that language: the default says it instead.
+    if (s.language == wanted && !s.text.empty())
+      return s.language == L"kt" ? without_latin_markers(s.text) : host::WText(s.text);
   }
   return host::WText(segments.front().text);
 }

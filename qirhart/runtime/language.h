@@ -13,7 +13,8 @@
 namespace qirhart::runtime {
 
 // The segment of `language` ("en", "de", "fr", "kt", "it"), or the default (first) segment when the text
-// has none in that language. A text without markers comes back whole.
+// has none (or an empty one) in that language. A text without markers comes back whole. In the romanised
+// Japanese ("kt") segments the brackets ".b." and ".e." around passages in Latin letters are dropped.
 host::WText select_language(std::wstring_view text, std::string_view language);
 
 // The options of a selection list: the text split at ";".

@@ -36,6 +36,11 @@ TEST(SelectLanguage, ChoosesTheSegmentOrFallsBackToTheFirst) {
       // A bar that opens no segment is text.
       {L"a|b and |x| and |04", "de", L"a|b and |x| and |04"},
       {L"Revision #'s", "de", L"Revision #'s"},
+      // An empty segment falls back to the default.
+      {L"Off|de||fr|Arr", "de", L"Off"},
+      // The Latin passages of the Japanese texts lose their brackets, and only there.
+      {L"PV Damp|kt|.b.PV .e.dannpinngu", "kt", L"PV dannpinngu"},
+      {L"x.b.y|kt|.b.Off.e.", "en", L"x.b.y"},
   };
   for (const LanguageCase& c : cases) {
     EXPECT_EQ(select_language(c.text, c.language), c.shown) << c.language;
@@ -46,6 +51,8 @@ TEST(SelectLanguage, OptionsAreSplitAfterTheLanguageIsChosen) {
   auto options =
       split_options(select_language(L"4mA;20mA;Other;End|fr|4mA;20mA;Autre;Fin|de|4mA;20mA;Anderer Wert;Ende", "de"));
   EXPECT_EQ(options, (std::vector<std::wstring>{L"4mA", L"20mA", L"Anderer Wert", L"Ende"}));
+  EXPECT_EQ(split_options(select_language(L"4mA;20mA;Other;End|kt|4.b.mA;20mA;.e.sonota;syuuryou", "kt")),
+            (std::vector<std::wstring>{L"4mA", L"20mA", L"sonota", L"syuuryou"}));
   EXPECT_EQ(split_options(L"Yes"), std::vector<std::wstring>{L"Yes"});
   EXPECT_EQ(split_options(L"a;;b"), (std::vector<std::wstring>{L"a", L"", L"b"}));
 }

@@ -7,6 +7,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/component_value_check.h"
+#include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/whole_file.h"
@@ -75,9 +76,7 @@ class OfflineEdit {
       const auto equals = assignment.find('=');
       if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (NAME=VALUE)");
       const std::string name = assignment.substr(0, equals);
-      const std::wstring wide_name = qirhart::wide(name);
-      if (!session_.host().item(wide_name, host::kVariableRef))
-        throw UsageError("the component has no variable named " + name);
+      const std::wstring wide_name = existing_item(session_.host(), name, host::kVariableRef);
       const DataSetValue* held = data_set_.find(wide_name);
       if (!held) throw UsageError(file_ + " holds no value of " + name);
       if (held->context) throw UsageError(name + " is read only: the data set keeps it to judge the other values");

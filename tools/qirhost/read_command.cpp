@@ -5,6 +5,7 @@
 #include "hart/status.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
 
@@ -19,9 +20,7 @@ struct ReadOptions {
 };
 
 void check_variable(DeviceSession& device, const std::wstring& name) {
-  if (!device.host().item(name, host::kVariableRef)) {
-    throw UsageError("the component has no variable named " + qirhart::utf8(name));
-  }
+  existing_item(device.host(), qirhart::utf8(name), host::kVariableRef);
 }
 
 // A warning the device answered with (the values came, but the engineer should know).

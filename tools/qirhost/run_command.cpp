@@ -16,6 +16,8 @@
 #include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
 #include "tools/qirhost/interruption.h"
+#include "tools/qirhost/item_lookup.h"
+#include "tools/qirhost/language_option.h"
 #include "tools/qirhost/json/event_json.h"
 #include "tools/qirhost/run_audit.h"
 #include "tools/qirhost/run_device.h"
@@ -42,13 +44,6 @@ struct RunOptions {
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
 };
 
-void check_language(const std::string& language) {
-  for (const char* known : {"en", "de", "fr", "kt"}) {
-    if (language == known) return;
-  }
-  throw UsageError("unknown language " + language + " (en, de, fr or kt)");
-}
-
 void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
   for (const auto& setting : settings) {
     if (!session.item(setting.name, host::kVariableRef)) {
@@ -59,9 +54,7 @@ void check_setting_names(const qirhart::Session& session, const std::vector<qirh
 
 // A host offers only the methods that are valid for the values it holds.
 void check_offered(qirhart::Session& session, const host::WText& method) {
-  if (!session.item(method, host::kMethodRef)) {
-    throw UsageError("the component has no method named " + qirhart::utf8(method));
-  }
+  existing_item(session, qirhart::utf8(method), host::kMethodRef);
   auto state = qirhart::computed_state<qirhart::MethodState>(session, method, host::kMethodRef);
   if (state && !state->valid) {
     throw UsageError("method " + qirhart::utf8(method) +
@@ -140,7 +133,7 @@ const SubcommandRegistrar run_registrar(
       add_repeatable_option(command, "--answer", options->answers,
                             "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
-      command.add_option("--lang", options->language, "language of the prompts: en, de, fr or kt");
+      add_language_option(command, options->language, "language of the prompts");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
       command.add_option("--record", options->record,
                          "append the run, with the date and the device's identity and tag, to FILE");

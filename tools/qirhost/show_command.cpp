@@ -8,6 +8,7 @@
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
@@ -80,9 +81,7 @@ class Tree {
 };
 
 host::WText menu_named(qirhart::Session& host, const std::string& name) {
-  const host::WText menu = qirhart::wide(name);
-  if (!host.item(menu, host::kMenuRef)) throw UsageError("the component has no menu named " + name);
-  return menu;
+  return existing_item(host, name, host::kMenuRef);
 }
 
 // A data set is shown from the file alone: a device option with it would be ignored, so it is refused.

@@ -13,6 +13,7 @@
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/interruption.h"
+#include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/value_writer.h"
 
 namespace qirhost {
@@ -34,10 +35,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
     auto equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
     const std::string name = assignment.substr(0, equals);
-    const std::wstring wide_name = qirhart::wide(name);
-    if (!device.host().item(wide_name, host::kVariableRef)) {
-      throw UsageError("the component has no variable named " + name);
-    }
+    const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef);
     // Whether it is writable, and what it accepts, as the device's own values decide it.
     read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());

@@ -1,0 +1,162 @@
+// Finding one's way in the device: qirhost list and describe, the closest names offered for a name that
+// is none of the component's, and the texts in each language.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/qirhost.h"
+#include "tests/support/temp_folder.h"
+
+namespace qirtest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Json = nlohmann::ordered_json;
+
+Json described(std::vector<std::string> args) {
+  args.insert(args.begin(), "describe");
+  args.push_back("--json");
+  const ProgramRun run = qirhost(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? Json::parse(run.out) : Json();
+}
+
+TEST(Describe, AnEnumerationWithItsEntriesAndWhatItIsTheUnitOf) {
+  const Json units = described({"flow_units"});
+  EXPECT_EQ(units["kind"], "variable");
+  EXPECT_EQ(units["type"], "enumeration");
+  EXPECT_THAT(units["entries"], Contains(Json{{"value", 17}, {"text", "L/min"}, {"help", ""}}));
+  EXPECT_EQ(units["value"], "Cum/h (19)");
+  EXPECT_THAT(units["relations"]["unit_of"], Contains("flow_range1_value"));
+  EXPECT_THAT(units["relations"]["a_change_reads_again"], ElementsAre("us_conversion_code", "totalizer_overflow"));
+  EXPECT_THAT(units["written_by"], Contains(Json{{"command", 44}}));
+  EXPECT_THAT(units["menus"], Contains(Json{{"name", "upload_variables"}, {"label", "write variables"}}));
+}
+
+TEST(Describe, ARangeWithItsUnitAndAValidityThatDependsOnTheRangeSwitch) {
+  const Json off = described({"flow_range2_value"});
+  EXPECT_EQ(off["valid"], false);
+  EXPECT_THAT(off["depends_on"], ElementsAre("flow_range_switch"));
+  EXPECT_EQ(off["range"], (Json{{"min", 0.0}, {"unit", "Cum/h"}}));
+  EXPECT_EQ(off["relations"]["unit_variable"], "flow_units");
+
+  EXPECT_EQ(described({"flow_range2_value", "--sim-set", "flow_range_switch=1"})["valid"], true);
+}
+
+TEST(Describe, SensorDataAreWritableOnlyUnderTheServiceCode) {
+  const Json locked = described({"sensor_calf_positive"});
+  EXPECT_EQ(locked["writable"], false);
+  EXPECT_THAT(locked["depends_on"], Contains("code_entry"));
+  EXPECT_EQ(described({"sensor_calf_positive", "--sim-set", "code_entry=3071"})["writable"], true);
+}
+
+TEST(Describe, AMethodAndAMenu) {
+  const Json method = described({"loop_test"});
+  EXPECT_EQ(method["kind"], "method");
+  EXPECT_EQ(method["label"], "Loop test");
+  EXPECT_EQ(method["valid"], true);
+
+  const Json menu = described({"menu_Diagnosis"});
+  EXPECT_EQ(menu["kind"], "menu");
+  EXPECT_THAT(menu["entries"], Contains(Json{{"name", "device_status"}, {"kind", "variable"}}));
+}
+
+TEST(Describe, TextFormReadsAsKeyAndValueAndHidesTheLockCodes) {
+  const ProgramRun run = qirhost({"describe", "flow_damping_value"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("label: PV Damp\n"));
+  EXPECT_THAT(run.out, HasSubstr("range:\n  min: 0.01\n  max: 100.0\n  unit: s\n"));
+  EXPECT_THAT(run.out, HasSubstr("written by:\n  - command 34\n"));
+
+  const ProgramRun code = qirhost({"describe", "customer_code", "--sim-set", "customer_code=4321"});
+  ASSERT_EQ(code.status, 0) << code.err;
+  EXPECT_THAT(code.out, HasSubstr("value: (hidden)\n"));
+  EXPECT_THAT(code.out, Not(HasSubstr("4321")));
+}
+
+TEST(Describe, OfflineUnderADataSetsValues) {
+  TempFolder folder;
+  const std::string file = (folder.path() / "ft.json").string();
+  ASSERT_EQ(qirhost({"offline", "new", "-o", file}).status, 0);
+  ASSERT_EQ(qirhost({"offline", "set", file, "flow_range_switch=1", "flow_damping_value=7"}).status, 0);
+  EXPECT_EQ(described({"flow_range2_value", "--offline", file})["valid"], true);
+  EXPECT_EQ(described({"flow_damping_value", "--offline", file})["value"], "7.00");
+  const ProgramRun both = qirhost({"describe", "flow_units", "--offline", file, "--device", "sim", "--address", "3"});
+  EXPECT_EQ(both.status, 2);
+}
+
+struct LanguageCase {
+  const char* language;
+  const char* item;
+  const char* label;
+};
+
+class DescribeInLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+// Each language's segment, the default where a text has none in it, and the Japanese texts without the
+// brackets around their Latin passages.
+TEST_P(DescribeInLanguage, ShowsTheLanguagesTextOrTheDefault) {
+  const Json item = described({GetParam().item, "--lang", GetParam().language});
+  EXPECT_EQ(item["label"], GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DescribeInLanguage,
+                         ::testing::Values(LanguageCase{"en", "flow_damping_value", "PV Damp"},
+                                           LanguageCase{"de", "flow_damping_value", "Dämpfung PV"},
+                                           LanguageCase{"fr", "flow_damping_value", "Amortissement VP"},
+                                           LanguageCase{"kt", "flow_damping_value", "PV dannpinngu"},
+                                           LanguageCase{"it", "flow_damping_value", "PV Damp"},
+                                           LanguageCase{"it", "menu_Lock", "BLOCCO/SBLOCCO"}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                           return std::string(info.param.language) + "_" + info.param.item;
+                         });
+
+TEST(List, VariablesWithTypeAndUnitMethodsWithTheirLabels) {
+  const ProgramRun variables = qirhost({"list", "variables", "--json"});
+  ASSERT_EQ(variables.status, 0) << variables.err;
+  EXPECT_THAT(Json::parse(variables.out), Contains(Json{{"name", "flow_damping_value"},
+                                                        {"kind", "variable"},
+                                                        {"label", "PV Damp"},
+                                                        {"type", "float"},
+                                                        {"unit", "s"}}));
+  const ProgramRun methods = qirhost({"list", "methods", "--lang", "de"});
+  ASSERT_EQ(methods.status, 0) << methods.err;
+  EXPECT_THAT(methods.out, HasSubstr("dac_trim                             method    D/A Abgleich\n"));
+  EXPECT_THAT(methods.out, Not(HasSubstr("variable")));
+}
+
+struct UnknownNameCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class UnknownName : public ::testing::TestWithParam<UnknownNameCase> {};
+
+TEST_P(UnknownName, IsRefusedWithTheClosestNames) {
+  const ProgramRun run = qirhost(GetParam().args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Subcommands, UnknownName,
+    ::testing::Values(
+        UnknownNameCase{
+            "ReadInCapitals", {"read", "FLOW_VALUE"}, "no variable named FLOW_VALUE; did you mean flow_value?"},
+        UnknownNameCase{"WriteMisspelt", {"write", "flow_dampng=2"}, "did you mean flow_damping_value?"},
+        UnknownNameCase{"ShowInAnotherCase", {"show", "menu_diagnosis"}, "did you mean menu_Diagnosis?"},
+        UnknownNameCase{"RunMisspelt", {"run", "loop_tst"}, "no method named loop_tst; did you mean loop_test?"},
+        UnknownNameCase{"DescribeAPart",
+                        {"describe", "damping"},
+                        "did you mean display_damping, flow_damping_value or write_pv_damping_value?"},
+        UnknownNameCase{"NothingClose", {"describe", "zzzzzzzz"}, "the component has no item named zzzzzzzz\n"},
+        UnknownNameCase{"ListWhat", {"list", "things"}, "variables, methods, menus, commands or all"},
+        UnknownNameCase{"UnknownLanguage", {"describe", "tag", "--lang", "es"}, "unknown language es"}),
+    [](const ::testing::TestParamInfo<UnknownNameCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qirtest

@@ -1,0 +1,40 @@
+// Everything the component says about one item under the values the host holds: for a variable its label,
+// help, type, formats, range with unit, entries or bits with their texts and help, handling and validity
+// with the values they depend on, the commands that read and write it, the menus that list it, its
+// actions and relations; for a method, menu or command what it is and where it appears. One JSON model,
+// printed as text or as JSON, so that both say the same.
+#pragma once
+
+#include <string>
+
+#include "hart/definitions.h"
+#include "qirhart/session.h"
+#include "tools/qirhost/json/value_json.h"
+
+namespace qirhost {
+
+struct DescribedItem {
+  host::WText name;
+  std::int16_t kind = 0;
+};
+
+// A component text in `language` ("en", "de", "fr", "it" or "kt"), its default where it has none in that
+// language; without the trailing blanks of a fixed-width text.
+std::string text_in_language(const std::optional<host::WText>& text, const std::string& language);
+
+// "float", "enumeration", "packed ASCII", ...
+const char* type_name(host::TypeKind kind);
+
+// The item of any kind with this name (variables first, then methods, menus, commands, relations, arrays
+// and collections); throws UsageError with the closest names of any kind when there is none.
+DescribedItem find_any_item(qirhart::Session& host, const std::string& name);
+
+// `language`: "en", "de", "fr", "it" or "kt"; `with_value`: the session holds the device's (or a data
+// set's) values, and the variable's value is part of the description.
+Json describe_item(qirhart::Session& host, hart::Definitions& definitions, const DescribedItem& item,
+                   const std::string& language, bool with_value);
+
+// The description as an engineer reads it: one "key: value" line each, lists indented under their key.
+std::string description_text(const Json& description);
+
+}  // namespace qirhost
