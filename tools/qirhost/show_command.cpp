@@ -8,6 +8,7 @@
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/device_health.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/upload.h"
@@ -117,6 +118,18 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu);
   UploadResult uploaded = upload(device.channel(), device.definitions(), device.values());
   ValueDisplay display(device);
+  const bool whole_view = options.menu.empty();
+  if (whole_view) {
+    // The whole online view opens with the device's health, as the status display judges it.
+    VariableAccess access(device);
+    try {
+      read_status(device, access);
+      std::cout << "Status: " << verdict_text(device_health(device.host(), "en").verdict) << "\n";
+    } catch (const DeviceRefusal& refusal) {
+      std::cerr << "qirhost: the status was not read: " << refusal.what() << "\n";
+      std::cout << "Status: unknown\n";
+    }
+  }
 
   std::cout << "Device on " << device.describe() << "\n";
   for (int number : {hart::kReadUniqueIdentifier, hart::kReadTagDescriptorDate}) {
@@ -130,6 +143,10 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   }
   for (const auto& missing : uploaded.unanswered) std::cerr << "qirhost: no answer to " << missing << "\n";
   std::cout << "\n";
+  if (whole_view) {
+    Tree(device.host(), display).menu(L"menu_Header", 0);
+    std::cout << "\n";
+  }
   Tree(device.host(), display).menu(menu, 0);
   return uploaded.unanswered.empty() ? 0 : kExitFailure;
 }
