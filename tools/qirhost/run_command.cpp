@@ -17,6 +17,7 @@
 #include "tools/qirhost/host_setup.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/run_audit.h"
 #include "tools/qirhost/run_device.h"
 #include "tools/qirhost/run_outcome.h"
@@ -41,13 +42,6 @@ struct RunOptions {
   // A scripted run never reads the terminal; on the simulated device it does not wait out delays.
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
 };
-
-void check_language(const std::string& language) {
-  for (const char* known : {"en", "de", "fr", "kt"}) {
-    if (language == known) return;
-  }
-  throw UsageError("unknown language " + language + " (en, de, fr or kt)");
-}
 
 void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
   for (const auto& setting : settings) {
