@@ -51,18 +51,20 @@ std::string html_language(const std::string& language) { return language == "kt"
 
 void section_html(std::ostringstream& out, const ReportSection& section) {
   const char* heading = section.depth <= 1 ? "h2" : "h3";
-  out << "<section>\n<" << heading << ">" << escaped(section.title) << "</" << heading << ">\n";
-  if (!section.rows.empty()) {
-    out << "<table>\n<thead><tr><th>Variable</th><th>Value</th><th>Unit</th><th>Help</th></tr></thead>\n<tbody>\n";
-    for (const auto& row : section.rows) {
-      out << (row.valid ? "<tr>" : "<tr class=\"invalid\">") << "<td class=\"variable\">" << escaped(row.label)
-          << "<br><span class=\"name\">" << escaped(row.name) << "</span></td><td class=\"value\">"
-          << escaped(row.value) << (row.valid ? "" : " (not valid)") << "</td><td class=\"unit\">" << escaped(row.unit)
-          << "</td><td class=\"help\">" << escaped(row.help) << "</td></tr>\n";
-    }
-    out << "</tbody>\n</table>\n";
+  // A menu that only holds other menus is a heading kept with the first of them.
+  if (section.rows.empty()) {
+    out << "<" << heading << ">" << escaped(section.title) << "</" << heading << ">\n";
+    return;
   }
-  out << "</section>\n";
+  out << "<section>\n<" << heading << ">" << escaped(section.title) << "</" << heading << ">\n"
+      << "<table>\n<thead><tr><th>Variable</th><th>Value</th><th>Unit</th><th>Help</th></tr></thead>\n<tbody>\n";
+  for (const auto& row : section.rows) {
+    out << (row.valid ? "<tr>" : "<tr class=\"invalid\">") << "<td class=\"variable\">" << escaped(row.label)
+        << "<br><span class=\"name\">" << escaped(row.name) << "</span></td><td class=\"value\">" << escaped(row.value)
+        << (row.valid ? "" : " (not valid)") << "</td><td class=\"unit\">" << escaped(row.unit)
+        << "</td><td class=\"help\">" << escaped(row.help) << "</td></tr>\n";
+  }
+  out << "</tbody>\n</table>\n</section>\n";
 }
 
 }  // namespace
