@@ -239,22 +239,31 @@ TEST(ReportOnline, TheSimulatedDeviceEveryPrintedMenuEachCommandOnce) {
     EXPECT_EQ(count, 1) << "command " << request.first << " sent " << count << " times";
 }
 
-TEST(ReportOnline, AServedDeviceOverHartIpAsHtml) {
-  Served served(false);
-  ASSERT_THAT(served.url, ::testing::StartsWith("hart-ip://"));
-  ProgramRun tagged = qirhost({"write", "tag=FT-505", "--device", served.url});
+// A device served in another process, over HART-IP and over the serial pseudo-terminal.
+class ReportServed : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReportServed, AsHtml) {
+  Served served(GetParam());
+  const std::string device = GetParam() ? served.serial : served.url;
+  ASSERT_THAT(device, ::testing::StartsWith(GetParam() ? "serial:/dev/" : "hart-ip://"));
+  ProgramRun tagged = qirhost({"write", "tag=FT-505", "--device", device});
   ASSERT_EQ(tagged.status, 0) << tagged.err;
   TempFolder folder;
   const auto page_file = folder.path() / "served.html";
-  ProgramRun report = qirhost({"report", "--device", served.url, "--html", page_file.string()});
+  ProgramRun report = qirhost({"report", "--device", device, "--html", page_file.string()});
   ASSERT_EQ(report.status, 0) << report.err;
   const std::string page = file_text(page_file);
   EXPECT_EQ(html_fault(page), "");
   EXPECT_THAT(page, HasSubstr("<h1>Configuration report: FT-505</h1>"));
-  EXPECT_THAT(page, HasSubstr("device on " + served.url.substr(0, served.url.find(':'))));
+  EXPECT_THAT(page, HasSubstr("<td>device on " + device + "</td>"));
   for (const auto& title : printed_menu_titles("menu_Print_Online"))
     EXPECT_THAT(page, ::testing::ContainsRegex("<h[23]>" + escaped(title) + "</h[23]>")) << title;
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ReportServed, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "PseudoTerminal" : "HartIp");
+                         });
 
 // Bad input is found before the device is asked anything, and a report that cannot be made leaves no
 // page behind.
