@@ -209,6 +209,13 @@ TEST_F(ReportOffline, LabelsValuesAndHelpInTheChosenLanguage) {
   EXPECT_THAT(page, HasSubstr("<html lang=\"de\">"));
   EXPECT_THAT(page, HasSubstr("Kundencode - Code fuer Vorortbedienung"));
   EXPECT_THAT(page, Not(HasSubstr("Customer Code - Safety code")));
+
+  // The Japanese texts' marks around Latin designations are not printed; the designations are.
+  ProgramRun japanese = qirhost({"report", "--offline", data_set().string(), "--lang", "kt"});
+  ASSERT_EQ(japanese.status, 0) << japanese.err;
+  EXPECT_THAT(japanese.out, ::testing::ContainsRegex("\n  flow_range1_value +[^\n]+  60 Cum/h\n"));
+  EXPECT_THAT(japanese.out, Not(HasSubstr(".b.")));
+  EXPECT_THAT(japanese.out, Not(HasSubstr(".e.")));
 }
 
 // The simulated device with a lock code of its own, read once per command.

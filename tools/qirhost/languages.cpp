@@ -20,4 +20,11 @@ std::string text_in(const std::optional<host::WText>& text, const std::string& l
   return chosen;
 }
 
+std::string without_script_marks(std::string text, const std::string& language) {
+  if (language != "kt") return text;
+  for (const char* mark : {".b.", ".e."})
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) text.erase(at, 3);
+  return text;
+}
+
 }  // namespace qirhost

@@ -12,7 +12,7 @@ namespace qirhost {
 namespace {
 
 std::string title_in(const std::optional<host::WText>& label, const host::WText& name, const std::string& language) {
-  std::string title = text_in(label, language);
+  std::string title = without_script_marks(text_in(label, language), language);
   return title.empty() ? qirhart::utf8(name) : title;
 }
 
@@ -75,8 +75,14 @@ const std::vector<std::wstring>& ReportMaker::identity_variables() {
 ReportRow ReportMaker::row(const std::wstring& name) {
   const Shown shown = display_.show(name);
   auto state = qirhart::computed_state<qirhart::VariableState>(host_, name, host::kVariableRef);
-  ReportRow row{shown.name, shown.label.empty() ? shown.name : shown.label, shown.value,
-                shown.unit, state ? text_in(state->help, language_) : "",   shown.valid};
+  auto plain = [&](const std::string& text) { return without_script_marks(text, language_); };
+  ReportRow row;
+  row.name = shown.name;
+  row.label = plain(shown.label.empty() ? shown.name : shown.label);
+  row.value = plain(shown.value);
+  row.unit = plain(shown.unit);
+  row.help = plain(state ? text_in(state->help, language_) : "");
+  row.valid = shown.valid;
   // A lock code opens the device to writes: it is never printed, in any form.
   if (audit::is_secret(row.name) && host_.values().contains(name)) {
     row.value = kLockCodeShown;
