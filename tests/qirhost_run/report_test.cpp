@@ -226,6 +226,7 @@ TEST(ReportOnline, TheSimulatedDeviceEveryPrintedMenuEachCommandOnce) {
       qirhost({"report", "--sim-set", std::string("customer_code=") + kLockCode, "--pcap", capture.string()});
   ASSERT_EQ(report.status, 0) << report.err;
   EXPECT_THAT(report.out, HasSubstr("Source: device on "));
+  EXPECT_EQ(report.err, "") << "no progress on a pipe";
   const auto titles = printed_menu_titles("menu_Print_Online");
   EXPECT_GE(titles.size(), 10u);
   for (const auto& title : titles)

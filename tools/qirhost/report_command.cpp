@@ -10,6 +10,7 @@
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/report.h"
+#include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/whole_file.h"
 
 namespace qirhost {
@@ -76,7 +77,8 @@ Report offline_report(const GlobalOptions& globals, const ReportOptions& options
 }
 
 // Reads every value the report shows, and what the component needs to decide their validity and units,
-// each command once. Values no command reads (the host's own) are shown as the host holds them.
+// each command once (progress on a terminal, as the upload shows it). Values no command reads (the host's own) are
+// shown as the host holds them.
 void read_reported(DeviceSession& device) {
   std::vector<std::wstring> shown = ReportMaker::identity_variables();
   for (auto& name : reported_variables(device.host(), {kHeaderMenu, kPrintedOnline})) shown.push_back(std::move(name));
@@ -91,7 +93,8 @@ void read_reported(DeviceSession& device) {
     want(name);
     if (auto unit = display.unit_variable(name)) want(*unit);
   }
-  read_with_context(device, wanted, {}, [](const std::wstring&) {});
+  TerminalProgress progress;
+  read_with_context(device, wanted, progress.reporter(), [](const std::wstring&) {});
 }
 
 Report online_report(const GlobalOptions& globals, const ReportOptions& options) {
