@@ -49,7 +49,8 @@ bool depends_on_values(const hart::CommandDef& def) {
 
 std::wstring default_text(const std::wstring& text) { return runtime::select_language(text, "en"); }
 
-SessionDefinitions::SessionDefinitions(Session& session) : session_(session) {
+SessionDefinitions::SessionDefinitions(Session& session, std::string language)
+    : session_(session), language_(std::move(language)) {
   for (const auto& item : session_.items()) {
     if (item.kind != host::kCommandRef) continue;
     hart::CommandDef def = read_command(item.name);
@@ -120,18 +121,20 @@ std::optional<hart::VariableDef> SessionDefinitions::variable(const std::wstring
                                                               const hart::ValueStore& values) {
   std::lock_guard lock(mutex_);
   (void)values;  // the session computes from its own values; attributes that follow others use those
-  return variable_definition(session_, name);
+  return variable_definition(session_, name, language_);
 }
 
-std::optional<hart::VariableDef> variable_definition(Session& session, const std::wstring& name) {
+std::optional<hart::VariableDef> variable_definition(Session& session, const std::wstring& name,
+                                                     const std::string& language) {
+  auto in_language = [&](const std::wstring& text) { return runtime::select_language(text, language); };
   if (!session.item(name, host::kVariableRef)) return std::nullopt;
   session.compute(name);
   auto variable = session.object<Variable>(name, host::kVariableRef);
   if (!variable) return std::nullopt;
   hart::VariableDef def;
   def.name = name;
-  def.label = default_text(variable->label().value_or(L""));
-  def.unit = default_text(variable->unit().value_or(L""));
+  def.label = in_language(variable->label().value_or(L""));
+  def.unit = in_language(variable->unit().value_or(L""));
   def.writable = flag(variable->handling(), 0);
   def.readable = flag(variable->handling(), 1);
   def.valid = variable->validity() != host::kFalse;
@@ -144,7 +147,7 @@ std::optional<hart::VariableDef> variable_definition(Session& session, const std
   def.max = number(type->max_values());
   for (const auto& [value, entry] : type->entries()) {
     auto* e = concrete<EnumValue>(entry);
-    def.entries.emplace_back(value, default_text(e ? e->description().value_or(L"") : L""));
+    def.entries.emplace_back(value, in_language(e ? e->description().value_or(L"") : L""));
   }
   if (def.type.kind == hart::TypeKind::Index) {
     // The valid values of an index are the element indexes of the array it indexes.
@@ -153,7 +156,7 @@ std::optional<hart::VariableDef> variable_definition(Session& session, const std
   }
   for (const auto& [bit, entry] : type->bits()) {
     auto* e = concrete<BitEnumValue>(entry);
-    def.entries.emplace_back(bit, default_text(e ? e->description().value_or(L"") : L""));
+    def.entries.emplace_back(bit, in_language(e ? e->description().value_or(L"") : L""));
   }
   return def;
 }

@@ -44,3 +44,21 @@ TEST(ValueCheckOfTheComponent, FollowsWhatTheComponentSaysOfEachVariable) {
 }
 
 }  // namespace
+
+// A host that shows the device in another language gets the variable's texts in it, and the default text
+// where the component gives none in that language.
+TEST(VariableDefinitionInALanguage, TakesThatSegmentOrTheDefault) {
+  qirtest::TestHost host;
+  auto german = qirhart::variable_definition(host.session(), L"customer_code", "de");
+  ASSERT_TRUE(german);
+  EXPECT_EQ(german->label, L"Kundencode");
+  auto japanese = qirhart::variable_definition(host.session(), L"customer_code", "kt");
+  ASSERT_TRUE(japanese);
+  EXPECT_EQ(japanese->label, L"Customer Code");
+  qirhart::SessionDefinitions in_german(host.session(), "de");
+  auto simulation = in_german.variable(L"analog_simulation_select", host.session().values());
+  ASSERT_TRUE(simulation);
+  EXPECT_EQ(simulation->label, L"Simu Strom");
+  ASSERT_FALSE(simulation->entries.empty());
+  EXPECT_EQ(simulation->entries.front(), (std::pair<std::int32_t, std::wstring>{0, L"Aus"}));
+}

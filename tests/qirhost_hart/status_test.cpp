@@ -32,20 +32,18 @@ TEST_P(StatusVerdict, FollowsTheClassesOfTheBitsSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bits, StatusVerdict,
-    ::testing::Values(VerdictCase{"NothingSet", {}, "OK", 0},
-                      VerdictCase{"ConfigurationChanged", {"device_status=0x40"}, "OK", 0},
-                      VerdictCase{"CurrentOutputSimulation", {"xmtr_specific_status_0=0x02"}, "Check function", 0},
-                      VerdictCase{"FixedLoopCurrent", {"device_status=0x08"}, "Check function", 0},
-                      VerdictCase{"CoilCurrentZero", {"xmtr_specific_status_0=0x10"}, "Maintenance required", 0},
-                      VerdictCase{"RamChecksum", {"xmtr_specific_status_1=0x10"}, "Maintenance required", 0},
-                      VerdictCase{"LowReference", {"xmtr_specific_status_1=0x80"}, "Failure", 3},
-                      VerdictCase{"Malfunction", {"device_status=0x80"}, "Failure", 3},
-                      VerdictCase{"EmptyPipe", {"xmtr_specific_status_2=0x20"}, "Failure", 3},
-                      VerdictCase{"PrimaryVariableOutOfLimits", {"device_status=0x01"}, "Failure", 3},
-                      VerdictCase{"WorstWins",
-                                  {"xmtr_specific_status_0=0x02", "xmtr_specific_status_0=0x10"},
-                                  "Maintenance required",
-                                  0}),
+    ::testing::Values(
+        VerdictCase{"NothingSet", {}, "OK", 0}, VerdictCase{"ConfigurationChanged", {"device_status=0x40"}, "OK", 0},
+        VerdictCase{"CurrentOutputSimulation", {"xmtr_specific_status_0=0x02"}, "Check function", 0},
+        VerdictCase{"FixedLoopCurrent", {"device_status=0x08"}, "Check function", 0},
+        VerdictCase{"CoilCurrentZero", {"xmtr_specific_status_0=0x10"}, "Maintenance required", 0},
+        VerdictCase{"RamChecksum", {"xmtr_specific_status_1=0x10"}, "Maintenance required", 0},
+        VerdictCase{"LowReference", {"xmtr_specific_status_1=0x80"}, "Failure", 3},
+        VerdictCase{"Malfunction", {"device_status=0x80"}, "Failure", 3},
+        VerdictCase{"EmptyPipe", {"xmtr_specific_status_2=0x20"}, "Failure", 3},
+        VerdictCase{"PrimaryVariableOutOfLimits", {"device_status=0x01"}, "Failure", 3},
+        VerdictCase{
+            "WorstWins", {"xmtr_specific_status_0=0x02", "xmtr_specific_status_0=0x10"}, "Maintenance required", 0}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 
 TEST(Status, EachSetBitWithItsTextClassesAndOutputs) {

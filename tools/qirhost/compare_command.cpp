@@ -11,6 +11,7 @@
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/comparison.h"
 #include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/value_display.h"
 
 namespace qirhost {
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kDeviceSide = "device";
 constexpr int kExitDeviceSideUnread = 4;  // compare's own: 1 already means "different"
 constexpr const wchar_t* kPrintedConfiguration = L"menu_Print_Online";
-constexpr int kDeepestPrintedMenu = 8;
 
 struct CompareOptions {
   std::string a;
@@ -66,26 +66,29 @@ std::string menu_label(const std::optional<host::WText>& label, const host::WTex
 }
 
 // The menus of the printed configuration that list values, depth first, each once.
-void collect_printed(qirhart::Session& host, const host::WText& name, int depth, std::set<host::WText>& seen,
-                     std::vector<PrintedMenu>& out) {
-  if (depth > kDeepestPrintedMenu || !seen.insert(name).second) return;
-  auto menu = qirhart::computed_state<qirhart::MenuState>(host, name, host::kMenuRef);
-  if (!menu) return;
-  const std::size_t at = out.size();
-  out.push_back({menu_label(menu->label, name), {}});
-  for (const auto& entry : menu->items) {
-    if (!entry.ref || !entry.ref->name) continue;
-    if (entry.ref->kind == host::kVariableRef) out[at].variables.push_back(*entry.ref->name);
-    if (entry.ref->kind == host::kMenuRef) collect_printed(host, *entry.ref->name, depth + 1, seen, out);
+class PrintedMenus : public MenuVisitor {
+ public:
+  void enter(const host::WText& name, const std::optional<host::WText>& label, int) override {
+    open_.push_back(seen_.insert(name).second ? std::optional<std::size_t>(menus.size()) : std::nullopt);
+    if (open_.back()) menus.push_back({menu_label(label, name), {}});
   }
-}
+  void leave(const host::WText&, int) override { open_.pop_back(); }
+  void variable(const host::WText& name, const qirhart::MenuItemState&, int) override {
+    if (open_.back()) menus[*open_.back()].variables.push_back(name);
+  }
+
+  std::vector<PrintedMenu> menus;
+
+ private:
+  std::set<host::WText> seen_;
+  std::vector<std::optional<std::size_t>> open_;  // each open menu's place in `menus`; none when seen before
+};
 
 std::vector<PrintedMenu> printed_menus(qirhart::Session& host) {
-  std::vector<PrintedMenu> menus;
-  std::set<host::WText> seen;
-  collect_printed(host, kPrintedConfiguration, 0, seen, menus);
-  std::erase_if(menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
-  return menus;
+  PrintedMenus printed;
+  walk_menu(host, kPrintedConfiguration, printed);
+  std::erase_if(printed.menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
+  return printed.menus;
 }
 
 // Each side's differing values in its display format and unit, as the component shows them under that

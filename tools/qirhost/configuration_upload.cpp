@@ -28,39 +28,40 @@ bool listed(const std::vector<std::wstring>& names, const std::wstring& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class ConfigurationUpload {
+// Reads the wanted values and their context by read plans, in rounds.
+class PlannedReading {
  public:
-  ConfigurationUpload(DeviceSession& device, const UploadProgress& progress)
-      : device_(device), access_(device), display_(device), progress_(progress) {}
+  PlannedReading(DeviceSession& device, const UploadProgress& progress)
+      : device_(device), access_(device), progress_(progress) {}
 
-  DataSet run() {
-    configuration_ = configuration_variables(device_);
+  std::vector<std::wstring> run(const std::vector<std::wstring>& wanted, const UnreadableValue& unreadable) {
     std::set<std::wstring> tried;
     for (;;) {
-      learn_context();
+      learn_context(wanted);
       std::vector<std::wstring> missing;
-      for (const auto* names : {&configuration_, &context_})
+      const std::vector<std::wstring>* lists[] = {&wanted, &context_};
+      for (const auto* names : lists)
         for (const auto& name : *names)
           if (!device_.values().contains(name) && tried.insert(name).second) missing.push_back(name);
       if (missing.empty()) break;
       ReadPlan plan = plan_reads(device_.definitions(), device_.values(), missing);
       for (const auto& name : plan.unreadable)
-        if (listed(configuration_, name)) throw UploadFailure("no command of the device reads " + qirhart::utf8(name));
+        if (listed(wanted, name) && unreadable) unreadable(name);
       planned_ += static_cast<int>(plan.reads.size());
       for (const auto& read : plan.reads) send(read);
     }
-    return data_set();
+    return context_;
   }
 
  private:
-  // The values the component asks for, and does not find, while it decides the configuration's
+  // The values the component asks for, and does not find, while it decides the wanted values'
   // attributes and validity.
-  void learn_context() {
+  void learn_context(const std::vector<std::wstring>& wanted) {
     auto& asked = device_.host().context()->asked_missing;
     asked.clear();
-    for (const auto& name : configuration_) device_.host().compute(name);
+    for (const auto& name : wanted) device_.host().compute(name);
     for (const auto& name : asked)
-      if (!listed(configuration_, name) && !listed(context_, name)) context_.push_back(name);
+      if (!listed(wanted, name) && !listed(context_, name)) context_.push_back(name);
   }
 
   void send(const PlannedRead& read) {
@@ -79,6 +80,28 @@ class ConfigurationUpload {
     }
   }
 
+  DeviceSession& device_;
+  VariableAccess access_;
+  const UploadProgress& progress_;
+  std::vector<std::wstring> context_;
+  int planned_ = 0;
+  int sent_ = 0;
+};
+
+class ConfigurationUpload {
+ public:
+  ConfigurationUpload(DeviceSession& device, const UploadProgress& progress)
+      : device_(device), display_(device), progress_(progress) {}
+
+  DataSet run() {
+    configuration_ = configuration_variables(device_);
+    context_ = PlannedReading(device_, progress_).run(configuration_, [](const std::wstring& name) {
+      throw UploadFailure("no command of the device reads " + qirhart::utf8(name));
+    });
+    return data_set();
+  }
+
+ private:
   DataSetValue value(const std::wstring& name, bool context) {
     const Shown shown = display_.show(name);
     DataSetValue value{name, device_.values().get(name), shown.value, std::nullopt, context};
@@ -110,13 +133,10 @@ class ConfigurationUpload {
   }
 
   DeviceSession& device_;
-  VariableAccess access_;
   ValueDisplay display_;
   const UploadProgress& progress_;
   std::vector<std::wstring> configuration_;
   std::vector<std::wstring> context_;
-  int planned_ = 0;
-  int sent_ = 0;
 };
 
 }  // namespace
@@ -132,6 +152,11 @@ std::vector<std::wstring> configuration_menu(qirhart::Session& host) {
 
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress) {
   return ConfigurationUpload(device, progress).run();
+}
+
+std::vector<std::wstring> read_with_context(DeviceSession& device, const std::vector<std::wstring>& wanted,
+                                            const UploadProgress& progress, const UnreadableValue& unreadable) {
+  return PlannedReading(device, progress).run(wanted, unreadable);
 }
 
 }  // namespace qirhost

@@ -29,4 +29,14 @@ std::vector<std::wstring> configuration_menu(qirhart::Session& host);
 // warning goes to standard error and the upload goes on.
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress);
 
+// Called with a wanted value no command reads, before the reads of its round are sent; it may throw to
+// stop the reading.
+using UnreadableValue = std::function<void(const std::wstring& name)>;
+
+// Reads `wanted`, and the values the component asks for while it decides their attributes and validity
+// (the context), as the upload does. Throws UploadFailure as the upload does. Answers the context values
+// in the order they were first asked for.
+std::vector<std::wstring> read_with_context(DeviceSession& device, const std::vector<std::wstring>& wanted,
+                                            const UploadProgress& progress, const UnreadableValue& unreadable);
+
 }  // namespace qirhost

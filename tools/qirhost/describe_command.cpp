@@ -4,7 +4,7 @@
 
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/item_description.h"
-#include "tools/qirhost/language_option.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/value_display.h"
 
@@ -69,8 +69,7 @@ const SubcommandRegistrar describe_registrar(
       command.add_option("NAME", options->name, "the item's name, for example flow_damping_value")->required();
       command.add_flag("--json", options->json, "print the description as one JSON object");
       add_language_option(command, options->language, "language of the texts");
-      command
-          .add_option("--offline", options->offline, "describe under a data set FILE's values (no device involved)")
+      command.add_option("--offline", options->offline, "describe under a data set FILE's values (no device involved)")
           ->type_name("FILE");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);

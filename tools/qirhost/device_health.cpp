@@ -4,7 +4,7 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/item_description.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/read_plan.h"
 
 namespace qirhost {
@@ -87,7 +87,7 @@ DeviceHealth device_health(qirhart::Session& host, const std::string& language) 
     if (byte.value && state && state->type) {
       for (const auto& entry : state->type->bits) {
         if (!entry.value || !(*byte.value & *entry.value)) continue;
-        StatusBitShown bit{*entry.value, text_in_language(entry.description, language), {}, {}};
+        StatusBitShown bit{*entry.value, text_in(entry.description, language), {}, {}};
         if (entry.status_class) {
           for (std::int16_t flag : entry.status_class->flags) bit.classes.push_back(class_name(flag));
           for (const auto& output : entry.status_class->output_classes)

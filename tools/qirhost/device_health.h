@@ -32,7 +32,7 @@ struct StatusBitShown {
 };
 
 struct StatusByte {
-  std::string variable;  // device_status, xmtr_specific_status_0 to _3
+  std::string variable;      // device_status, xmtr_specific_status_0 to _3
   std::optional<int> value;  // nothing when the host does not hold it
   std::vector<StatusBitShown> set_bits;
 };

@@ -7,6 +7,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/json/dump.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/subcommands.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/value_writer.h"
@@ -14,9 +15,9 @@
 namespace qirhost {
 namespace {
 
-constexpr std::int16_t kKindsInLookupOrder[] = {host::kVariableRef,        host::kMethodRef,       host::kMenuRef,
-                                                host::kCommandRef,         host::kRefreshRelationRef,
-                                                host::kUnitRelationRef,    host::kArrayRef,        host::kCollectionRef};
+constexpr std::int16_t kKindsInLookupOrder[] = {host::kVariableRef, host::kMethodRef,          host::kMenuRef,
+                                                host::kCommandRef,  host::kRefreshRelationRef, host::kUnitRelationRef,
+                                                host::kArrayRef,    host::kCollectionRef};
 
 Json names_json(const std::optional<qirhart::ReferenceNames>& names) {
   Json list = Json::array();
@@ -52,8 +53,8 @@ Json depends_on(qirhart::Session& host, const host::WText& name) {
 
 // The commands whose reply (read) or request (written) carries the variable; an indexed command at each
 // index whose layout carries it.
-void carrying_commands(hart::Definitions& definitions, hart::ValueStore& values, const host::WText& name,
-                       Json& read_by, Json& written_by) {
+void carrying_commands(hart::Definitions& definitions, hart::ValueStore& values, const host::WText& name, Json& read_by,
+                       Json& written_by) {
   auto carries = [&](const std::vector<hart::DataItemDef>& items) {
     return std::any_of(items.begin(), items.end(),
                        [&](const auto& item) { return !item.constant && !item.index && item.variable == name; });
@@ -99,7 +100,7 @@ Json menus_listing(qirhart::Session& host, const host::WText& name, const std::s
     const bool lists = std::any_of(menu->items.begin(), menu->items.end(), [&](const auto& entry) {
       return entry.ref && entry.ref->name && *entry.ref->name == name;
     });
-    if (lists) menus.push_back({{"name", qirhart::utf8(item.name)}, {"label", text_in_language(menu->label, language)}});
+    if (lists) menus.push_back({{"name", qirhart::utf8(item.name)}, {"label", text_in(menu->label, language)}});
   }
   return menus;
 }
@@ -131,12 +132,12 @@ Json entries_json(const qirhart::TypeState& type, const std::string& language) {
   Json entries = Json::array();
   for (const auto& entry : type.entries)
     entries.push_back({{"value", entry.value ? Json(*entry.value) : Json()},
-                       {"text", text_in_language(entry.description, language)},
-                       {"help", text_in_language(entry.help, language)}});
+                       {"text", text_in(entry.description, language)},
+                       {"help", text_in(entry.help, language)}});
   for (const auto& bit : type.bits)
     entries.push_back({{"value", bit.value ? Json(*bit.value) : Json()},
-                       {"text", text_in_language(bit.description, language)},
-                       {"help", text_in_language(bit.help, language)}});
+                       {"text", text_in(bit.description, language)},
+                       {"help", text_in(bit.help, language)}});
   return entries;
 }
 
@@ -148,8 +149,8 @@ Json variable_json(qirhart::Session& host, hart::Definitions& definitions, const
   if (!state) return out;
   ValueDisplay display(host, definitions);
   const std::string unit = display.unit(name, host.values());
-  out["label"] = text_in_language(state->label, language);
-  out["help"] = text_in_language(state->help, language);
+  out["label"] = text_in(state->label, language);
+  out["help"] = text_in(state->help, language);
   if (state->type) {
     const auto& type = *state->type;
     out["type"] = type.kind ? type_name(static_cast<host::TypeKind>(*type.kind)) : "unknown";
@@ -190,8 +191,8 @@ Json method_json(qirhart::Session& host, const host::WText& name, const std::str
   Json out;
   auto state = qirhart::computed_state<qirhart::MethodState>(host, name, host::kMethodRef);
   if (!state) return out;
-  out["label"] = text_in_language(state->label, language);
-  out["help"] = text_in_language(state->help, language);
+  out["label"] = text_in(state->label, language);
+  out["help"] = text_in(state->help, language);
   out["valid"] = state->valid;
   out["menus"] = menus_listing(host, name, language);
   return out;
@@ -201,7 +202,7 @@ Json menu_json(qirhart::Session& host, const host::WText& name, const std::strin
   Json out;
   auto state = qirhart::computed_state<qirhart::MenuState>(host, name, host::kMenuRef);
   if (!state) return out;
-  out["label"] = text_in_language(state->label, language);
+  out["label"] = text_in(state->label, language);
   Json entries = Json::array();
   for (const auto& entry : state->items) {
     if (!entry.ref || !entry.ref->name) continue;
@@ -213,13 +214,6 @@ Json menu_json(qirhart::Session& host, const host::WText& name, const std::strin
 }
 
 }  // namespace
-
-std::string text_in_language(const std::optional<host::WText>& text, const std::string& language) {
-  if (!text) return {};
-  std::string chosen = qirhart::utf8(qirhart::runtime::select_language(*text, language));
-  while (!chosen.empty() && chosen.back() == ' ') chosen.pop_back();
-  return chosen;
-}
 
 const char* type_name(host::TypeKind kind) {
   switch (kind) {

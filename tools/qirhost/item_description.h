@@ -18,10 +18,6 @@ struct DescribedItem {
   std::int16_t kind = 0;
 };
 
-// A component text in `language` ("en", "de", "fr", "it" or "kt"), its default where it has none in that
-// language; without the trailing blanks of a fixed-width text.
-std::string text_in_language(const std::optional<host::WText>& text, const std::string& language);
-
 // "float", "enumeration", "packed ASCII", ...
 const char* type_name(host::TypeKind kind);
 

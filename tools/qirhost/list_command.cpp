@@ -9,7 +9,7 @@
 #include "tools/qirhost/host_setup.h"
 #include "tools/qirhost/item_description.h"
 #include "tools/qirhost/item_lookup.h"
-#include "tools/qirhost/language_option.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/value_display.h"
 
 namespace qirhost {
@@ -32,7 +32,7 @@ Json listed_item(qirhart::Session& host, hart::Definitions& definitions, ValueDi
   switch (item.kind) {
     case host::kVariableRef: {
       auto state = qirhart::computed_state<qirhart::VariableState>(host, item.name, item.kind);
-      entry["label"] = text_in_language(state ? state->label : std::nullopt, language);
+      entry["label"] = text_in(state ? state->label : std::nullopt, language);
       auto def = definitions.variable(item.name, host.values());
       entry["type"] = def ? type_name(def->type.kind) : "unknown";
       const std::string unit = display.unit(item.name, host.values());
@@ -41,12 +41,12 @@ Json listed_item(qirhart::Session& host, hart::Definitions& definitions, ValueDi
     }
     case host::kMethodRef: {
       auto state = qirhart::computed_state<qirhart::MethodState>(host, item.name, item.kind);
-      entry["label"] = text_in_language(state ? state->label : std::nullopt, language);
+      entry["label"] = text_in(state ? state->label : std::nullopt, language);
       break;
     }
     case host::kMenuRef: {
       auto state = qirhart::computed_state<qirhart::MenuState>(host, item.name, item.kind);
-      entry["label"] = text_in_language(state ? state->label : std::nullopt, language);
+      entry["label"] = text_in(state ? state->label : std::nullopt, language);
       break;
     }
     case host::kCommandRef: {

@@ -22,4 +22,10 @@ void OfflineSession::hold(const DataSet& data_set) {
   for (const auto& value : data_set.values) values.set(value.name, value.value);
 }
 
+bool device_options_given(const DeviceOptions& device, const std::string& pcap,
+                          const std::vector<std::string>& delays) {
+  return device.device != DeviceOptions{}.device || device.address != 0 || device.has_sim_options() || !pcap.empty() ||
+         !delays.empty();
+}
+
 }  // namespace qirhost

@@ -9,6 +9,7 @@
 #include "qirhart/session.h"
 #include "qirhart/session_definitions.h"
 #include "tools/qirhost/dataset/data_set.h"
+#include "tools/qirhost/run_device.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
@@ -33,5 +34,8 @@ class OfflineSession {
   std::unique_ptr<qirhart::SessionDefinitions> definitions_;
   hart::ValueStore initial_;
 };
+
+// Whether any device option was given (a device, an address, a capture, the simulated device's options).
+bool device_options_given(const DeviceOptions& device, const std::string& pcap, const std::vector<std::string>& delays);
 
 }  // namespace qirhost

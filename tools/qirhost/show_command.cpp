@@ -3,13 +3,13 @@
 // validity. With --offline FILE the same for a data set, without a device: its identity, then the offline
 // menu with the data set's values.
 #include <iostream>
-#include <set>
 
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/device_health.h"
 #include "tools/qirhost/item_lookup.h"
+#include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
@@ -25,60 +25,36 @@ struct ShowOptions {
   std::vector<std::string> delays;
 };
 
-constexpr int kMaxDepth = 8;
-
-std::string label_of(const std::optional<host::WText>& label, const host::WText& name) {
-  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
-  return text.empty() ? qirhart::utf8(name) : text;
-}
-
-class Tree {
+// The menu as an indented tree: "[label]" for a menu, each variable with its value.
+class Tree : public MenuVisitor {
  public:
   Tree(qirhart::Session& host, ValueDisplay& display) : host_(host), display_(display) {}
 
-  void menu(const host::WText& name, int depth) {
-    if (depth > kMaxDepth || !open_.insert(name).second) return;  // a menu inside itself
-    auto menu = qirhart::computed_state<qirhart::MenuState>(host_, name, host::kMenuRef);
-    std::cout << indent(depth) << "[" << label_of(menu ? menu->label : std::nullopt, name) << "]\n";
-    if (menu) {
-      for (const auto& entry : menu->items) item(entry, depth + 1);
-    }
-    open_.erase(name);
+  void enter(const host::WText& name, const std::optional<host::WText>& label, int depth) override {
+    std::cout << indent(depth) << "[" << label_or_name(label, name) << "]\n";
+  }
+
+  void method(const host::WText& name, int depth) override {
+    auto method = qirhart::computed_state<qirhart::MethodState>(host_, name, host::kMethodRef);
+    std::cout << indent(depth) << label_or_name(method ? method->label : std::nullopt, name) << " (method "
+              << qirhart::utf8(name) << ")\n";
+  }
+
+  void variable(const host::WText& name, const qirhart::MenuItemState& entry, int depth) override {
+    // Every variable with its value, whether or not the menu asks for it: a viewer shows what it has.
+    std::cout << indent(depth) << ValueDisplay::line(display_.show(name))
+              << (qirhart::qualified(entry, 1) ? " (read only)" : "") << "\n";
+  }
+
+  void other(const host::WText& name, int depth) override {
+    std::cout << indent(depth) << (name.empty() ? "(empty entry)" : qirhart::utf8(name)) << "\n";
   }
 
  private:
   static std::string indent(int depth) { return std::string(2 * static_cast<std::size_t>(depth), ' '); }
 
-  void item(const qirhart::MenuItemState& entry, int depth) {
-    if (!entry.ref || !entry.ref->name || entry.ref->name->empty()) {
-      std::cout << indent(depth) << "(empty entry)\n";
-      return;
-    }
-    const host::WText& name = *entry.ref->name;
-    auto flag = [&](std::int16_t index) { return qirhart::qualified(entry, index); };
-    switch (entry.ref->kind.value_or(-1)) {
-      case host::kMenuRef: return menu(name, depth);
-      case host::kMethodRef: {
-        auto method = qirhart::computed_state<qirhart::MethodState>(host_, name, host::kMethodRef);
-        std::cout << indent(depth) << label_of(method ? method->label : std::nullopt, name) << " (method "
-                  << qirhart::utf8(name) << ")\n";
-        return;
-      }
-      case host::kVariableRef: {
-        Shown shown = display_.show(name);
-        std::string line = flag(0) ? ValueDisplay::line(shown)
-                                   : (shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")") +
-                                         (shown.valid ? "" : " [not valid]");
-        std::cout << indent(depth) << line << (flag(1) ? " (read only)" : "") << "\n";
-        return;
-      }
-      default: std::cout << indent(depth) << qirhart::utf8(name) << "\n";
-    }
-  }
-
   qirhart::Session& host_;
   ValueDisplay& display_;
-  std::set<host::WText> open_;
 };
 
 host::WText menu_named(qirhart::Session& host, const std::string& name) {
@@ -87,8 +63,7 @@ host::WText menu_named(qirhart::Session& host, const std::string& name) {
 
 // A data set is shown from the file alone: a device option with it would be ignored, so it is refused.
 void check_no_device(const ShowOptions& options) {
-  if (options.device.device != DeviceOptions{}.device || options.device.address != 0 ||
-      options.device.has_sim_options() || !options.pcap.empty() || !options.delays.empty()) {
+  if (device_options_given(options.device, options.pcap, options.delays)) {
     throw UsageError("--offline shows a data set without a device: no device options with it");
   }
 }
@@ -108,7 +83,8 @@ int show_offline(const GlobalOptions& globals, const ShowOptions& options) {
             << "  Tag: " << device.tag << "\n"
             << "  Revisions: universal " << device.universal_revision << ", transmitter " << device.transmitter_revision
             << ", software " << device.software_revision << "\n\n";
-  Tree(session.host(), display).menu(menu, 0);
+  Tree tree(session.host(), display);
+  walk_menu(session.host(), menu, tree);
   return 0;
 }
 
@@ -143,11 +119,12 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   }
   for (const auto& missing : uploaded.unanswered) std::cerr << "qirhost: no answer to " << missing << "\n";
   std::cout << "\n";
+  Tree tree(device.host(), display);
   if (whole_view) {
-    Tree(device.host(), display).menu(L"menu_Header", 0);
+    walk_menu(device.host(), L"menu_Header", tree);
     std::cout << "\n";
   }
-  Tree(device.host(), display).menu(menu, 0);
+  walk_menu(device.host(), menu, tree);
   return uploaded.unanswered.empty() ? 0 : kExitFailure;
 }
 
