@@ -173,10 +173,10 @@ TEST_F(OfflineDataSet, ShowTheOfflineMenuWithTheDataSetsValues) {
   EXPECT_THAT(shown.out, HasSubstr("(flow_range2_value): 30 Cum/h [not valid]"));
   EXPECT_THAT(shown.out, Not(HasSubstr("Device on")));
 
-  // Another menu, with its entries as the component lays them out (this one names its variables only).
+  // Another menu: its entries name their variables only, and each is shown with its value all the same.
   ProgramRun menu = qirhost({"show", "--offline", file().string(), "upload_variables"});
   ASSERT_EQ(menu.status, 0) << menu.err;
-  EXPECT_THAT(menu.out, HasSubstr("\n[write variables]\n  Customer Code (customer_code)\n"));
+  EXPECT_THAT(menu.out, HasSubstr("\n[write variables]\n  Customer Code (customer_code): 0\n"));
   EXPECT_THAT(menu.out, Not(HasSubstr("[Offline]")));
 }
 

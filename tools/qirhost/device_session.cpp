@@ -70,6 +70,11 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
   }
 }
 
+void DeviceSession::after_exchange(const hart::Exchange& exchange) {
+  if (!read_actions_) read_actions_ = std::make_unique<ReadActions>(*host_, *channel_);
+  read_actions_->after(exchange);
+}
+
 DeviceSession::~DeviceSession() {
   // Close the HART-IP session while the capture still records it.
   if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) ip->close();

@@ -12,6 +12,7 @@
 #include "qirhart/session.h"
 #include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
+#include "tools/qirhost/read_actions.h"
 #include "tools/qirhost/run_device.h"
 
 namespace qirhost {
@@ -45,6 +46,9 @@ class DeviceSession {
   hart::Codec& codec() { return *codec_; }
   std::string describe() const { return link_->describe(); }
   const hart::DeviceIdentity& identity() const { return identity_; }
+  // What the host does after each exchange: the read actions of what the reply carried.
+  void after_exchange(const hart::Exchange& exchange);
+  int read_actions_run() const { return read_actions_ ? read_actions_->runs() : 0; }
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
@@ -57,6 +61,7 @@ class DeviceSession {
   std::unique_ptr<hart::Codec> codec_;
   std::unique_ptr<hart::HartChannel> channel_;
   hart::DeviceIdentity identity_;
+  std::unique_ptr<ReadActions> read_actions_;
 };
 
 }  // namespace qirhost

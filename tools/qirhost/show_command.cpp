@@ -7,6 +7,7 @@
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/device_health.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/offline_session.h"
@@ -24,7 +25,7 @@ struct ShowOptions {
   std::vector<std::string> delays;
 };
 
-// The menu as an indented tree: "[label]" for a menu, a variable with its value where the entry shows one.
+// The menu as an indented tree: "[label]" for a menu, each variable with its value.
 class Tree : public MenuVisitor {
  public:
   Tree(qirhart::Session& host, ValueDisplay& display) : host_(host), display_(display) {}
@@ -40,12 +41,9 @@ class Tree : public MenuVisitor {
   }
 
   void variable(const host::WText& name, const qirhart::MenuItemState& entry, int depth) override {
-    Shown shown = display_.show(name);
-    std::string line = qirhart::qualified(entry, 0)
-                           ? ValueDisplay::line(shown)
-                           : (shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")") +
-                                 (shown.valid ? "" : " [not valid]");
-    std::cout << indent(depth) << line << (qirhart::qualified(entry, 1) ? " (read only)" : "") << "\n";
+    // Every variable with its value, whether or not the menu asks for it: a viewer shows what it has.
+    std::cout << indent(depth) << ValueDisplay::line(display_.show(name))
+              << (qirhart::qualified(entry, 1) ? " (read only)" : "") << "\n";
   }
 
   void other(const host::WText& name, int depth) override {
@@ -96,6 +94,18 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu);
   UploadResult uploaded = upload(device.channel(), device.definitions(), device.values());
   ValueDisplay display(device);
+  const bool whole_view = options.menu.empty();
+  if (whole_view) {
+    // The whole online view opens with the device's health, as the status display judges it.
+    VariableAccess access(device);
+    try {
+      read_status(device, access);
+      std::cout << "Status: " << verdict_text(device_health(device.host(), "en").verdict) << "\n";
+    } catch (const DeviceRefusal& refusal) {
+      std::cerr << "qirhost: the status was not read: " << refusal.what() << "\n";
+      std::cout << "Status: unknown\n";
+    }
+  }
 
   std::cout << "Device on " << device.describe() << "\n";
   for (int number : {hart::kReadUniqueIdentifier, hart::kReadTagDescriptorDate}) {
@@ -110,6 +120,10 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   for (const auto& missing : uploaded.unanswered) std::cerr << "qirhost: no answer to " << missing << "\n";
   std::cout << "\n";
   Tree tree(device.host(), display);
+  if (whole_view) {
+    walk_menu(device.host(), L"menu_Header", tree);
+    std::cout << "\n";
+  }
   walk_menu(device.host(), menu, tree);
   return uploaded.unanswered.empty() ? 0 : kExitFailure;
 }

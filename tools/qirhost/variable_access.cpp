@@ -108,6 +108,7 @@ hart::Exchange VariableAccess::send(const Route& route) {
   if (!route.index_variable.empty()) device_.values().set(route.index_variable, route.index);
   hart::Exchange ex = device_.channel().exchange(route.command, device_.values());
   if (ex.tries == 0) throw UsageError(ex.error);
+  device_.after_exchange(ex);
   // The channel's text names the command and the endpoint.
   if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1, DeviceRefusal::Kind::kNoAnswer);
   const int code = ex.outcome.response_code;

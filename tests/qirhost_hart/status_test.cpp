@@ -1,0 +1,84 @@
+// qirhost status as an engineer at a running plant reads it: one verdict from the status classes of the
+// bits the device reports, every set bit with its text and classes, the header status the component's
+// read action keeps, and exit status 3 for a failure.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/qirhost.h"
+
+namespace qirtest {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+
+struct VerdictCase {
+  const char* name;
+  std::vector<std::string> status;  // --sim-status NAME=BITS
+  const char* verdict;
+  int exit_status;
+};
+
+class StatusVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(StatusVerdict, FollowsTheClassesOfTheBitsSet) {
+  std::vector<std::string> args = {"status", "--json"};
+  for (const auto& bits : GetParam().status) args.insert(args.end(), {"--sim-status", bits});
+  const ProgramRun run = qirhost(args);
+  EXPECT_EQ(run.status, GetParam().exit_status) << run.err;
+  const Json status = Json::parse(run.out);
+  EXPECT_EQ(status["verdict"], GetParam().verdict) << status.dump(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, StatusVerdict,
+    ::testing::Values(
+        VerdictCase{"NothingSet", {}, "OK", 0}, VerdictCase{"ConfigurationChanged", {"device_status=0x40"}, "OK", 0},
+        VerdictCase{"CurrentOutputSimulation", {"xmtr_specific_status_0=0x02"}, "Check function", 0},
+        VerdictCase{"FixedLoopCurrent", {"device_status=0x08"}, "Check function", 0},
+        VerdictCase{"CoilCurrentZero", {"xmtr_specific_status_0=0x10"}, "Maintenance required", 0},
+        VerdictCase{"RamChecksum", {"xmtr_specific_status_1=0x10"}, "Maintenance required", 0},
+        VerdictCase{"LowReference", {"xmtr_specific_status_1=0x80"}, "Failure", 3},
+        VerdictCase{"Malfunction", {"device_status=0x80"}, "Failure", 3},
+        VerdictCase{"EmptyPipe", {"xmtr_specific_status_2=0x20"}, "Failure", 3},
+        VerdictCase{"PrimaryVariableOutOfLimits", {"device_status=0x01"}, "Failure", 3},
+        VerdictCase{
+            "WorstWins", {"xmtr_specific_status_0=0x02", "xmtr_specific_status_0=0x10"}, "Maintenance required", 0}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+
+TEST(Status, EachSetBitWithItsTextClassesAndOutputs) {
+  const ProgramRun run = qirhost({"status", "--sim-status", "xmtr_specific_status_2=0x20"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Status: Failure\n"));
+  EXPECT_THAT(run.out, HasSubstr("  xmtr_specific_status_2   0x20\n"
+                                 "    0x20 Empty pipe detected [Process, Correctable]; all outputs automatic bad\n"));
+  EXPECT_THAT(run.out, HasSubstr("Write protection: "));
+
+  const ProgramRun german = qirhost({"status", "--lang", "de", "--sim-status", "xmtr_specific_status_2=0x20"});
+  EXPECT_THAT(german.out, HasSubstr("0x20 Leeres Rohr erkannt"));
+}
+
+// The read action of device_status runs after the replies that carry it: the header status follows the
+// device status, and the configuration-changed bit alone leaves it clear.
+TEST(Status, TheHeaderStatusFollowsTheDeviceStatus) {
+  const Json fine = Json::parse(qirhost({"status", "--json", "--sim-status", "device_status=0x40"}).out);
+  EXPECT_THAT(fine["header_status"].get<std::string>(), HasSubstr("System OK"));
+  const Json more = Json::parse(qirhost({"status", "--json", "--sim-status", "device_status=0x10"}).out);
+  EXPECT_THAT(more["header_status"].get<std::string>(), HasSubstr("Errors, see menu Diagnosis"));
+}
+
+TEST(Status, TheWholeOnlineViewOpensWithTheVerdictAndTheHeader) {
+  const ProgramRun run = qirhost({"show", "--sim-status", "device_status=0x10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::StartsWith("Status: OK\nDevice on sim\n"));
+  EXPECT_THAT(run.out, HasSubstr("Errors, see menu Diagnosis"));
+}
+
+TEST(Status, ADeviceThatDoesNotAnswerIsExitStatusOne) {
+  const ProgramRun run = qirhost({"status", "--sim-silent", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace qirtest
