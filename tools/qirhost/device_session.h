@@ -3,6 +3,7 @@
 // channel, and optionally a capture of the traffic.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -45,9 +46,13 @@ class DeviceSession {
   hart::Codec& codec() { return *codec_; }
   std::string describe() const { return link_->describe(); }
   const hart::DeviceIdentity& identity() const { return identity_; }
+  // Lets `time` pass for the simulated device at once, when its time is the caller's
+  // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
+  bool let_time_pass(std::chrono::duration<double> time);
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
+  sim::ManualClock* clock_ = nullptr;
   std::unique_ptr<hart::Link> link_;
   std::unique_ptr<hart::PcapWriter> pcap_;
   std::unique_ptr<hart::HartIpCapture> ip_capture_;
