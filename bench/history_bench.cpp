@@ -69,7 +69,7 @@ void BM_InsertSampleByTransaction(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(file.parent_path());
 }
-BENCHMARK(BM_InsertSampleByTransaction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertSampleByTransaction)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A whole week into an empty database, an hour per transaction.
 void BM_InsertWeek(benchmark::State& state) {
@@ -93,7 +93,7 @@ void BM_InsertWeek(benchmark::State& state) {
   state.counters["samples/s"] =
       benchmark::Counter(7.0 * kDaySeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_InsertWeek)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertWeek)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One day of the three variables out of the week, from the middle.
 void BM_QueryOneDay(benchmark::State& state) {
@@ -108,6 +108,6 @@ void BM_QueryOneDay(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_QueryOneDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,21 @@ TEST_F(TrendTest, KeepsItsHistoryBesideTheAuditTrailUnlessToldNotTo) {
   EXPECT_EQ(on.status, 0) << on.err;
   EXPECT_TRUE(std::filesystem::exists(path("data/qirhost/history.db")));
   EXPECT_EQ(lines_of(back.out).size(), 3u) << back.out;
+}
+
+TEST_F(TrendTest, AMenuIsSampledForWhatOfItTheDeviceGivesAsNumbers) {
+  const ProgramRun run =
+      qirhost({"trend", "menu_Header", "--interval", "1", "--duration", "2", "--no-history", "--pcap", path("h.pcap")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The tag is text; the header status is the host's own.
+  EXPECT_THAT(run.err, HasSubstr("tag is left out of the trend"));
+  EXPECT_THAT(run.err, HasSubstr("header_status is left out of the trend"));
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0], "time,device_type,software_revision,flow_value,flow_analog_value,write_protect");
+  // Command 0 carries the revision and device type, command 3 the flow, command 15 the write protection.
+  const auto requests = requests_in(path("h.pcap"));
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), 3), 2) << ::testing::PrintToString(requests);
 }
 
 TEST_F(TrendTest, BadInputIsRefusedBeforeAnythingIsSampled) {

@@ -1,5 +1,6 @@
 #include "tools/qirhost/trend_sampler.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "host/values.h"
@@ -68,8 +69,14 @@ std::chrono::duration<double> default_trend_interval(DeviceSession& device) {
 TrendSampler::TrendSampler(DeviceSession& device, std::vector<std::wstring> variables)
     : device_(device), access_(device), display_(device), variables_(std::move(variables)) {
   plan_ = plan_reads(device_.definitions(), device_.values(), variables_);
-  if (!plan_.unreadable.empty())
-    throw UsageError("no command of the device reads " + qirhart::utf8(plan_.unreadable.front()));
+  if (plan_.unreadable.empty()) return;
+  // Values the host holds itself (a header state, a refresh setting) do not change on the device.
+  for (const auto& name : plan_.unreadable) {
+    std::cerr << "qirhost: " << qirhart::utf8(name) << " is left out of the trend: no command of the device reads it\n";
+    variables_.erase(std::find(variables_.begin(), variables_.end(), name));
+  }
+  if (variables_.empty()) throw UsageError("no command of the device reads a variable of the menu");
+  plan_ = plan_reads(device_.definitions(), device_.values(), variables_);
 }
 
 history::Sample TrendSampler::take(history::Time time) {

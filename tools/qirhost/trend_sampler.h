@@ -28,7 +28,8 @@ std::chrono::duration<double> default_trend_interval(DeviceSession& device);
 
 class TrendSampler {
  public:
-  // Throws UsageError when no command of the device reads one of the variables.
+  // Variables no command of the device reads are left out with a note; throws UsageError when that leaves
+  // none.
   TrendSampler(DeviceSession& device, std::vector<std::wstring> variables);
 
   const std::vector<std::wstring>& variables() const { return variables_; }
