@@ -56,7 +56,8 @@ int show_history(const GlobalOptions& globals, const HistoryOptions& options) {
   for (const auto& file : {options.csv, options.svg})
     if (!file.empty()) check_writable(file);
 
-  const std::filesystem::path file = options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
+  const std::filesystem::path file =
+      options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
   history::SampleTable table;
   table.variables = options.variables;
   table.units.resize(options.variables.size());
