@@ -29,7 +29,13 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
   }
   if (simulated) {
     try {
-      simulator_ = std::make_unique<sim::Simulator>(globals.component_folder);
+      std::unique_ptr<sim::Clock> clock;
+      if (device.time_by_caller) {
+        auto manual = std::make_unique<sim::ManualClock>();
+        clock_ = manual.get();
+        clock = std::move(manual);
+      }
+      simulator_ = std::make_unique<sim::Simulator>(globals.component_folder, std::move(clock));
     } catch (const std::runtime_error& error) {  // the component folder
       throw UsageError(error.what());
     }
@@ -73,6 +79,12 @@ DeviceSession::DeviceSession(const GlobalOptions& globals, const DeviceOptions& 
 void DeviceSession::after_exchange(const hart::Exchange& exchange) {
   if (!read_actions_) read_actions_ = std::make_unique<ReadActions>(*host_, *channel_);
   read_actions_->after(exchange);
+}
+
+bool DeviceSession::let_time_pass(std::chrono::duration<double> time) {
+  if (!clock_) return false;
+  clock_->advance(time);
+  return true;
 }
 
 DeviceSession::~DeviceSession() {

@@ -3,6 +3,7 @@
 // channel, and optionally a capture of the traffic.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -48,10 +49,13 @@ class DeviceSession {
   const hart::DeviceIdentity& identity() const { return identity_; }
   // What the host does after each exchange: the read actions of what the reply carried.
   void after_exchange(const hart::Exchange& exchange);
-  int read_actions_run() const { return read_actions_ ? read_actions_->runs() : 0; }
+  // Lets `time` pass for the simulated device at once, when its time is the caller's
+  // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
+  bool let_time_pass(std::chrono::duration<double> time);
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
+  sim::ManualClock* clock_ = nullptr;
   std::unique_ptr<hart::Link> link_;
   std::unique_ptr<hart::PcapWriter> pcap_;
   std::unique_ptr<hart::HartIpCapture> ip_capture_;

@@ -52,7 +52,6 @@ void ReadActions::run(const host::WText& method) {
   host::VBool in_abort = host::kFalse;
   host_.model().ExecuteMethodBody(host_.kernel(), host_.component_model(), method, nullptr, in_abort);
   host_.set_method_runtime_factory(nullptr);
-  ++runs_;
 }
 
 }  // namespace qirhost

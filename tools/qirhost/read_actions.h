@@ -20,8 +20,6 @@ class ReadActions {
   // After an exchange: the last communication's status, then the read actions of every variable the
   // reply carried, each action once, in the order of the reply.
   void after(const hart::Exchange& exchange);
-  // How many read actions have run (for tests and the curious).
-  int runs() const { return runs_; }
 
  private:
   const std::vector<host::WText>& actions_of(const host::WText& variable);
@@ -30,7 +28,6 @@ class ReadActions {
   qirhart::Session& host_;
   hart::CommandChannel& channel_;
   std::map<host::WText, std::vector<host::WText>> actions_;  // by variable, computed once
-  int runs_ = 0;
 };
 
 }  // namespace qirhost

@@ -22,6 +22,9 @@ struct DeviceOptions {
   std::vector<std::string> sim_silent;    // --sim-silent COMMAND
   std::vector<std::string> sim_faults;    // --sim-fault COMMAND=keep|short
   std::string sim_silent_after;           // --sim-silent-after ANSWERS
+  // No option: a command that steps through time itself (a trend of a set duration) lets the simulated
+  // device's time pass only when it says so, without waiting on the wall clock.
+  bool time_by_caller = false;
 
   bool has_sim_options() const {
     return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty() ||

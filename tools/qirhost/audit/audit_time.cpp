@@ -1,25 +1,34 @@
 #include "tools/qirhost/audit/audit_time.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <regex>
 
 namespace qirhost::audit {
+namespace {
 
-std::string utc_now() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+std::string seconds_text(std::time_t seconds) {
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  char text[40];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(millis));
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
   return text;
 }
 
-std::optional<std::string> since_bound(const std::string& text) {
+}  // namespace
+
+std::string utc_text(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto millis = floor<milliseconds>(time).time_since_epoch().count();
+  const std::time_t seconds = static_cast<std::time_t>(millis >= 0 ? millis / 1000 : (millis - 999) / 1000);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis - std::int64_t{seconds} * 1000));
+  return seconds_text(seconds) + fraction;
+}
+
+std::string utc_now() { return utc_text(std::chrono::system_clock::now()); }
+
+std::optional<std::chrono::sys_seconds> parse_utc(const std::string& text) {
   static const std::regex form(R"((\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2}))?Z?)?)");
   std::smatch m;
   if (!std::regex_match(text, m, form)) return std::nullopt;
@@ -31,10 +40,13 @@ std::optional<std::string> since_bound(const std::string& text) {
   const int minute = m[5].matched ? std::stoi(m[5]) : 0;
   const int second = m[6].matched ? std::stoi(m[6]) : 0;
   if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  char bound[32];
-  std::snprintf(bound, sizeof bound, "%s-%s-%sT%02d:%02d:%02d", m[1].str().c_str(), m[2].str().c_str(),
-                m[3].str().c_str(), hour, minute, second);
-  return std::string(bound);
+  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+}
+
+std::optional<std::string> since_bound(const std::string& text) {
+  auto time = parse_utc(text);
+  if (!time) return std::nullopt;
+  return seconds_text(std::chrono::system_clock::to_time_t(*time));
 }
 
 }  // namespace qirhost::audit

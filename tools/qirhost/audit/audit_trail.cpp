@@ -1,18 +1,10 @@
 #include "tools/qirhost/audit/audit_trail.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 #include "tools/qirhost/audit/audit_time.h"
+#include "tools/qirhost/audit/sqlite_file.h"
 
 namespace qirhost::audit {
 namespace {
-
-// Long enough for another qirhost to finish its record; a record is one short transaction.
-constexpr int kBusyTimeoutMs = 15000;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS entries (
@@ -38,45 +30,6 @@ CREATE TABLE IF NOT EXISTS entries (
 CREATE INDEX IF NOT EXISTS entries_by_device ON entries(device_id, time);
 )";
 
-// Owns a prepared statement.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) statement_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return statement_ != nullptr; }
-  sqlite3_stmt* get() { return statement_; }
-
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(statement_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  template <typename Number>
-  void bind(int index, const std::optional<Number>& number) {
-    if (number) {
-      sqlite3_bind_int64(statement_, index, static_cast<sqlite3_int64>(*number));
-    } else {
-      sqlite3_bind_null(statement_, index);
-    }
-  }
-
-  std::string text(int column) {
-    const auto* text = sqlite3_column_text(statement_, column);
-    return text ? reinterpret_cast<const char*>(text) : "";
-  }
-  template <typename Number>
-  std::optional<Number> number(int column) {
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
-    return static_cast<Number>(sqlite3_column_int64(statement_, column));
-  }
-
- private:
-  sqlite3_stmt* statement_ = nullptr;
-};
-
 void hide_secret(Entry& entry) {
   if (!is_secret(entry.variable)) return;
   entry.before.clear();
@@ -90,37 +43,17 @@ const char* kind_name(Kind kind) { return kind == Kind::kRun ? "run" : "change";
 bool is_secret(const std::string& variable) { return variable == "customer_code" || variable == "code_entry"; }
 
 std::filesystem::path default_file() {
-  std::filesystem::path folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = std::filesystem::path(home) / ".local" / "share";
-  } else {
+  auto folder = data_folder();
+  if (!folder) {
     throw AuditError("no folder for the audit trail: set HOME or XDG_DATA_HOME, or name one with --audit FILE");
   }
-  return folder / "qirhost" / "audit.db";
+  return *folder / "audit.db";
 }
 
 AuditTrail::AuditTrail(const std::filesystem::path& file) : file_(file) {
-  std::error_code error;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  if (error) throw AuditError("cannot open the audit trail " + file.string() + ": " + error.message());
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    fail("cannot open the audit trail");
-  }
-  if (sqlite3_db_readonly(db_, "main") == 1) fail("cannot open the audit trail");
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  try {
-    execute("PRAGMA journal_mode=WAL");
-    execute("BEGIN IMMEDIATE");
-    execute(kSchema);
-    execute("COMMIT");
-  } catch (const AuditError& e) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw AuditError("cannot open the audit trail " + file.string() + ": " + e.what());
-  }
+  std::string error;
+  db_ = open_shared(file, kSchema, error);
+  if (!db_) throw AuditError("cannot open the audit trail " + file.string() + ": " + error);
 }
 
 AuditTrail::~AuditTrail() { sqlite3_close(db_); }
@@ -134,23 +67,8 @@ void AuditTrail::fail(const std::string& what) {
   throw AuditError(message);
 }
 
-// SQLite gives up at once, without its busy handler, in a few cases where another connection holds the
-// database (two processes making a new database, or turning on WAL, at the same time): those are waited
-// out here, up to the same timeout.
 void AuditTrail::execute(const char* sql) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-  for (;;) {
-    char* message = nullptr;
-    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (result == SQLITE_OK) return;
-    std::string text = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
-    const int primary = result & 0xff;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) {
-      throw AuditError(text);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (std::string error = execute_waiting(db_, sql); !error.empty()) throw AuditError(error);
 }
 
 std::int64_t AuditTrail::record(Entry entry) {

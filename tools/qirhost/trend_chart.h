@@ -1,0 +1,39 @@
+// A trend drawn live on a terminal: one line per variable with a sparkline of its latest samples, the
+// lowest, highest and latest value and the unit; the lines are redrawn in place at each sample.
+#pragma once
+
+#include <deque>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/history/samples.h"
+
+namespace qirhost {
+
+// The values as block characters from ▁ (the lowest) to █ (the highest); all ▄ when they are equal.
+std::string sparkline(const std::deque<double>& values);
+
+class TrendChart {
+ public:
+  // `heading` is shown once, above the lines.
+  TrendChart(std::ostream& out, std::string heading, std::size_t width = 48);
+  void add(const history::Sample& sample);
+
+ private:
+  struct Series {
+    std::string name;
+    std::string unit;
+    std::deque<double> recent;
+    double low = 0, high = 0, last = 0;
+    bool any = false;
+  };
+
+  std::ostream& out_;
+  std::string heading_;
+  std::size_t width_;
+  std::vector<Series> series_;
+  bool drawn_ = false;
+};
+
+}  // namespace qirhost

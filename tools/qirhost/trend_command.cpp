@@ -1,0 +1,153 @@
+// qirhost trend [MENU]: samples the variables of the component's trend menu (or MENU) at an interval and
+// shows them live on a terminal, or writes them as CSV; every sample goes into the historian too.
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/history/historian.h"
+#include "tools/qirhost/history/sample_csv.h"
+#include "tools/qirhost/interruption.h"
+#include "tools/qirhost/trend_chart.h"
+#include "tools/qirhost/trend_sampler.h"
+
+namespace qirhost {
+namespace {
+
+using TrendSeconds = std::chrono::duration<double>;
+
+struct TrendOptions {
+  std::string menu;
+  std::optional<double> interval;
+  std::optional<double> duration;
+  std::string csv;
+  std::string history;
+  bool no_history = false;
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+};
+
+std::vector<std::optional<double>> values_of(const history::Sample& sample) {
+  std::vector<std::optional<double>> values;
+  for (const auto& reading : sample.readings) values.emplace_back(reading.value);
+  return values;
+}
+
+// Where the samples go as they are taken.
+class TrendOutputs {
+ public:
+  TrendOutputs(const TrendOptions& options, std::optional<history::Historian>& historian) : historian_(historian) {
+    if (!options.csv.empty()) {
+      file_.open(options.csv, std::ios::trunc);
+      if (!file_) throw UsageError("cannot write " + options.csv);
+      csv_ = &file_;
+    }
+    if (::isatty(STDOUT_FILENO) == 1) {
+      chart_out_ = &std::cout;
+    } else if (!csv_) {
+      csv_ = &std::cout;
+    }
+  }
+
+  void start(const std::vector<std::wstring>& variables, const std::string& heading, std::int64_t device_id) {
+    device_id_ = device_id;
+    std::vector<std::string> names;
+    for (const auto& name : variables) names.push_back(qirhart::utf8(name));
+    if (csv_) *csv_ << history::csv_header(names) << '\n' << std::flush;
+    if (chart_out_) chart_.emplace(*chart_out_, heading);
+  }
+
+  // Each line whole and at once, so that whatever ends the trend leaves complete lines.
+  void add(const history::Sample& sample) {
+    if (csv_) *csv_ << history::csv_line(sample.time, values_of(sample)) + '\n' << std::flush;
+    if (chart_) chart_->add(sample);
+    if (historian_) historian_->add(device_id_, {sample});
+  }
+
+ private:
+  std::optional<history::Historian>& historian_;
+  std::ofstream file_;
+  std::ostream* csv_ = nullptr;
+  std::ostream* chart_out_ = nullptr;
+  std::optional<TrendChart> chart_;
+  std::int64_t device_id_ = 0;
+};
+
+std::string seconds_text(TrendSeconds time) { return history::number_text(time.count()) + " s"; }
+
+int run_trend(const GlobalOptions& globals, TrendOptions options) {
+  if (options.interval && !(*options.interval > 0)) throw UsageError("--interval must be more than 0 seconds");
+  if (options.duration && !(*options.duration > 0)) throw UsageError("--duration must be more than 0 seconds");
+  // A trend of a set length on the simulated device lives through its time at once.
+  options.device.time_by_caller = options.device.device == "sim" && options.duration.has_value();
+
+  // A history that cannot be kept stops the trend before anything goes on the line.
+  std::optional<history::Historian> historian;
+  if (!options.no_history)
+    historian.emplace(options.history.empty() ? history::default_file() : std::filesystem::path(options.history));
+  TrendOutputs outputs(options, historian);
+
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
+  const std::wstring menu = options.menu.empty() ? trend_menu(device.host()) : qirhart::wide(options.menu);
+  TrendSampler sampler(device, trend_variables(device, menu));
+  const TrendSeconds interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
+  outputs.start(sampler.variables(),
+                "trend of " + qirhart::utf8(menu) + " every " + seconds_text(interval) + " (Ctrl-C ends)",
+                device.identity().device_id);
+
+  Interruption& interruption = Interruption::instance();
+  interruption.arm();
+  const auto started = std::chrono::system_clock::now();
+  const auto started_steady = std::chrono::steady_clock::now();
+  for (long taken = 0;; ++taken) {
+    const TrendSeconds due = interval * static_cast<double>(taken);
+    if (options.duration && due.count() >= *options.duration - 1e-9) break;
+    if (taken > 0) {
+      if (device.let_time_pass(interval)) {
+        if (interruption.requested()) break;
+      } else {
+        const auto wait = started_steady + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due) -
+                          std::chrono::steady_clock::now();
+        if (wait.count() > 0 &&
+            !interruption.wait(std::chrono::ceil<std::chrono::milliseconds>(wait), /*cuttable=*/true))
+          break;
+      }
+    }
+    const history::Time time = options.device.time_by_caller
+                                   ? started + std::chrono::duration_cast<history::Time::duration>(due)
+                                   : std::chrono::system_clock::now();
+    try {
+      outputs.add(sampler.take(time));
+    } catch (const DeviceRefusal& refusal) {
+      std::cerr << "qirhost: the trend ends: " << refusal.what() << "; " << taken << " samples kept\n";
+      return kExitFailure;
+    }
+    if (interruption.requested()) break;
+  }
+  return interruption.requested() ? interruption.exit_status() : 0;
+}
+
+const SubcommandRegistrar trend_registrar(
+    "trend", "sample the device's dynamic values at an interval: a live chart on a terminal, else CSV",
+    [](CLI::App& command, const GlobalOptions& globals) -> Action {
+      auto options = std::make_shared<TrendOptions>();
+      command.add_option("MENU", options->menu, "the menu whose variables are sampled (default: the trend menu)");
+      command.add_option("--interval", options->interval,
+                         "seconds between samples (default: the dynamic refresh period, or 5)");
+      command.add_option("--duration", options->duration, "stop after this many seconds (default: at Ctrl-C)");
+      command.add_option("--csv", options->csv, "write the samples as CSV to FILE")->type_name("FILE");
+      auto* history = command.add_option("--history", options->history,
+                                         "the history database (default history.db beside the audit trail)");
+      command.add_flag("--no-history", options->no_history, "keep no samples in the history")->excludes(history);
+      add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
+      add_delay_option(command, options->delays);
+      return [&globals, options] { return run_trend(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost
