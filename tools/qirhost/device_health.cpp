@@ -105,6 +105,7 @@ DeviceHealth device_health(qirhart::Session& host, const std::string& language) 
 void read_status(DeviceSession& device, VariableAccess& access) {
   std::vector<std::wstring> wanted(status_variables().begin() + 1, status_variables().end());
   wanted.push_back(L"write_protect");
+  std::erase_if(wanted, [&](const std::wstring& name) { return device.values().contains(name); });
   const ReadPlan plan = plan_reads(device.definitions(), device.values(), wanted);
   for (const auto& read : plan.reads) access.send(Route{read.command, read.index_variable, read.index});
 }

@@ -53,7 +53,7 @@ DeviceHealth device_health(qirhart::Session& host, const std::string& language);
 
 Json health_json(const DeviceHealth& health);
 
-// Reads the status bytes and the write protection through the fewest commands; every reply carries the
+// Reads the status bytes and the write protection the host does not hold yet through the fewest commands; every reply carries the
 // device status byte, and after each the header's read action runs. Throws DeviceRefusal.
 void read_status(DeviceSession& device, VariableAccess& access);
 
