@@ -1,9 +1,9 @@
 // The serial receiver finding frames in a byte stream after line noise, as the simulated device's serial
-// port and the host's serial link run it: bytes arrive in chunks, and a pause longer than a character gap
-// drops the frame begun. No failure; every frame it gives encodes back to a frame that decodes the same;
-// it holds no more than a frame and the preambles read with it; and a good frame sent after the noise is found,
-// at once when no damaged frame was still waiting for its bytes, else when it is sent again after a pause
-// (as a host tries again after no answer).
+// port runs it: bytes arrive in chunks, and a pause longer than a character gap drops the frame begun. No
+// failure; every frame it gives encodes back to a frame that decodes the same; it holds no more than a
+// frame and the preambles read with it; and a good frame sent after the noise is found, at once when no
+// damaged frame was still waiting for its bytes, else when it is sent again after a pause (as a host tries
+// again after no answer).
 //
 // Input: [shape] [command] [count] [count data bytes of the good frame], then the noise as chunks, each
 // [length | 0x80 when a pause comes first] [length bytes].

@@ -1,7 +1,7 @@
 // The simulated device fed a byte stream through the frame decoder, as a serial line or a HART-IP session
-// hands it requests. After each answer: a reply that reports an error (or a communication error) left every
-// device value as it was (but the response code and device status it keeps of its last reply), and every
-// value the device keeps is one its variable's type can carry.
+// hands it requests. After each answer: a reply that reports an error (or a communication error), or no
+// reply at all, left every device value as it was (but the response code and device status it keeps of its
+// last reply), and every value the device keeps is one its variable's type can carry.
 //
 // The input is a list of records. A record with bit 7 of its first byte set is raw bytes for the decoder:
 // [0x80 | anything] [count] [count bytes]. Any other record is a request the target frames itself (so that
@@ -75,8 +75,8 @@ void check_unchanged(const hart::ValueStore& before, const hart::ValueStore& aft
   for (const auto& [name, value] : after.all()) {
     if (reply_status(name)) continue;
     if (!before.contains(name) || !same(before.get(name), value)) {
-      violated("command " + std::to_string(command) + " answered " + std::to_string(code) + " but changed " +
-               name_of(name));
+      violated("command " + std::to_string(command) +
+               (code < 0 ? " got no answer" : " answered " + std::to_string(code)) + " but changed " + name_of(name));
     }
   }
   for (const auto& [name, value] : before.all())
@@ -130,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const hart::ValueStore before = values;
       if (auto* frame = std::get_if<hart::Frame>(&*next)) {
         auto answer = device.answer(*frame);
-        if (!answer.reply) continue;
+        if (!answer.reply) {  // a request the device ignores changes nothing either
+          check_unchanged(before, values, frame->command, -1);
+          continue;
+        }
         const int code = answer.reply->response_code();
         if (hart::is_error_code(code) || (code & hart::kCommError))
           check_unchanged(before, values, frame->command, code);
