@@ -180,6 +180,14 @@ TEST_F(OfflineDataSet, ShowTheOfflineMenuWithTheDataSetsValues) {
   EXPECT_THAT(menu.out, Not(HasSubstr("[Offline]")));
 }
 
+TEST_F(OfflineDataSet, ALockCodeSetIsNotEchoed) {
+  const ProgramRun run = set({"customer_code=4321", "code_entry=4321"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("(customer_code): (hidden)"));
+  EXPECT_THAT(run.out + run.err, Not(HasSubstr("4321")));
+  EXPECT_EQ(json()["values"]["customer_code"]["value"], 4321) << "the data set keeps it for a download";
+}
+
 TEST_F(OfflineDataSet, ShowOfflineInvolvesNoDevice) {
   // A device that would answer nothing, and a device option at all, are refused before any link.
   for (const auto& option :

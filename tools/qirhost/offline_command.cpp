@@ -65,7 +65,11 @@ class OfflineEdit {
     check_others(planned, changes, after);
     report_validity(planned, changes, before, after);
     write_whole(file_, data_set_text(planned));
-    for (const auto& change : changes) std::cout << ValueDisplay::line(display_.show(change.name)) << "\n";
+    for (const auto& change : changes) {
+      Shown shown = display_.show(change.name);
+      shown.value = shown_value(change.name, shown.value);  // a lock code is never echoed
+      std::cout << ValueDisplay::line(shown) << "\n";
+    }
     return 0;
   }
 

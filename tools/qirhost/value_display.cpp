@@ -8,6 +8,7 @@
 #include "qirhart/runtime/value_format.h"
 #include "qirhart/text.h"
 #include "qirhart/value_text.h"
+#include "tools/qirhost/audit/audit_entry.h"
 
 namespace qirhost {
 namespace {
@@ -19,6 +20,10 @@ std::string trimmed(std::string text) {
 }
 
 }  // namespace
+
+std::string shown_value(const std::wstring& name, const std::string& text) {
+  return audit::is_secret(qirhart::utf8(name)) ? "(hidden)" : text;
+}
 
 ValueDisplay::ValueDisplay(DeviceSession& device) : ValueDisplay(device.host(), device.definitions()) {}
 

@@ -45,6 +45,10 @@ class ValueDisplay {
   std::map<std::wstring, std::wstring> array_unit_;    // parameter to unit variable (unit array)
 };
 
+// The text of a value as the host prints it outside the device's own menus: the lock codes' values never
+// are ("(hidden)").
+std::string shown_value(const std::wstring& name, const std::string& text);
+
 // A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an
 // enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError for text that is none
 // of these; whether the value fits the variable is hart::value_refusal's to say.

@@ -15,12 +15,7 @@ namespace {
 constexpr int kSetToNearest = 8;
 constexpr const char* kNotReadable = "no command reads it";
 constexpr const char* kSilent = "the device stopped answering";
-constexpr const char* kHidden = "(hidden)";
 }  // namespace
-
-std::string shown_value(const std::wstring& name, const std::string& text) {
-  return audit::is_secret(qirhart::utf8(name)) ? kHidden : text;
-}
 
 std::vector<WriteGroup> group_by_route(const std::vector<Assignment>& assignments) {
   std::vector<WriteGroup> groups;

@@ -34,9 +34,6 @@ std::vector<WriteGroup> group_by_route(const std::vector<Assignment>& assignment
 // comes back as 0.0099999998; a text comes back padded to its field).
 bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const host::Variant& held);
 
-// The text of a value as reports show it: the lock codes' values never are ("(hidden)").
-std::string shown_value(const std::wstring& name, const std::string& text);
-
 enum class WriteOutcome {
   kConfirmed,     // read back as asked
   kSetToNearest,  // the device answered that it took a value of its own near the one asked
