@@ -3,6 +3,7 @@
 // of every variable beside its value.
 #include <sstream>
 
+#include "tools/qirhost/markup_text.h"
 #include "tools/qirhost/report.h"
 
 namespace qirhost {
@@ -30,22 +31,6 @@ constexpr const char* kStyle =
     "tr.invalid td.value { color: #666; font-style: italic; }\n";
 // clang-format on
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;  // a help's line ends are CR LF; the page breaks at LF
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The page's language as HTML names it; the component's `kt` texts are Japanese in Latin letters.
 std::string html_language(const std::string& language) { return language == "kt" ? "ja-Latn" : language; }
 
@@ -53,16 +38,16 @@ void section_html(std::ostringstream& out, const ReportSection& section) {
   const char* heading = section.depth <= 1 ? "h2" : "h3";
   // A menu that only holds other menus is a heading kept with the first of them.
   if (section.rows.empty()) {
-    out << "<" << heading << ">" << escaped(section.title) << "</" << heading << ">\n";
+    out << "<" << heading << ">" << markup_text(section.title) << "</" << heading << ">\n";
     return;
   }
-  out << "<section>\n<" << heading << ">" << escaped(section.title) << "</" << heading << ">\n"
+  out << "<section>\n<" << heading << ">" << markup_text(section.title) << "</" << heading << ">\n"
       << "<table>\n<thead><tr><th>Variable</th><th>Value</th><th>Unit</th><th>Help</th></tr></thead>\n<tbody>\n";
   for (const auto& row : section.rows) {
-    out << (row.valid ? "<tr>" : "<tr class=\"invalid\">") << "<td class=\"variable\">" << escaped(row.label)
-        << "<br><span class=\"name\">" << escaped(row.name) << "</span></td><td class=\"value\">" << escaped(row.value)
-        << (row.valid ? "" : " (not valid)") << "</td><td class=\"unit\">" << escaped(row.unit)
-        << "</td><td class=\"help\">" << escaped(row.help) << "</td></tr>\n";
+    out << (row.valid ? "<tr>" : "<tr class=\"invalid\">") << "<td class=\"variable\">" << markup_text(row.label)
+        << "<br><span class=\"name\">" << markup_text(row.name) << "</span></td><td class=\"value\">"
+        << markup_text(row.value) << (row.valid ? "" : " (not valid)") << "</td><td class=\"unit\">"
+        << markup_text(row.unit) << "</td><td class=\"help\">" << markup_text(row.help) << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n</section>\n";
 }
@@ -73,17 +58,18 @@ std::string report_html(const Report& report) {
   std::string version = report.version;
   version.erase(0, version.find_first_not_of(' '));
   std::ostringstream out;
-  out << "<!DOCTYPE html>\n<html lang=\"" << escaped(html_language(report.language)) << "\">\n<head>\n"
+  out << "<!DOCTYPE html>\n<html lang=\"" << markup_text(html_language(report.language)) << "\">\n<head>\n"
       << "<meta charset=\"utf-8\">\n"
-      << "<title>Configuration report " << escaped(report.tag) << ", " << escaped(report.made.substr(0, 10))
+      << "<title>Configuration report " << markup_text(report.tag) << ", " << markup_text(report.made.substr(0, 10))
       << "</title>\n<style>\n"
       << kStyle << "</style>\n</head>\n<body>\n"
-      << "<h1>Configuration report: " << escaped(report.tag) << "</h1>\n"
+      << "<h1>Configuration report: " << markup_text(report.tag) << "</h1>\n"
       << "<table class=\"about\">\n"
-      << "<tr><th>Made</th><td>" << escaped(report.made) << "</td></tr>\n"
-      << "<tr><th>Source</th><td>" << escaped(report.source) << "</td></tr>\n"
-      << "<tr><th>Component</th><td>" << escaped(report.library) << ", version " << escaped(version) << "</td></tr>\n"
-      << "<tr><th>Language</th><td>" << escaped(report.language) << "</td></tr>\n"
+      << "<tr><th>Made</th><td>" << markup_text(report.made) << "</td></tr>\n"
+      << "<tr><th>Source</th><td>" << markup_text(report.source) << "</td></tr>\n"
+      << "<tr><th>Component</th><td>" << markup_text(report.library) << ", version " << markup_text(version)
+      << "</td></tr>\n"
+      << "<tr><th>Language</th><td>" << markup_text(report.language) << "</td></tr>\n"
       << "</table>\n";
   section_html(out, report.identity);
   section_html(out, report.header);

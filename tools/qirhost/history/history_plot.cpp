@@ -7,26 +7,13 @@
 
 #include "tools/qirhost/audit/audit_time.h"
 #include "tools/qirhost/history/sample_csv.h"
+#include "tools/qirhost/markup_text.h"
 
 namespace qirhost::history {
 namespace {
 
 constexpr double kWidth = 900, kLeft = 100, kRight = 30, kTop = 30, kPanel = 150, kGap = 50;
 constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b"};
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string fixed(double value) {
   std::ostringstream out;
@@ -100,12 +87,13 @@ std::string svg_plot(const SampleTable& table) {
         << R"(<rect x=")" << kLeft << R"(" y=")" << top << R"(" width=")" << plot_width << R"(" height=")" << kPanel
         << R"(" fill="none" stroke="#999"/>)" << '\n'
         << R"(<text class="axis-label" x=")" << kLeft << R"(" y=")" << top - 8 << R"(" font-weight="bold">)"
-        << escaped(title) << "</text>\n";
+        << markup_text(title) << "</text>\n";
     // The value axis: its ends and middle, with the unit.
     for (double fraction : {0.0, 0.5, 1.0}) {
       const double value = low + fraction * (high - low);
       svg << R"(<text class="value-tick" x=")" << kLeft - 6 << R"(" y=")" << fixed(y_of(value) + 4)
-          << R"(" text-anchor="end">)" << escaped(number_text(value) + (unit.empty() ? "" : " " + unit)) << "</text>\n";
+          << R"(" text-anchor="end">)" << markup_text(number_text(value) + (unit.empty() ? "" : " " + unit))
+          << "</text>\n";
     }
     // The time axis: start, middle and end, in UTC.
     const int ticks = span > 0 ? 3 : 1;
@@ -121,8 +109,8 @@ std::string svg_plot(const SampleTable& table) {
     std::vector<Point> points;
     for (const auto& row : table.rows)
       if (row.values[i]) points.push_back({x_of(row.time), y_of(*row.values[i])});
-    svg << R"(<polyline class="series" data-variable=")" << escaped(table.variables[i]) << R"(" fill="none" stroke=")"
-        << kColours[i % std::size(kColours)] << R"(" stroke-width="1.2" points=")";
+    svg << R"(<polyline class="series" data-variable=")" << markup_text(table.variables[i])
+        << R"(" fill="none" stroke=")" << kColours[i % std::size(kColours)] << R"(" stroke-width="1.2" points=")";
     bool first_point = true;
     for (const auto& point : thinned(points)) {
       svg << (first_point ? "" : " ") << fixed(point.x) << ',' << fixed(point.y);
