@@ -113,6 +113,17 @@ INSTANTIATE_TEST_SUITE_P(Languages, DescribeInLanguage,
                            return std::string(info.param.language) + "_" + info.param.item;
                          });
 
+// read and show take the language too; values, units and the program's own words do not change.
+TEST(Languages, ReadAndShowInTheChosenLanguage) {
+  const ProgramRun read = qirhost({"read", "flow_damping_value", "--lang", "de"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "Dämpfung PV (flow_damping_value): 1.00 s\n");
+  const ProgramRun show = qirhost({"show", "menuObserveTrend", "--lang", "fr"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_THAT(show.out, HasSubstr("\n  VP (flow_value): "));
+  EXPECT_EQ(qirhost({"show", "--lang", "es"}).status, 2);
+}
+
 TEST(List, VariablesWithTypeAndUnitMethodsWithTheirLabels) {
   const ProgramRun variables = qirhost({"list", "variables", "--json"});
   ASSERT_EQ(variables.status, 0) << variables.err;

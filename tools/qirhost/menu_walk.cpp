@@ -5,6 +5,7 @@
 #include "qirhart/item_views.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/languages.h"
 
 namespace qirhost {
 namespace {
@@ -49,8 +50,9 @@ void walk_menu(qirhart::Session& host, const host::WText& menu, MenuVisitor& vis
   Walk(host, visitor).menu(menu, depth);
 }
 
-std::string label_or_name(const std::optional<host::WText>& label, const host::WText& name) {
-  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
+std::string label_or_name(const std::optional<host::WText>& label, const host::WText& name,
+                          const std::string& language) {
+  std::string text = text_in(label, language);
   return text.empty() ? qirhart::utf8(name) : text;
 }
 

@@ -26,7 +26,8 @@ class MenuVisitor {
 // Entries get the depth of their menu plus one; the menu itself `depth`.
 void walk_menu(qirhart::Session& host, const host::WText& menu, MenuVisitor& visitor, int depth = 0);
 
-// A menu's or another item's label in the default language, or its name when it has none.
-std::string label_or_name(const std::optional<host::WText>& label, const host::WText& name);
+// A menu's or another item's label in `language`, or its name when it has none.
+std::string label_or_name(const std::optional<host::WText>& label, const host::WText& name,
+                          const std::string& language = "en");
 
 }  // namespace qirhost

@@ -6,6 +6,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/item_lookup.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
 
@@ -17,6 +18,7 @@ struct ReadOptions {
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
+  std::string language = kDefaultLanguage;
 };
 
 void check_variable(DeviceSession& device, const std::wstring& name) {
@@ -33,9 +35,11 @@ void report_warning(VariableAccess& access, const hart::Exchange& ex, int comman
 }
 
 int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
+  check_language(options.language);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
-  ValueDisplay display(device);
+  qirhart::SessionDefinitions shown_in(device.host(), options.language);
+  ValueDisplay display(device.host(), shown_in);
   int status = 0;
   for (const auto& typed : options.variables) {
     const std::wstring name = qirhart::wide(typed);
@@ -67,6 +71,7 @@ const SubcommandRegistrar read_registrar(
     [](CLI::App& command, const GlobalOptions& globals) -> Action {
       auto options = std::make_shared<ReadOptions>();
       command.add_option("VAR", options->variables, "variables to read, for example flow_value")->required();
+      add_language_option(command, options->language, "language of labels, values and units");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

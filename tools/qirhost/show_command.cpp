@@ -10,6 +10,7 @@
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/device_health.h"
 #include "tools/qirhost/item_lookup.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/terminal_progress.h"
@@ -24,20 +25,22 @@ struct ShowOptions {
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
+  std::string language = kDefaultLanguage;
 };
 
 // The menu as an indented tree: "[label]" for a menu, each variable with its value.
 class Tree : public MenuVisitor {
  public:
-  Tree(qirhart::Session& host, ValueDisplay& display) : host_(host), display_(display) {}
+  Tree(qirhart::Session& host, ValueDisplay& display, std::string language)
+      : host_(host), display_(display), language_(std::move(language)) {}
 
   void enter(const host::WText& name, const std::optional<host::WText>& label, int depth) override {
-    std::cout << indent(depth) << "[" << label_or_name(label, name) << "]\n";
+    std::cout << indent(depth) << "[" << label_or_name(label, name, language_) << "]\n";
   }
 
   void method(const host::WText& name, int depth) override {
     auto method = qirhart::computed_state<qirhart::MethodState>(host_, name, host::kMethodRef);
-    std::cout << indent(depth) << label_or_name(method ? method->label : std::nullopt, name) << " (method "
+    std::cout << indent(depth) << label_or_name(method ? method->label : std::nullopt, name, language_) << " (method "
               << qirhart::utf8(name) << ")\n";
   }
 
@@ -56,6 +59,7 @@ class Tree : public MenuVisitor {
 
   qirhart::Session& host_;
   ValueDisplay& display_;
+  std::string language_;
 };
 
 host::WText menu_named(qirhart::Session& host, const std::string& name) {
@@ -74,7 +78,8 @@ int show_offline(const GlobalOptions& globals, const ShowOptions& options) {
   OfflineSession session(globals);
   const host::WText menu = menu_named(session.host(), options.menu.empty() ? "offline_root_menu" : options.menu);
   const DataSet data_set = session.load(options.offline);
-  ValueDisplay display(session.host(), session.definitions());
+  qirhart::SessionDefinitions shown_in(session.host(), options.language);
+  ValueDisplay display(session.host(), shown_in);
 
   const DataSetDevice& device = data_set.device;
   std::cout << "Data set " << options.offline << " (" << data_set.source << ", " << data_set.created << ")\n"
@@ -84,7 +89,7 @@ int show_offline(const GlobalOptions& globals, const ShowOptions& options) {
             << "  Tag: " << device.tag << "\n"
             << "  Revisions: universal " << device.universal_revision << ", transmitter " << device.transmitter_revision
             << ", software " << device.software_revision << "\n\n";
-  Tree tree(session.host(), display);
+  Tree tree(session.host(), display, options.language);
   walk_menu(session.host(), menu, tree);
   return 0;
 }
@@ -131,10 +136,12 @@ bool read_what_is_shown(DeviceSession& device, ValueDisplay& display, const std:
 }
 
 int show(const GlobalOptions& globals, const ShowOptions& options) {
+  check_language(options.language);
   if (!options.offline.empty()) return show_offline(globals, options);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu);
-  ValueDisplay display(device);
+  qirhart::SessionDefinitions shown_in(device.host(), options.language);
+  ValueDisplay display(device.host(), shown_in);
   const bool whole_view = options.menu.empty();
   std::vector<host::WText> menus{menu};
   if (whole_view) menus.insert(menus.begin(), L"menu_Header");
@@ -162,7 +169,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
     }
   }
   std::cout << "\n";
-  Tree tree(device.host(), display);
+  Tree tree(device.host(), display, options.language);
   for (const auto& shown : menus) {
     walk_menu(device.host(), shown, tree);
     if (shown != menus.back()) std::cout << "\n";
@@ -179,6 +186,7 @@ const SubcommandRegistrar show_registrar(
       command
           .add_option("--offline", options->offline, "show a data set FILE instead of a device (no device involved)")
           ->type_name("FILE");
+      add_language_option(command, options->language, "language of labels, values and units");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);
