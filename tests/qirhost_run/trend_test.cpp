@@ -139,6 +139,12 @@ TEST_F(TrendTest, HistoryGivesBackExactlyTheCsvTheTrendWroteAndDrawsItAsSvg) {
   // and the third sample.
   auto totaliser_line = [&](std::size_t i) { return fields_of(lines[i])[0] + "," + fields_of(lines[i])[3] + "\n"; };
   EXPECT_EQ(range.out, "time,flow_totalisator\n" + totaliser_line(2) + totaliser_line(3));
+  // Bounds beyond what the clock holds in nanoseconds are as far as it goes, not an overflow.
+  const ProgramRun far = qirhost(
+      {"history", "flow_totalisator", "--history", history(), "--since", "1000-01-01", "--until", "2999-01-01"});
+  ASSERT_EQ(far.status, 0) << far.err;
+  EXPECT_EQ(far.out,
+            "time,flow_totalisator\n" + totaliser_line(1) + totaliser_line(2) + totaliser_line(3) + totaliser_line(4));
 
   const ProgramRun plot =
       qirhost({"history", "flow_value", "flow_analog_value", "--history", history(), "--svg", path("plot.svg")});

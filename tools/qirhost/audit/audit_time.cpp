@@ -46,7 +46,8 @@ std::optional<std::chrono::sys_seconds> parse_utc(const std::string& text) {
 std::optional<std::string> since_bound(const std::string& text) {
   auto time = parse_utc(text);
   if (!time) return std::nullopt;
-  return seconds_text(std::chrono::system_clock::to_time_t(*time));
+  // Seconds as they are: through the system clock's nanoseconds a date after 2262 would overflow.
+  return seconds_text(static_cast<std::time_t>(time->time_since_epoch().count()));
 }
 
 }  // namespace qirhost::audit
