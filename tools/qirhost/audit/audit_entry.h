@@ -39,7 +39,7 @@ struct Entry {
 };
 
 // The lock codes are secrets: the trail says that they changed, never what they were or became.
-bool is_secret(const std::string& variable);
+inline bool is_secret(const std::string& variable) { return variable == "customer_code" || variable == "code_entry"; }
 inline constexpr const char* kChanged = "(changed)";
 
 }  // namespace qirhost::audit

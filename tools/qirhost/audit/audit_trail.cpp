@@ -40,8 +40,6 @@ const char* kind_name(Kind kind) { return kind == Kind::kRun ? "run" : "change";
 
 }  // namespace
 
-bool is_secret(const std::string& variable) { return variable == "customer_code" || variable == "code_entry"; }
-
 std::filesystem::path default_file() {
   auto folder = data_folder();
   if (!folder) {
