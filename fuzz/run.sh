@@ -19,6 +19,10 @@ qir_ensure_packages clang libclang-rt-dev
 qir_configure build-fuzz -DQIR_FUZZ=ON -DQIR_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 nice cmake --build build-fuzz -j2 --target "${targets[@]}"
+# The targets that load the component take this build's, instrumented as they are: a component folder
+# left in the environment by an earlier build (the sanitizer suites export theirs) would bring another
+# sanitizer runtime into the process.
+export QIR_COMPONENT_DIR="$PWD/build-fuzz/component"
 
 status=0
 for target in "${targets[@]}"; do
