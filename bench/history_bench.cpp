@@ -34,20 +34,22 @@ std::filesystem::path fresh_file(const std::string& name) {
   return folder / name;
 }
 
-// A week, kept an hour per transaction (as an import would).
-struct Week {
-  std::filesystem::path file = fresh_file("week.db");
-  Week() {
-    Historian historian(file);
-    std::vector<Sample> hour;
-    for (int second = 0; second < 7 * kDaySeconds; ++second) {
-      hour.push_back(sample_at(second));
-      if (hour.size() == 3600) {
-        historian.add(kDevice, hour);
-        hour.clear();
-      }
+// A week of samples into the database at `file`, an hour per transaction (as an import would).
+void fill_week(const std::filesystem::path& file) {
+  Historian historian(file);
+  std::vector<Sample> hour;
+  for (int second = 0; second < 7 * kDaySeconds; ++second) {
+    hour.push_back(sample_at(second));
+    if (hour.size() == 3600) {
+      historian.add(kDevice, hour);
+      hour.clear();
     }
   }
+}
+
+struct Week {
+  std::filesystem::path file = fresh_file("week.db");
+  Week() { fill_week(file); }
   ~Week() { std::filesystem::remove_all(file.parent_path()); }
 };
 
@@ -75,17 +77,7 @@ BENCHMARK(BM_InsertSampleByTransaction)->Unit(benchmark::kMicrosecond)->UseRealT
 void BM_InsertWeek(benchmark::State& state) {
   for (auto _ : state) {
     const auto file = fresh_file("fill.db");
-    {
-      Historian historian(file);
-      std::vector<Sample> hour;
-      for (int second = 0; second < 7 * kDaySeconds; ++second) {
-        hour.push_back(sample_at(second));
-        if (hour.size() == 3600) {
-          historian.add(kDevice, hour);
-          hour.clear();
-        }
-      }
-    }
+    fill_week(file);
     state.PauseTiming();
     std::filesystem::remove_all(file.parent_path());
     state.ResumeTiming();
