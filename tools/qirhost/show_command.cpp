@@ -7,12 +7,12 @@
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/device_health.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/offline_session.h"
+#include "tools/qirhost/shown_reads.h"
 #include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/value_display.h"
 
@@ -94,47 +94,6 @@ int show_offline(const GlobalOptions& globals, const ShowOptions& options) {
   return 0;
 }
 
-// The variables a walk of the menu meets (the menus it shows are computed from the values held, so a
-// walk after a read may meet others).
-class ShownVariables : public MenuVisitor {
- public:
-  void enter(const host::WText&, const std::optional<host::WText>&, int) override {}
-  void variable(const host::WText& name, const qirhart::MenuItemState&, int) override { names.push_back(name); }
-  std::vector<std::wstring> names;
-};
-
-// Reads what the view shows and nothing else: the identity lines, the menus' variables, the units they are
-// shown in and the values their attributes depend on, each command once. Answers false when a read failed
-// (the view then shows what it has).
-bool read_what_is_shown(DeviceSession& device, ValueDisplay& display, const std::vector<host::WText>& menus) {
-  std::set<std::wstring> asked;
-  TerminalProgress progress;
-  for (int round = 0; round < 3; ++round) {
-    ShownVariables shown;
-    for (int number : {hart::kReadUniqueIdentifier, hart::kReadTagDescriptorDate})
-      if (auto command = device.definitions().command(number, device.values()))
-        for (const auto& item : command->reply)
-          if (!item.constant && !item.variable.empty()) shown.names.push_back(item.variable);
-    for (const auto& menu : menus) walk_menu(device.host(), menu, shown);
-    std::vector<std::wstring> wanted;
-    auto want = [&](const std::wstring& name) {
-      if (!device.values().contains(name) && asked.insert(name).second) wanted.push_back(name);
-    };
-    for (const auto& name : shown.names) {
-      want(name);
-      if (auto unit = display.unit_variable(name)) want(*unit);
-    }
-    if (wanted.empty()) return true;
-    try {
-      read_with_context(device, wanted, progress.reporter(), [](const std::wstring&) {});
-    } catch (const UploadFailure& failure) {
-      std::cerr << "qirhost: " << failure.what() << "\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 int show(const GlobalOptions& globals, const ShowOptions& options) {
   check_language(options.language);
   if (!options.offline.empty()) return show_offline(globals, options);
@@ -145,7 +104,9 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
   const bool whole_view = options.menu.empty();
   std::vector<host::WText> menus{menu};
   if (whole_view) menus.insert(menus.begin(), L"menu_Header");
-  const bool all_read = read_what_is_shown(device, display, menus);
+  TerminalProgress progress;
+  const auto read_failure = read_what_is_shown(device, display, menus, progress.reporter());
+  if (read_failure) std::cerr << "qirhost: " << *read_failure << "\n";
   if (whole_view) {
     // The whole online view opens with the device's health, as the status display judges it.
     VariableAccess access(device);
@@ -174,7 +135,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
     walk_menu(device.host(), shown, tree);
     if (shown != menus.back()) std::cout << "\n";
   }
-  return all_read ? 0 : kExitFailure;
+  return read_failure ? kExitFailure : 0;
 }
 
 const SubcommandRegistrar show_registrar(

@@ -8,13 +8,10 @@
 #include <iostream>
 #include <set>
 
-#include "hart/value_check.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
-#include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/interruption.h"
-#include "tools/qirhost/item_lookup.h"
-#include "tools/qirhost/value_writer.h"
+#include "tools/qirhost/checked_write.h"
 
 namespace qirhost {
 namespace {
@@ -28,105 +25,18 @@ struct WriteOptions {
   AuditOptions audit;
 };
 
-std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
-                                          const std::vector<std::string>& typed) {
-  std::vector<Assignment> parsed;
-  for (const auto& assignment : typed) {
-    auto equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
-    const std::string name = assignment.substr(0, equals);
-    const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef);
-    // Whether it is writable, and what it accepts, as the device's own values decide it.
-    read_deciding_values(device, access, wide_name);
-    auto def = device.definitions().variable(wide_name, device.values());
-    if (!def) throw UsageError("the component does not describe " + name);
-    if (!def->writable) throw UsageError(name + " is read only");
-    host::Variant value = hart::as_device_keeps(*def, typed_value(*def, assignment.substr(equals + 1)));
-    auto route = access.write_route(wide_name);
-    if (!route) throw UsageError("no command of the device writes " + name);
-    parsed.push_back({wide_name, value, *route});
-  }
-  return parsed;
-}
-
-// The session computes what the component says of a variable from the values it holds: while a value is
-// checked, it holds those the whole command line asks for, so that a value and the unit or range it is
-// given in on the same line are judged together.
-class PlannedValues {
- public:
-  PlannedValues(hart::ValueStore& values, const std::vector<Assignment>& assignments) : values_(values), held_(values) {
-    for (const auto& a : assignments) values_.set(a.name, a.value);
-  }
-  ~PlannedValues() { values_ = held_; }
-  PlannedValues(const PlannedValues&) = delete;
-  PlannedValues& operator=(const PlannedValues&) = delete;
-
- private:
-  hart::ValueStore& values_;
-  hart::ValueStore held_;
-};
-
-void check_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
-                       const std::vector<Assignment>& assignments) {
-  const Assignment* refused = nullptr;
-  {
-    PlannedValues planned(device.values(), assignments);
-    for (const auto& a : assignments) {
-      auto def = device.definitions().variable(a.name, device.values());
-      if (!def) throw UsageError("the component does not describe " + qirhart::utf8(a.name));
-      if (hart::value_refusal(*def, a.value)) {
-        refused = &a;
-        break;
-      }
-    }
-  }
-  if (!refused) return;
-  // The limits are shown in the unit the device holds, unless the command line sets it.
-  if (auto unit = display.unit_variable(refused->name); unit && !device.values().contains(*unit)) {
-    try {
-      access.read(*unit);
-    } catch (const std::exception&) {
-      // the limits are shown without their unit
-    }
-  }
-  PlannedValues planned(device.values(), assignments);
-  auto def = device.definitions().variable(refused->name, device.values());
-  throw UsageError(
-      "not written: " +
-      hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or(""));
-}
-
 // A device taken off polling address 0 parks its loop current at 4 mA (multidrop) and answers only at its
 // new address: an engineer confirms that at the terminal, a script with --yes.
 void confirm_polling_address(const std::vector<Assignment>& assignments, bool yes) {
-  for (const auto& a : assignments) {
-    if (a.name != L"polling_address" || host::to_double(a.value) == 0) continue;
-    const std::string address = std::to_string(static_cast<long>(host::to_double(a.value)));
-    std::cerr << "qirhost: polling address " << address
-              << " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it "
-                 "answers only at address "
-              << address << " (--address " << address << ")\n";
-    if (yes) return;
-    if (!isatty(STDIN_FILENO)) throw UsageError("polling_address=" + address + " not written: confirm it with --yes");
-    std::cerr << "Write polling_address " << address << "? [y/N] " << std::flush;
-    std::string answer;
-    std::getline(std::cin, answer);
-    if (answer != "y" && answer != "Y" && answer != "yes") throw UsageError("polling_address not written");
-  }
-}
-
-// A unit goes to the device before the values given in it: the device converts what it holds into a new
-// unit, so a range written first would be converted away from what the engineer typed.
-std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {
-  std::set<std::wstring> units;
-  for (const auto& group : groups)
-    for (const auto& entry : group.values)
-      if (auto unit = display.unit_variable(entry.first)) units.insert(*unit);
-  std::stable_partition(groups.begin(), groups.end(), [&](const WriteGroup& group) {
-    return std::any_of(group.values.begin(), group.values.end(),
-                       [&](const auto& entry) { return units.count(entry.first) != 0; });
-  });
-  return groups;
+  const auto change = reaching_change(assignments);
+  if (!change) return;
+  std::cerr << "qirhost: " << change->message << "\n";
+  if (yes) return;
+  if (!isatty(STDIN_FILENO)) throw UsageError("polling_address=" + change->address + " not written: confirm it with --yes");
+  std::cerr << "Write polling_address " << change->address << "? [y/N] " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  if (answer != "y" && answer != "Y" && answer != "yes") throw UsageError("polling_address not written");
 }
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
@@ -137,8 +47,11 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   ValueDisplay display(device);
 
   // Every assignment checked before anything is written: all are written or none.
-  const auto assignments = parse_assignments(device, access, options.assignments);
-  check_assignments(device, access, display, assignments);
+  std::vector<TypedValue> typed;
+  for (const auto& assignment : options.assignments) typed.push_back(split_assignment(assignment));
+  const auto assignments = parse_assignments(device, access, typed);
+  if (auto refusal = first_refusal(device, access, display, assignments))
+    throw UsageError("not written: " + refusal->reason);
   confirm_polling_address(assignments, options.yes);
 
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.

@@ -1,0 +1,109 @@
+#include "tools/qirhost/checked_write.h"
+
+#include <algorithm>
+#include <set>
+
+#include "hart/value_check.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/item_lookup.h"
+
+namespace qirhost {
+namespace {
+
+// The session computes what the component says of a variable from the values it holds: while a value is
+// checked, it holds those the whole request asks for, so that a value and the unit or range it is given in
+// in the same request are judged together.
+class PlannedValues {
+ public:
+  PlannedValues(hart::ValueStore& values, const std::vector<Assignment>& assignments) : values_(values), held_(values) {
+    for (const auto& a : assignments) values_.set(a.name, a.value);
+  }
+  ~PlannedValues() { values_ = held_; }
+  PlannedValues(const PlannedValues&) = delete;
+  PlannedValues& operator=(const PlannedValues&) = delete;
+
+ private:
+  hart::ValueStore& values_;
+  hart::ValueStore held_;
+};
+
+}  // namespace
+
+TypedValue split_assignment(const std::string& assignment) {
+  auto equals = assignment.find('=');
+  if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
+  return {assignment.substr(0, equals), assignment.substr(equals + 1)};
+}
+
+std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
+                                          const std::vector<TypedValue>& typed) {
+  std::vector<Assignment> parsed;
+  for (const auto& [name, text] : typed) {
+    const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef);
+    // Whether it is writable, and what it accepts, as the device's own values decide it.
+    read_deciding_values(device, access, wide_name);
+    auto def = device.definitions().variable(wide_name, device.values());
+    if (!def) throw UsageError("the component does not describe " + name);
+    if (!def->writable) throw UsageError(name + " is read only");
+    host::Variant value = hart::as_device_keeps(*def, typed_value(*def, text));
+    auto route = access.write_route(wide_name);
+    if (!route) throw UsageError("no command of the device writes " + name);
+    parsed.push_back({wide_name, value, *route});
+  }
+  return parsed;
+}
+
+std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
+                                     const std::vector<Assignment>& assignments) {
+  const Assignment* refused = nullptr;
+  {
+    PlannedValues planned(device.values(), assignments);
+    for (const auto& a : assignments) {
+      auto def = device.definitions().variable(a.name, device.values());
+      if (!def) throw UsageError("the component does not describe " + qirhart::utf8(a.name));
+      if (hart::value_refusal(*def, a.value)) {
+        refused = &a;
+        break;
+      }
+    }
+  }
+  if (!refused) return std::nullopt;
+  if (auto unit = display.unit_variable(refused->name); unit && !device.values().contains(*unit)) {
+    try {
+      access.read(*unit);
+    } catch (const std::exception&) {
+      // the limits are shown without their unit
+    }
+  }
+  PlannedValues planned(device.values(), assignments);
+  auto def = device.definitions().variable(refused->name, device.values());
+  return Refusal{refused->name, hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values()))
+                                    .value_or("")};
+}
+
+std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {
+  std::set<std::wstring> units;
+  for (const auto& group : groups)
+    for (const auto& entry : group.values)
+      if (auto unit = display.unit_variable(entry.first)) units.insert(*unit);
+  std::stable_partition(groups.begin(), groups.end(), [&](const WriteGroup& group) {
+    return std::any_of(group.values.begin(), group.values.end(),
+                       [&](const auto& entry) { return units.count(entry.first) != 0; });
+  });
+  return groups;
+}
+
+std::optional<ReachingChange> reaching_change(const std::vector<Assignment>& assignments) {
+  for (const auto& a : assignments) {
+    if (a.name != L"polling_address" || host::to_double(a.value) == 0) continue;
+    const std::string address = std::to_string(static_cast<long>(host::to_double(a.value)));
+    return ReachingChange{address, "polling address " + address +
+           " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it answers only "
+           "at address " +
+           address + " (--address " + address + ")"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace qirhost
