@@ -1,0 +1,73 @@
+// The loop test through its dialog: the warning acknowledged, a fixed current chosen, then aborted with
+// the Abort button and once with Escape; afterwards the device's loop current is back to normal.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { callApi, openBrowser, startWorkbench } from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+before(async () => {
+  server = await startWorkbench();
+  browser = await openBrowser();
+  page = browser.page;
+  await page.goto(server.url);
+  await page.locator('body[data-ready="true"]').waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const dialog = () => page.locator('#method-dialog');
+const prompt = () => page.locator('#method-prompt');
+
+async function startLoopTest() {
+  await page.locator('#method-name').fill('loop_test');
+  await page.locator('#method-name').press('Enter');
+  await dialog().waitFor({ state: 'visible' });
+}
+
+// The device's status bytes as the status display reads them: device_status 0x08 is a fixed loop current.
+async function loopCurrentFixed() {
+  const { status, body } = await callApi(server.origin, '/api/status?lang=en');
+  assert.equal(status, 200, JSON.stringify(body));
+  const deviceStatus = body.status.find((byte) => byte.variable === 'device_status');
+  return (deviceStatus.value & 0x08) !== 0;
+}
+
+test('the loop test fixes the current and its abort returns the loop to normal', async () => {
+  assert.equal(await loopCurrentFixed(), false);
+  await startLoopTest();
+  assert.match(await prompt().textContent(), /Loop should be removed from automatic control/i);
+  await prompt().getByRole('button', { name: 'OK' }).click();
+
+  const options = prompt().locator('button.answer');
+  await options.first().waitFor();
+  assert.deepEqual(await options.allTextContents(), ['4mA', '20mA', 'Other', 'End']);
+  await options.first().click();
+
+  await prompt().filter({ hasText: /fixed at 4[.,]?0* mA/ }).waitFor();
+  // While the run holds the device, a script is told so at once.
+  assert.equal((await callApi(server.origin, '/api/read', { body: { names: ['flow_damping_value'] } })).status, 409);
+  await prompt().getByRole('button', { name: 'OK' }).click();
+  await options.first().waitFor();
+
+  await page.locator('#method-abort').click();
+  await dialog().waitFor({ state: 'hidden' });
+  await page.locator('#notice').filter({ hasText: /aborted/ }).waitFor();
+  assert.equal(await loopCurrentFixed(), false);
+  assert.equal((await callApi(server.origin, '/api/methods/current')).body.run, null);
+});
+
+test('Escape in the dialog ends the run through its abort methods', async () => {
+  await startLoopTest();
+  await prompt().getByRole('button', { name: 'OK' }).waitFor();
+  await page.keyboard.press('Escape');
+  await dialog().waitFor({ state: 'hidden' });
+  await page.locator('#notice').filter({ hasText: /aborted/ }).waitFor();
+  assert.equal(await loopCurrentFixed(), false);
+  assert.deepEqual(browser.problems, []);
+});

@@ -1,0 +1,205 @@
+// A menu's entries as the engineer edits them: one row per variable with a control that fits its type,
+// sub-menus as headed groups, methods as buttons. Changed values stay marked until they are sent; each
+// write's result stays beside its value.
+import { el } from './dom.js';
+import { t } from './texts.js';
+
+export class MenuView {
+  constructor({ onMethod, onChange }) {
+    this.onMethod = onMethod;
+    this.onChange = onChange;
+    this.pending = new Map(); // name -> text to write
+    this.results = new Map(); // name -> {outcome, detail}
+    this.rows = new Map(); // name -> row element
+  }
+
+  render(menu) {
+    this.rows.clear();
+    const root = el('section', { class: 'menu', 'data-menu': menu.name }, el('h2', {}, menu.label));
+    this.renderEntries(menu.entries || [], root, 3);
+    return root;
+  }
+
+  renderEntries(entries, parent, level) {
+    for (const entry of entries) {
+      if (entry.kind === 'menu') {
+        const group = el(
+          'section',
+          { class: 'group', 'data-menu': entry.name },
+          el('h3', { role: 'heading', 'aria-level': String(level) }, entry.label),
+        );
+        this.renderEntries(entry.entries || [], group, level + 1);
+        parent.append(group);
+      } else if (entry.kind === 'method') {
+        parent.append(
+          el(
+            'button',
+            {
+              type: 'button',
+              class: 'method',
+              'data-method': entry.name,
+              disabled: !entry.valid,
+              onclick: () => this.onMethod(entry),
+            },
+            entry.label + ' …',
+          ),
+        );
+      } else if (entry.kind === 'variable') {
+        parent.append(this.row(entry));
+      }
+    }
+  }
+
+  row(variable) {
+    const editable = variable.valid && variable.writable && !variable.read_only;
+    const id = `value-${variable.name}`;
+    const classes = ['row'];
+    if (!variable.valid) classes.push('not-valid');
+    else if (!editable) classes.push('read-only');
+    const control = editable || !variable.valid ? this.control(variable, id, !variable.valid) : shownValue(variable, id);
+    const result = el('span', { class: 'result', 'aria-live': 'polite' });
+    const row = el(
+      'div',
+      { class: classes.join(' '), 'data-name': variable.name, title: variable.help || '' },
+      el('label', { for: id }, variable.label || variable.name),
+      control,
+      el('span', { class: 'unit' }, variable.unit || ''),
+      variable.valid ? result : el('span', { class: 'badge' }, t('notValid')),
+    );
+    row.result = result;
+    row.control = control;
+    row.original = editable ? readControl(control) : null;
+    this.rows.set(variable.name, row);
+    if (editable && this.pending.has(variable.name)) {
+      // A refresh while the engineer edits keeps what he typed.
+      writeControl(control, this.pending.get(variable.name));
+      row.classList.add('changed');
+    }
+    if (this.results.has(variable.name)) this.showResult(variable.name, this.results.get(variable.name));
+    if (editable) {
+      const changed = () => this.changed(variable.name);
+      control.addEventListener('input', changed);
+      control.addEventListener('change', changed);
+    }
+    return row;
+  }
+
+  control(variable, id, disabled) {
+    const type = variable.type;
+    if (variable.entries && variable.entries.length) {
+      const select = el('select', { id, disabled });
+      let found = false;
+      for (const entry of variable.entries) {
+        const selected = entry.value === variable.raw;
+        found ||= selected;
+        select.append(el('option', { value: String(entry.value), title: entry.help || '', selected }, entry.text));
+      }
+      if (!found) select.prepend(el('option', { value: '', selected: true, disabled: true }, variable.value ?? ''));
+      return select;
+    }
+    if (variable.bits && variable.bits.length) {
+      const raw = Number(variable.raw) || 0;
+      const boxes = el('fieldset', { id, disabled, class: 'bits' });
+      boxes.append(el('legend', { class: 'visually-hidden' }, variable.label));
+      for (const bit of variable.bits) {
+        boxes.append(
+          el(
+            'label',
+            { title: bit.help || '' },
+            el('input', { type: 'checkbox', value: String(bit.value), checked: (raw & bit.value) !== 0 }),
+            ' ' + bit.text,
+          ),
+        );
+      }
+      return boxes;
+    }
+    if (type === 'date') return el('input', { id, type: 'date', disabled, value: dateText(variable) });
+    if (['float', 'double', 'integer', 'unsigned', 'index'].includes(type)) {
+      const range = variable.range || {};
+      return el('input', {
+        id,
+        type: 'number',
+        disabled,
+        min: range.min ?? null,
+        max: range.max ?? null,
+        step: type === 'float' || type === 'double' ? step(variable.edit_format) : '1',
+        value: numberText(variable),
+      });
+    }
+    const text = typeof variable.raw === 'string' ? variable.raw.trimEnd() : variable.value ?? '';
+    return el('input', { id, type: 'text', disabled, maxLength: variable.length || null, value: text });
+  }
+
+  changed(name) {
+    const row = this.rows.get(name);
+    const now = readControl(row.control);
+    if (now === row.original) this.pending.delete(name);
+    else this.pending.set(name, now);
+    row.classList.toggle('changed', this.pending.has(name));
+    this.onChange(this.pending.size);
+  }
+
+  showResult(name, result) {
+    this.results.set(name, result);
+    const row = this.rows.get(name);
+    if (!row) return;
+    row.result.className = 'result ' + result.outcome.replace(/ /g, '-');
+    row.result.textContent = result.outcome + (result.detail ? ': ' + result.detail : '');
+  }
+
+  // After a write: what the device took is no longer a change; what it refused stays marked.
+  settle(results) {
+    for (const result of results) {
+      if (!['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
+      this.showResult(result.name, result);
+    }
+    this.onChange(this.pending.size);
+  }
+
+  forget() {
+    this.pending.clear();
+    this.results.clear();
+    this.onChange(0);
+  }
+}
+
+function shownValue(variable, id) {
+  return el('output', { id }, variable.value ?? '');
+}
+
+// The number as the engineer sees it: the display text where it is one, else what the device keeps.
+function numberText(variable) {
+  const shown = String(variable.value ?? '').trim();
+  if (shown !== '' && Number.isFinite(Number(shown))) return shown;
+  return typeof variable.raw === 'number' ? String(variable.raw) : '';
+}
+
+function dateText(variable) {
+  for (const candidate of [variable.raw, variable.value]) {
+    if (typeof candidate === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(candidate)) return candidate;
+  }
+  return '';
+}
+
+// The step a number input takes from an edit format such as "8.3f".
+function step(format) {
+  const decimals = /\.(\d+)[fgeFGE]/.exec(format || '');
+  return decimals ? String(10 ** -Number(decimals[1])) : 'any';
+}
+
+function readControl(control) {
+  if (control.tagName === 'FIELDSET') {
+    let sum = 0;
+    for (const box of control.querySelectorAll('input[type="checkbox"]')) if (box.checked) sum |= Number(box.value);
+    return String(sum);
+  }
+  return control.value;
+}
+
+function writeControl(control, text) {
+  if (control.tagName === 'FIELDSET') {
+    for (const box of control.querySelectorAll('input[type="checkbox"]')) box.checked = (Number(text) & Number(box.value)) !== 0;
+  } else {
+    control.value = text;
+  }
+}
