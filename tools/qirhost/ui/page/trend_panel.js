@@ -111,7 +111,7 @@ export class TrendPanel {
           { 'data-variable': one.name },
           el('span', { class: `swatch swatch-${index % 4}` }),
           `${one.label}${one.unit ? ' [' + one.unit + ']' : ''}: `,
-          el('output', {}, last ? String(last[1]) : '–'),
+          el('output', {}, last ? shortNumber(last[1]) : '–'),
         );
       }),
     );
@@ -173,4 +173,9 @@ function local(ms) {
 function utc(localText) {
   const ms = Date.parse(localText);
   return Number.isNaN(ms) ? '' : new Date(ms).toISOString().slice(0, 19) + 'Z';
+}
+
+// A sample as the legend shows it: six significant digits are more than the device's own resolution.
+function shortNumber(value) {
+  return typeof value === 'number' ? String(Number(value.toPrecision(6))) : String(value);
 }
