@@ -76,7 +76,8 @@ test('the page opened with the token keeps it as a cookie and drops it from the 
     assert.deepEqual(browser.problems, []);
     // The page's own files come with a policy that allows nothing foreign.
     const policy = (await callApi(server.origin, '/', { headers: { Authorization: `Bearer ${token}` } })).headers.get('content-security-policy');
-    assert.match(policy ?? '', /default-src 'self'/);
+    assert.match(policy ?? '', /script-src 'self'/);
+    assert.doesNotMatch(policy, /unsafe-(inline|eval)/);
   } finally {
     await browser.close();
   }

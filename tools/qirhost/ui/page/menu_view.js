@@ -143,14 +143,15 @@ export class MenuView {
     this.results.set(name, result);
     const row = this.rows.get(name);
     if (!row) return;
-    row.result.className = 'result ' + result.outcome.replace(/ /g, '-');
-    row.result.textContent = result.outcome + (result.detail ? ': ' + result.detail : '');
+    const outcome = result.held ? t('held') : result.outcome;
+    row.result.className = 'result ' + (result.held ? 'confirmed' : result.outcome.replace(/ /g, '-'));
+    row.result.textContent = outcome + (result.detail ? ': ' + result.detail : '');
   }
 
   // After a write: what the device took is no longer a change; what it refused stays marked.
   settle(results) {
     for (const result of results) {
-      if (!['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
+      if (result.held || !['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
       this.showResult(result.name, result);
     }
     this.onChange(this.pending.size);

@@ -77,6 +77,7 @@ export class MethodDialog {
       this.form.append(text, el('div', { class: 'options' }, ok));
       ok.focus();
     } else if (event.kind === 'delay') {
+      // The server waits the time itself; the bar only shows it passing.
       const seconds = Number(event.seconds) || 0;
       const bar = el('progress', { max: seconds || 1, value: 0 });
       this.form.append(text, bar);
@@ -84,16 +85,14 @@ export class MethodDialog {
       this.timer = setInterval(() => {
         const done = (performance.now() - started) / 1000;
         bar.value = Math.min(done, seconds);
-        if (done >= seconds) {
-          this.stopTimer();
-          answer(true).catch(() => {});
-        }
+        if (done >= seconds) this.stopTimer();
       }, 100);
     } else if (event.kind === 'select') {
       const options = (event.options || []).map((option, index) =>
         el('button', { type: 'button', class: 'answer', 'data-index': String(index), onclick: () => answer(index) }, option),
       );
       this.form.append(text, el('div', { class: 'options', role: 'group' }, options));
+      if (event.refused) this.form.append(el('p', { class: 'refusal', role: 'alert' }, event.refused));
       options[0]?.focus();
     } else if (event.kind === 'value') {
       this.form.append(text, this.valueEntry(event, answer));
@@ -104,20 +103,21 @@ export class MethodDialog {
     const range = event.range || {};
     const input = el('input', {
       id: 'method-value',
-      type: range.min !== undefined || range.max !== undefined ? 'number' : 'text',
+      type: range.min != null || range.max != null ? 'number' : 'text',
       step: 'any',
       min: range.min ?? null,
       max: range.max ?? null,
       value: event.current ?? '',
     });
-    const limits = range.min !== undefined ? `${t('range')}: ${range.min} … ${range.max} ${event.unit || ''}` : '';
+    const limits =
+      range.min != null || range.max != null ? `${t('range')}: ${range.min ?? '…'} … ${range.max ?? '…'} ${event.unit || ''}` : '';
     const entry = el(
       'div',
       { class: 'value-entry' },
       el('label', { for: 'method-value' }, event.label || event.variable || t('value')),
       el('div', { class: 'options' }, input, el('span', { class: 'unit' }, event.unit || '')),
       limits ? el('p', {}, limits) : null,
-      event.current !== undefined ? el('p', {}, `${t('current')}: ${event.current} ${event.unit || ''}`) : null,
+      event.current != null ? el('p', {}, `${t('current')}: ${event.current} ${event.unit || ''}`) : null,
       event.refused ? el('p', { class: 'refusal', role: 'alert' }, event.refused) : null,
       el('button', { type: 'submit', class: 'answer' }, t('answer')),
     );
