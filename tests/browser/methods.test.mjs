@@ -1,5 +1,6 @@
 // The loop test through its dialog: the warning acknowledged, a fixed current chosen, then aborted with
-// the Abort button and once with Escape; afterwards the device's loop current is back to normal.
+// the Abort button and once with Escape; afterwards the loop current is back to normal, and the status
+// display and the audit trail show what happened.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { callApi, openBrowser, startWorkbench } from './support.mjs';
@@ -60,6 +61,14 @@ test('the loop test fixes the current and its abort returns the loop to normal',
   await page.locator('#notice').filter({ hasText: /aborted/ }).waitFor();
   assert.equal(await loopCurrentFixed(), false);
   assert.equal((await callApi(server.origin, '/api/methods/current')).body.run, null);
+});
+
+test('the status panel shows the verdict and the audit trail the runs', async () => {
+  await page.locator('#open-status').click();
+  await page.locator('#status-panel .verdict').filter({ hasText: /\S/ }).waitFor();
+  assert.ok(await page.locator('#status-panel td').filter({ hasText: 'device_status' }).count());
+  await page.locator('#open-audit').click();
+  await page.locator('#audit-panel td').filter({ hasText: 'loop_test' }).first().waitFor();
 });
 
 test('Escape in the dialog ends the run through its abort methods', async () => {

@@ -27,7 +27,7 @@ function notice(text, isError = false) {
 
 function countChanges(count) {
   sendButton.disabled = count === 0;
-  document.getElementById('changes').textContent = count ? `${count} ${t('changes')}` : '';
+  document.getElementById('changes').textContent = count ? `${t('changes')}: ${count}` : '';
 }
 
 async function showIdentity() {

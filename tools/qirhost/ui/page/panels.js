@@ -125,7 +125,10 @@ export async function statusPanel() {
 
 export async function auditPanel() {
   const { entries } = await api.get('/api/audit?limit=100', { lang: false });
-  const keys = [...new Set((entries || []).flatMap((entry) => Object.keys(entry)))].slice(0, 9);
+  // The columns an engineer reads a change or a run by, where the entries have them.
+  const wanted = ['time', 'kind', 'source', 'method', 'tag', 'variable', 'before', 'after', 'outcome'];
+  const present = new Set((entries || []).flatMap((entry) => Object.keys(entry)));
+  const keys = wanted.filter((key) => present.has(key));
   return el(
     'section',
     { class: 'panel', id: 'audit-panel' },
