@@ -131,7 +131,10 @@ async function showMenu(name) {
   try {
     const menu = await api.get(`/api/menus/${encodeURIComponent(name)}`);
     if (shown.kind !== 'menu' || shown.name !== name) return;
+    // A refresh keeps the keyboard where it was.
+    const focused = view.contains(document.activeElement) ? document.activeElement.id : null;
     view.replaceChildren(menus.render(menu));
+    if (focused) document.getElementById(focused)?.focus();
   } catch (error) {
     view.replaceChildren(el('p', { class: 'error' }, error.message));
   } finally {
