@@ -5,6 +5,7 @@ qir_build_packages=(
   g++ make cmake ninja-build lld
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libsqlite3-dev
+  pkg-config libcpp-httplib-dev libstb-dev
 )
 
 # qir_ensure_packages [extra package]...

@@ -78,8 +78,8 @@ std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& acce
   }
   PlannedValues planned(device.values(), assignments);
   auto def = device.definitions().variable(refused->name, device.values());
-  return Refusal{refused->name, hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values()))
-                                    .value_or("")};
+  return Refusal{refused->name,
+                 hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or("")};
 }
 
 std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {
@@ -98,10 +98,12 @@ std::optional<ReachingChange> reaching_change(const std::vector<Assignment>& ass
   for (const auto& a : assignments) {
     if (a.name != L"polling_address" || host::to_double(a.value) == 0) continue;
     const std::string address = std::to_string(static_cast<long>(host::to_double(a.value)));
-    return ReachingChange{address, "polling address " + address +
-           " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it answers only "
-           "at address " +
-           address + " (--address " + address + ")"};
+    return ReachingChange{
+        address,
+        "polling address " + address +
+            " puts the device in multidrop mode: its loop current is parked at 4 mA, and afterwards it answers only "
+            "at address " +
+            address + " (--address " + address + ")"};
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/configuration_comparison.h"
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/comparison.h"
 #include "tools/qirhost/host_setup.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kDeviceSide = "device";
 constexpr int kExitDeviceSideUnread = 4;  // compare's own: 1 already means "different"
-constexpr const wchar_t* kPrintedConfiguration = L"menu_Print_Online";
 
 struct CompareOptions {
   std::string a;
@@ -59,54 +59,6 @@ DataSet device_data_set(const GlobalOptions& globals, const CompareOptions& opti
   }
 }
 
-std::string menu_label(const std::optional<host::WText>& label, const host::WText& name) {
-  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text.empty() ? qirhart::utf8(name) : text;
-}
-
-// The menus of the printed configuration that list values, depth first, each once.
-class PrintedMenus : public MenuVisitor {
- public:
-  void enter(const host::WText& name, const std::optional<host::WText>& label, int) override {
-    open_.push_back(seen_.insert(name).second ? std::optional<std::size_t>(menus.size()) : std::nullopt);
-    if (open_.back()) menus.push_back({menu_label(label, name), {}});
-  }
-  void leave(const host::WText&, int) override { open_.pop_back(); }
-  void variable(const host::WText& name, const qirhart::MenuItemState&, int) override {
-    if (open_.back()) menus[*open_.back()].variables.push_back(name);
-  }
-
-  std::vector<PrintedMenu> menus;
-
- private:
-  std::set<host::WText> seen_;
-  std::vector<std::optional<std::size_t>> open_;  // each open menu's place in `menus`; none when seen before
-};
-
-std::vector<PrintedMenu> printed_menus(qirhart::Session& host) {
-  PrintedMenus printed;
-  walk_menu(host, kPrintedConfiguration, printed);
-  std::erase_if(printed.menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
-  return printed.menus;
-}
-
-// Each side's differing values in its display format and unit, as the component shows them under that
-// side's own values (a unit code edited by hand changes the unit shown with the values it governs).
-void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const DataSet& side,
-                  std::optional<DataSetValue> ValueDifference::*which, Comparison& comparison) {
-  host.values() = hart::ValueStore{};
-  for (const auto& value : side.values) host.values().set(value.name, value.value);
-  ValueDisplay display(host, definitions);
-  for (auto& difference : comparison.values) {
-    auto& value = difference.*which;
-    if (!value) continue;
-    const Shown shown = display.show(difference.name);
-    value->text = shown.value;
-    value->unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
-  }
-}
-
 std::string side_text(const std::optional<DataSetValue>& value, bool with_held_value) {
   if (!value) return "(none)";
   std::string text = value->text;
@@ -141,33 +93,8 @@ void print_text(const Comparison& comparison, const CompareOptions& options) {
   std::cout << count << (count == 1 ? " difference\n" : " differences\n");
 }
 
-Json side_json(const std::optional<DataSetValue>& value) {
-  if (!value) return nullptr;
-  return Json{{"value", held_value_json(value->value)},
-              {"text", value->text},
-              {"unit", value->unit ? Json(*value->unit) : Json(nullptr)}};
-}
-
 void print_json(const Comparison& comparison, const CompareOptions& options) {
-  Json identity = Json::array();
-  for (const auto& difference : comparison.identity)
-    identity.push_back(
-        {{"key", difference.key}, {"label", difference.label}, {"a", difference.a}, {"b", difference.b}});
-  Json differences = Json::array();
-  for (const auto& difference : comparison.values) {
-    differences.push_back({{"name", qirhart::utf8(difference.name)},
-                           {"label", difference.label},
-                           {"menu", difference.menu ? Json(*difference.menu) : Json(nullptr)},
-                           {"context", difference.context},
-                           {"a", side_json(difference.a)},
-                           {"b", side_json(difference.b)}});
-  }
-  Json document = {{"equal", comparison.equal()},
-                   {"a", options.a},
-                   {"b", options.b},
-                   {"identity", std::move(identity)},
-                   {"differences", std::move(differences)}};
-  std::cout << document.dump(1) << "\n";
+  std::cout << comparison_json(comparison, options.a, options.b).dump(1) << "\n";
 }
 
 int run_compare(const GlobalOptions& globals, const CompareOptions& options) {
@@ -190,9 +117,7 @@ int run_compare(const GlobalOptions& globals, const CompareOptions& options) {
     }
   }
 
-  Comparison comparison = compare_data_sets(*a, *b, printed_menus(*host), definitions);
-  show_as_held(*host, definitions, *a, &ValueDifference::a, comparison);
-  show_as_held(*host, definitions, *b, &ValueDifference::b, comparison);
+  const Comparison comparison = compared_as_shown(*host, definitions, *a, *b);
   if (options.json) {
     print_json(comparison, options);
   } else {

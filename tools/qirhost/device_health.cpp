@@ -6,6 +6,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/read_plan.h"
+#include "tools/qirhost/value_display.h"
 
 namespace qirhost {
 namespace {
@@ -122,6 +123,16 @@ Json health_json(const DeviceHealth& health) {
     bytes.push_back({{"variable", byte.variable}, {"value", byte.value ? Json(*byte.value) : Json()}, {"set", bits}});
   }
   return {{"verdict", verdict_text(health.verdict)}, {"status", bytes}};
+}
+
+Json status_display_json(DeviceSession& device, const std::string& language) {
+  VariableAccess access(device);
+  read_status(device, access);
+  ValueDisplay display(device);
+  Json out = health_json(device_health(device.host(), language));
+  out["header_status"] = display.text(L"header_status", device.values().get(L"header_status"));
+  out["write_protect"] = display.text(L"write_protect", device.values().get(L"write_protect"));
+  return out;
 }
 
 }  // namespace qirhost

@@ -53,8 +53,12 @@ DeviceHealth device_health(qirhart::Session& host, const std::string& language);
 
 Json health_json(const DeviceHealth& health);
 
-// Reads the status bytes and the write protection the host does not hold yet through the fewest commands; every reply carries the
-// device status byte, and after each the header's read action runs. Throws DeviceRefusal.
+// Reads the status bytes and the write protection the host does not hold yet through the fewest commands; every reply
+// carries the device status byte, and after each the header's read action runs. Throws DeviceRefusal.
 void read_status(DeviceSession& device, VariableAccess& access);
+
+// The status display as one JSON object: the health, the header status and the write protection, read as
+// read_status reads them. Throws DeviceRefusal.
+Json status_display_json(DeviceSession& device, const std::string& language);
 
 }  // namespace qirhost

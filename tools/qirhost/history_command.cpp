@@ -28,15 +28,11 @@ struct HistoryOptions {
 
 std::optional<history::Time> bound(const std::string& text, const char* option) {
   if (text.empty()) return std::nullopt;
-  auto time = audit::parse_utc(text);
+  auto time = history::time_bound(text);
   if (!time) {
     throw UsageError(std::string(option) + " takes YYYY-MM-DD or a UTC time YYYY-MM-DDTHH:MM[:SS][Z], not " + text);
   }
-  // A bound beyond what the clock's nanoseconds hold (after 2262) is as far as they go.
-  using namespace std::chrono;
-  if (*time >= floor<seconds>(history::Time::max())) return history::Time::max();
-  if (*time <= ceil<seconds>(history::Time::min())) return history::Time::min();
-  return history::Time(*time);
+  return time;
 }
 
 // The device asked for, or the one device the history holds.

@@ -44,10 +44,7 @@ int show_status(const GlobalOptions& globals, const StatusOptions& options) {
   const std::string protection = display.text(L"write_protect", device.values().get(L"write_protect"));
 
   if (options.json) {
-    Json out = health_json(health);
-    out["header_status"] = header;
-    out["write_protect"] = protection;
-    std::cout << out.dump(1) << "\n";
+    std::cout << status_display_json(device, options.language).dump(1) << "\n";
   } else {
     std::cout << "Status: " << verdict_text(health.verdict) << "\n";
     for (const auto& byte : health.bytes) {

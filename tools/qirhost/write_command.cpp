@@ -10,8 +10,8 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
-#include "tools/qirhost/interruption.h"
 #include "tools/qirhost/checked_write.h"
+#include "tools/qirhost/interruption.h"
 
 namespace qirhost {
 namespace {
@@ -32,7 +32,8 @@ void confirm_polling_address(const std::vector<Assignment>& assignments, bool ye
   if (!change) return;
   std::cerr << "qirhost: " << change->message << "\n";
   if (yes) return;
-  if (!isatty(STDIN_FILENO)) throw UsageError("polling_address=" + change->address + " not written: confirm it with --yes");
+  if (!isatty(STDIN_FILENO))
+    throw UsageError("polling_address=" + change->address + " not written: confirm it with --yes");
   std::cerr << "Write polling_address " << change->address << "? [y/N] " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);

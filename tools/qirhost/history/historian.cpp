@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "tools/qirhost/audit/audit_time.h"
 #include "tools/qirhost/audit/sqlite_file.h"
 
 namespace qirhost::history {
@@ -127,6 +128,15 @@ SampleTable Historian::read(std::int64_t device_id, const std::vector<std::strin
   table.rows.reserve(rows.size());
   for (auto& [time, values] : rows) table.rows.push_back({from_millis(time), std::move(values)});
   return table;
+}
+
+std::optional<Time> time_bound(const std::string& text) {
+  auto time = audit::parse_utc(text);
+  if (!time) return std::nullopt;
+  using namespace std::chrono;
+  if (*time >= floor<seconds>(Time::max())) return Time::max();
+  if (*time <= ceil<seconds>(Time::min())) return Time::min();
+  return Time(*time);
 }
 
 }  // namespace qirhost::history

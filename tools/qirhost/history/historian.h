@@ -24,6 +24,10 @@ class HistoryError : public std::runtime_error {
 // history.db in qirhost's data folder. Throws HistoryError when there is none.
 std::filesystem::path default_file();
 
+// A bound of a time range: YYYY-MM-DD (midnight UTC) or a UTC time YYYY-MM-DDTHH:MM[:SS][Z], one beyond
+// what the clock holds as far as it goes; nothing for text of any other form.
+std::optional<Time> time_bound(const std::string& text);
+
 class Historian {
  public:
   // Opens the database, making it and its folders when missing. Throws HistoryError.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ class Workbench {
   Json read(const std::vector<std::string>& names, const std::string& language);
   // {"values": {NAME: TEXT, ...}, "confirm": bool}: checked whole, then written in order, read back and
   // kept in the audit trail as `qirhost write` does; offline the values are only held.
-  Json write(const Json& request, const std::string& language);
+  Json write(const Json& request);
   Json status(const std::string& language);
   // The component's icons as PNG: "device" or "manufacturer".
   std::string icon(const std::string& which);
@@ -80,9 +81,9 @@ class Workbench {
   // The device's configuration as a data set file (JSON text), read as `qirhost upload` reads it.
   std::string upload_data_set();
   // Each value of the data set against the device: {"rows": [...], "differences": N}.
-  Json compare_data_set(const std::string& file_text, const std::string& language);
+  Json compare_data_set(const Json& file, const std::string& language);
   // Writes the data set to the device as `qirhost download` does: {"rows": [...], "status": ...}.
-  Json download_data_set(const std::string& file_text, bool all);
+  Json download_data_set(const Json& file, bool all);
   // The held data set offline, as a file.
   std::string offline_data_set();
   Json audit_entries(std::size_t at_most);
@@ -103,10 +104,13 @@ class Workbench {
  private:
   // Holds the device for one request; RequestError 409 while a method runs.
   std::unique_lock<std::mutex> hold_device();
+  void forget_status();
   void read_shown(const std::vector<std::wstring>& menus);
   Json described(const std::wstring& name, const std::string& language);
   Json write_online(const Json& values, bool confirm);
   Json write_offline(const Json& values);
+  // The variable of that name; RequestError 404 with the closest names when there is none.
+  std::wstring known_variable(const std::string& name);
 
   const GlobalOptions& globals_;
   WorkbenchOptions options_;
@@ -114,7 +118,9 @@ class Workbench {
   std::mutex device_lock_;
   std::unique_ptr<DeviceSession> device_;
   std::unique_ptr<OfflineSession> offline_;
-  std::optional<DataSet> data_set_;  // offline: the data set as opened
+  std::optional<DataSet> data_set_;            // offline: the data set as opened
+  std::set<std::wstring> edited_;              // offline: the values edited since
+  std::unique_ptr<qirhart::Session> scratch_;  // for comparing data sets: never the device's session
   std::unique_ptr<audit::AuditTrail> trail_;
   std::unique_ptr<MethodRuns> methods_;
   std::unique_ptr<TrendFeed> trend_;

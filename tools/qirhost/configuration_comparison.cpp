@@ -1,0 +1,101 @@
+#include "tools/qirhost/configuration_comparison.h"
+
+#include <set>
+
+#include "qirhart/item_views.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/menu_walk.h"
+#include "tools/qirhost/value_display.h"
+
+namespace qirhost {
+namespace {
+
+constexpr const wchar_t* kPrintedConfiguration = L"menu_Print_Online";
+
+std::string menu_label(const std::optional<host::WText>& label, const host::WText& name) {
+  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.empty() ? qirhart::utf8(name) : text;
+}
+
+// The menus of the printed configuration that list values, depth first, each once.
+class PrintedMenus : public MenuVisitor {
+ public:
+  void enter(const host::WText& name, const std::optional<host::WText>& label, int) override {
+    open_.push_back(seen_.insert(name).second ? std::optional<std::size_t>(menus.size()) : std::nullopt);
+    if (open_.back()) menus.push_back({menu_label(label, name), {}});
+  }
+  void leave(const host::WText&, int) override { open_.pop_back(); }
+  void variable(const host::WText& name, const qirhart::MenuItemState&, int) override {
+    if (open_.back()) menus[*open_.back()].variables.push_back(name);
+  }
+
+  std::vector<PrintedMenu> menus;
+
+ private:
+  std::set<host::WText> seen_;
+  std::vector<std::optional<std::size_t>> open_;  // each open menu's place in `menus`; none when seen before
+};
+
+std::vector<PrintedMenu> printed_menus(qirhart::Session& host) {
+  PrintedMenus printed;
+  walk_menu(host, kPrintedConfiguration, printed);
+  std::erase_if(printed.menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
+  return printed.menus;
+}
+
+// Each side's differing values in its display format and unit, as the component shows them under that
+// side's own values (a unit code edited by hand changes the unit shown with the values it governs).
+void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const DataSet& side,
+                  std::optional<DataSetValue> ValueDifference::*which, Comparison& comparison) {
+  host.values() = hart::ValueStore{};
+  for (const auto& value : side.values) host.values().set(value.name, value.value);
+  ValueDisplay display(host, definitions);
+  for (auto& difference : comparison.values) {
+    auto& value = difference.*which;
+    if (!value) continue;
+    const Shown shown = display.show(difference.name);
+    value->text = shown.value;
+    value->unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
+  }
+}
+
+Json side_json(const std::optional<DataSetValue>& value) {
+  if (!value) return nullptr;
+  return Json{{"value", held_value_json(value->value)},
+              {"text", value->text},
+              {"unit", value->unit ? Json(*value->unit) : Json(nullptr)}};
+}
+
+}  // namespace
+
+Comparison compared_as_shown(qirhart::Session& scratch, hart::Definitions& definitions, const DataSet& a,
+                             const DataSet& b) {
+  Comparison comparison = compare_data_sets(a, b, printed_menus(scratch), definitions);
+  show_as_held(scratch, definitions, a, &ValueDifference::a, comparison);
+  show_as_held(scratch, definitions, b, &ValueDifference::b, comparison);
+  return comparison;
+}
+
+Json comparison_json(const Comparison& comparison, const std::string& a, const std::string& b) {
+  Json identity = Json::array();
+  for (const auto& difference : comparison.identity)
+    identity.push_back(
+        {{"key", difference.key}, {"label", difference.label}, {"a", difference.a}, {"b", difference.b}});
+  Json differences = Json::array();
+  for (const auto& difference : comparison.values) {
+    differences.push_back({{"name", qirhart::utf8(difference.name)},
+                           {"label", difference.label},
+                           {"menu", difference.menu ? Json(*difference.menu) : Json(nullptr)},
+                           {"context", difference.context},
+                           {"a", side_json(difference.a)},
+                           {"b", side_json(difference.b)}});
+  }
+  return {{"equal", comparison.equal()},
+          {"a", a},
+          {"b", b},
+          {"identity", std::move(identity)},
+          {"differences", std::move(differences)}};
+}
+
+}  // namespace qirhost
