@@ -21,8 +21,8 @@ before(async () => {
   const uploaded = await callApi(server.origin, '/api/datasets/upload', { body: {} });
   assert.equal(uploaded.status, 200, JSON.stringify(uploaded.body));
   const dataSet = uploaded.body;
-  assert.notEqual(dataSet.values.flow_damping_value, 7.5);
-  dataSet.values.flow_damping_value = 7.5;
+  assert.notEqual(dataSet.values.flow_damping_value.value, 7.5);
+  dataSet.values.flow_damping_value.value = 7.5;
   file = join(folder, 'ft-101.json');
   writeFileSync(file, JSON.stringify(dataSet, null, 2));
   await page.goto(server.url);
@@ -42,7 +42,7 @@ test('the page uploads the device configuration and offers it for saving', async
   const saved = await (await download).path();
   const dataSet = JSON.parse(readFileSync(saved, 'utf8'));
   assert.equal(dataSet.format, 'qirhost-dataset');
-  assert.equal(typeof dataSet.values.flow_damping_value, 'number');
+  assert.equal(typeof dataSet.values.flow_damping_value.value, 'number');
 });
 
 test('a data set opened is compared with the device, then downloaded with its report', async () => {
@@ -50,7 +50,7 @@ test('a data set opened is compared with the device, then downloaded with its re
   const difference = page.locator('#compare-result tr').filter({ hasText: 'flow_damping_value' });
   await difference.waitFor();
   assert.match(await difference.textContent(), /7\.50?.*\|?/);
-  assert.equal(await page.locator('#compare-result tbody tr').count(), 1);
+  assert.equal(await page.locator('#compare-result tbody tr:not(.context)').count(), 1);
 
   await page.locator('#dataset-download').click();
   const written = page.locator('#download-report tr').filter({ hasText: 'flow_damping_value' });
@@ -58,10 +58,11 @@ test('a data set opened is compared with the device, then downloaded with its re
   assert.match(await written.textContent(), /written|confirmed/);
   assert.equal((await readValue(server.origin, 'flow_damping_value')).raw, 7.5);
 
-  // Opened again, the same file now equals the device.
+  // Opened again, the same file now agrees with the device on every configuration value.
   await page.locator('#dataset-file').setInputFiles([]);
   await page.locator('#dataset-file').setInputFiles(file);
-  await page.locator('#compare-equal').waitFor();
+  await page.locator('#compare-equal, #compare-result').first().waitFor();
+  assert.equal(await page.locator('#compare-result tbody tr:not(.context)').count(), 0);
   assert.deepEqual(browser.problems, []);
 });
 
@@ -82,7 +83,7 @@ test('offline, the data set shows its own tree; edits are held and saved with it
     const download = second.waitForEvent('download');
     await second.locator('#save').click();
     const saved = JSON.parse(readFileSync(await (await download).path(), 'utf8'));
-    assert.equal(saved.values.flow_damping_value, 12.5);
+    assert.equal(saved.values.flow_damping_value.value, 12.5);
   } finally {
     await second.close();
     await offline.stop();

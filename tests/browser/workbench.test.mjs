@@ -21,7 +21,8 @@ after(async () => {
   await server?.stop();
 });
 
-const row = (name) => page.locator(`.row[data-name="${name}"]`);
+// A variable's row in the menu shown itself (a sub-menu's group may show it again).
+const row = (name) => page.locator(`#view .menu > .row[data-name="${name}"]`);
 
 test('the first page shows the header and the online menu with the device values', async () => {
   const started = performance.now();
@@ -61,7 +62,7 @@ test('an edited value is marked until sent, then shows what the device took', as
   assert.equal(await input.getAttribute('max'), '100');
   assert.match(await row('flow_damping_value').locator('.unit').textContent(), /^s$/);
   assert.equal(await page.locator('#value-flow_alarm_type').evaluate((e) => e.tagName), 'SELECT');
-  assert.ok(await row('flow_range_status').evaluate((r) => r.classList.contains('read-only')));
+  assert.ok(await row('flow_analog_value').evaluate((r) => r.classList.contains('read-only')));
 
   const before = Number(await input.inputValue());
   const wanted = before === 3.5 ? 4.5 : 3.5;

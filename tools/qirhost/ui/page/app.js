@@ -89,7 +89,8 @@ async function showTree() {
             'data-entry': entry.entry,
             'data-menu': entry.menu,
             title: entry.label,
-            disabled: entry.exists === false,
+            // The page's own panels serve observe, status and upload whatever menu the component names.
+            disabled: entry.exists === false && !PANEL_ENTRIES.includes(entry.entry),
             onclick: () => openStandard(entry),
           },
           `${t('entry_' + entry.entry)}: ${entry.label}`,
@@ -105,6 +106,8 @@ async function showTree() {
   );
   markCurrent();
 }
+
+const PANEL_ENTRIES = ['observe', 'status', 'upload'];
 
 function openStandard(entry) {
   if (entry.entry === 'observe') showPanel('trend');

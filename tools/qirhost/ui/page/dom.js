@@ -13,12 +13,20 @@ export function el(tag, attributes = {}, ...children) {
   return element;
 }
 
+// rows: arrays of cells, or {class, cells} for a row marked as something.
 export function table(headings, rows) {
   return el(
     'table',
     {},
     el('thead', {}, el('tr', {}, headings.map((heading) => el('th', { scope: 'col' }, heading)))),
-    el('tbody', {}, rows.map((cells) => el('tr', {}, cells.map((cell) => el('td', {}, cell ?? ''))))),
+    el(
+      'tbody',
+      {},
+      rows.map((row) => {
+        const cells = Array.isArray(row) ? row : row.cells;
+        return el('tr', { class: Array.isArray(row) ? null : row.class }, cells.map((cell) => el('td', {}, cell ?? '')));
+      }),
+    ),
   );
 }
 

@@ -10,7 +10,7 @@ export class MenuView {
     this.onChange = onChange;
     this.pending = new Map(); // name -> text to write
     this.results = new Map(); // name -> {outcome, detail}
-    this.rows = new Map(); // name -> row element
+    this.rows = new Map(); // name -> the rows that show it (a menu may show a variable twice)
   }
 
   render(menu) {
@@ -52,7 +52,8 @@ export class MenuView {
 
   row(variable) {
     const editable = variable.valid && variable.writable && !variable.read_only;
-    const id = `value-${variable.name}`;
+    const shownBefore = this.rows.get(variable.name) || [];
+    const id = `value-${variable.name}` + (shownBefore.length ? `-${shownBefore.length + 1}` : '');
     const classes = ['row'];
     if (!variable.valid) classes.push('not-valid');
     else if (!editable) classes.push('read-only');
@@ -69,15 +70,15 @@ export class MenuView {
     row.result = result;
     row.control = control;
     row.original = editable ? readControl(control) : null;
-    this.rows.set(variable.name, row);
+    this.rows.set(variable.name, [...shownBefore, row]);
     if (editable && this.pending.has(variable.name)) {
       // A refresh while the engineer edits keeps what he typed.
       writeControl(control, this.pending.get(variable.name));
       row.classList.add('changed');
     }
-    if (this.results.has(variable.name)) this.showResult(variable.name, this.results.get(variable.name));
+    if (this.results.has(variable.name)) this.showResultIn(row, this.results.get(variable.name));
     if (editable) {
-      const changed = () => this.changed(variable.name);
+      const changed = () => this.changed(variable.name, row);
       control.addEventListener('input', changed);
       control.addEventListener('change', changed);
     }
@@ -130,28 +131,34 @@ export class MenuView {
     return el('input', { id, type: 'text', disabled, maxLength: variable.length || null, value: text });
   }
 
-  changed(name) {
-    const row = this.rows.get(name);
-    const now = readControl(row.control);
-    if (now === row.original) this.pending.delete(name);
+  changed(name, edited) {
+    const now = readControl(edited.control);
+    if (now === edited.original) this.pending.delete(name);
     else this.pending.set(name, now);
-    row.classList.toggle('changed', this.pending.has(name));
+    for (const row of this.rows.get(name)) {
+      if (row !== edited && row.original !== null) writeControl(row.control, now);
+      row.classList.toggle('changed', this.pending.has(name));
+    }
     this.onChange(this.pending.size);
   }
 
   showResult(name, result) {
     this.results.set(name, result);
-    const row = this.rows.get(name);
-    if (!row) return;
-    const outcome = result.held ? t('held') : result.outcome;
-    row.result.className = 'result ' + (result.held ? 'confirmed' : result.outcome.replace(/ /g, '-'));
-    row.result.textContent = outcome + (result.detail ? ': ' + result.detail : '');
+    for (const row of this.rows.get(name) || []) this.showResultIn(row, result);
+  }
+
+  showResultIn(row, result) {
+    // The outcome, what the device (or the data set) holds now, and why.
+    const held = typeof result.held === 'string' && result.held ? ` (${result.held})` : '';
+    row.result.className = 'result ' + result.outcome.replace(/ /g, '-');
+    row.result.textContent = result.outcome + held + (result.detail ? ': ' + result.detail : '');
   }
 
   // After a write: what the device took is no longer a change; what it refused stays marked.
   settle(results) {
     for (const result of results) {
-      if (result.held || !['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
+      if (!['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
+      for (const row of this.rows.get(result.name) || []) row.classList.toggle('changed', this.pending.has(result.name));
       this.showResult(result.name, result);
     }
     this.onChange(this.pending.size);

@@ -6,7 +6,7 @@ import { t } from './texts.js';
 
 export function dataSetsPanel(identity, notice) {
   const result = el('section', { id: 'dataset-result', 'aria-live': 'polite' });
-  let opened = null; // the text of the data set file opened
+  let opened = null; // the data set file opened, as its JSON
   const fileInput = el('input', { type: 'file', id: 'dataset-file', accept: '.json,application/json' });
   const all = el('input', { type: 'checkbox', id: 'dataset-all' });
   const downloadButton = el('button', { type: 'button', id: 'dataset-download', disabled: true }, t('download'));
@@ -26,7 +26,14 @@ export function dataSetsPanel(identity, notice) {
   const open = async () => {
     const file = fileInput.files[0];
     if (!file) return;
-    opened = await file.text();
+    opened = null;
+    downloadButton.disabled = true;
+    try {
+      opened = JSON.parse(await file.text());
+    } catch (error) {
+      result.replaceChildren(el('p', { class: 'error' }, `${file.name}: ${error.message}`));
+      return;
+    }
     downloadButton.disabled = !identity.online;
     try {
       const comparison = await api.post('/api/datasets/compare', { data_set: opened, lang: api.currentLanguage() });
@@ -83,7 +90,13 @@ function differences(comparison, fileName) {
       [t('menu'), t('label'), t('name'), `${t('dataSet')} (A)`, `${t('device')} (B)`],
       [
         ...identity.map((row) => ['', row.label, row.key, String(row.a), String(row.b)]),
-        ...values.map((row) => [row.menu ?? '', row.label, row.name, side(row.a), side(row.b)]),
+        // Values read only to decide others are no configuration: marked, and shown last.
+        ...values
+          .filter((row) => !row.context)
+          .map((row) => [row.menu ?? '', row.label, row.name, side(row.a), side(row.b)]),
+        ...values
+          .filter((row) => row.context)
+          .map((row) => ({ class: 'context', cells: [t('context'), row.label, row.name, side(row.a), side(row.b)] })),
       ],
     ),
   );

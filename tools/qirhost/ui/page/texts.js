@@ -2,7 +2,7 @@
 
 const WORDS = {
   en: {
-    held: 'held in the data set',
+    context: 'context value',
     methodByName: 'Method by name', run: 'Run',
     language: 'Language', menus: 'Menus', functions: 'Functions', send: 'Send', save: 'Save data set',
     datasets: 'Data sets', status: 'Status', audit: 'Audit trail', trend: 'Trend', notValid: 'not valid',
@@ -19,7 +19,7 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
-    held: 'im Datensatz gehalten',
+    context: 'Kontextwert',
     methodByName: 'Methode nach Name', run: 'Ausführen',
     language: 'Sprache', menus: 'Menüs', functions: 'Funktionen', send: 'Senden', save: 'Datensatz speichern',
     datasets: 'Datensätze', status: 'Status', audit: 'Prüfprotokoll', trend: 'Trend', notValid: 'ungültig',
@@ -37,7 +37,7 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
-    held: 'gardé dans le jeu de données',
+    context: 'valeur de contexte',
     methodByName: 'Méthode par nom', run: 'Lancer',
     language: 'Langue', menus: 'Menus', functions: 'Fonctions', send: 'Envoyer', save: 'Enregistrer le jeu',
     datasets: 'Jeux de données', status: 'État', audit: "Journal d'audit", trend: 'Tendance', notValid: 'non valide',
@@ -55,7 +55,7 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
-    held: 'tenuto nel set di dati',
+    context: 'valore di contesto',
     methodByName: 'Metodo per nome', run: 'Esegui',
     language: 'Lingua', menus: 'Menu', functions: 'Funzioni', send: 'Invia', save: 'Salva i dati',
     datasets: 'Set di dati', status: 'Stato', audit: 'Registro di controllo', trend: 'Andamento', notValid: 'non valido',
@@ -73,7 +73,7 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
-    held: 'de-tasetto ni hoji',
+    context: 'kontekisuto ti',
     methodByName: 'mesoddo mei', run: 'jikkou',
     language: 'gengo', menus: 'menyu-', functions: 'kinou', send: 'soushin', save: 'de-tasetto hozon',
     datasets: 'de-tasetto', status: 'suteitasu', audit: 'kansa kiroku', trend: 'torendo', notValid: 'mukou',
