@@ -52,7 +52,7 @@ async function showIdentity() {
   document.getElementById('link').textContent = `${t('link')}: ${identity.link ?? ''}`;
   document.getElementById('header-values').replaceChildren(
     ...(identity.lines || [])
-      .filter((line) => !['tag', 'write_protect', 'device_type'].includes(line.name))
+      .filter((line) => !['tag', 'write_protect', 'device_type', 'manufacturer_id', 'device_id'].includes(line.name))
       .map((line) =>
         el('div', { 'data-name': line.name }, el('dt', {}, line.label), el('dd', {}, `${line.value ?? ''} ${line.unit ?? ''}`.trim())),
       ),
@@ -93,7 +93,7 @@ async function showTree() {
             disabled: entry.exists === false && !PANEL_ENTRIES.includes(entry.entry),
             onclick: () => openStandard(entry),
           },
-          `${t('entry_' + entry.entry)}: ${entry.label}`,
+          standardText(entry, tree.standard),
         ),
       ),
     ),
@@ -108,6 +108,15 @@ async function showTree() {
 }
 
 const PANEL_ENTRIES = ['observe', 'status', 'upload'];
+
+// An entry by what it is for; the menu's label where it says more, its name where two entries share a word.
+function standardText(entry, all) {
+  const word = t('entry_' + entry.entry);
+  if (PANEL_ENTRIES.includes(entry.entry)) return word;
+  const labelled = entry.label && entry.label !== entry.menu ? `${word}: ${entry.label}` : word;
+  const shared = all.filter((other) => other.entry === entry.entry).length > 1;
+  return shared ? `${labelled} (${entry.menu})` : labelled;
+}
 
 function openStandard(entry) {
   if (entry.entry === 'observe') showPanel('trend');
