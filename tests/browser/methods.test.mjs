@@ -42,7 +42,7 @@ async function loopCurrentFixed() {
 test('the loop test fixes the current and its abort returns the loop to normal', async () => {
   assert.equal(await loopCurrentFixed(), false);
   await startLoopTest();
-  assert.match(await prompt().textContent(), /Loop should be removed from automatic control/i);
+  await prompt().filter({ hasText: /Loop should be removed from automatic control/i }).waitFor();
   await prompt().getByRole('button', { name: 'OK' }).click();
 
   const options = prompt().locator('button.answer');
@@ -63,6 +63,24 @@ test('the loop test fixes the current and its abort returns the loop to normal',
   assert.equal((await callApi(server.origin, '/api/methods/current')).body.run, null);
 });
 
+test('a current typed in is checked: a refused answer is shown, a fitting one fixes the loop', async () => {
+  await startLoopTest();
+  await prompt().getByRole('button', { name: 'OK' }).click();
+  await prompt().locator('button.answer', { hasText: 'Other' }).click();
+  const value = page.locator('#method-value');
+  await value.waitFor();
+  assert.match(await prompt().textContent(), /mA/);
+  await value.fill('abc');
+  await value.press('Enter');
+  await prompt().locator('.refusal').waitFor();
+  await page.locator('#method-value').fill('12');
+  await page.locator('#method-value').press('Enter');
+  await prompt().filter({ hasText: /fixed at 12[.,]?0* mA/ }).waitFor();
+  await page.locator('#method-abort').click();
+  await dialog().waitFor({ state: 'hidden' });
+  assert.equal(await loopCurrentFixed(), false);
+});
+
 test('the status panel shows the verdict and the audit trail the runs', async () => {
   await page.locator('#open-status').click();
   await page.locator('#status-panel .verdict').filter({ hasText: /\S/ }).waitFor();
@@ -79,4 +97,24 @@ test('Escape in the dialog ends the run through its abort methods', async () => 
   await page.locator('#notice').filter({ hasText: /aborted/ }).waitFor();
   assert.equal(await loopCurrentFixed(), false);
   assert.deepEqual(browser.problems, []);
+});
+
+// Last: it closes every page.
+test('closing the page while the loop current is fixed returns the loop to normal', async () => {
+  const second = await browser.context.newPage();
+  await second.goto(server.url);
+  await second.locator('body[data-ready="true"]').waitFor();
+  await second.locator('#method-name').fill('loop_test');
+  await second.locator('#method-name').press('Enter');
+  await second.locator('#method-prompt').getByRole('button', { name: 'OK' }).click();
+  await second.locator('#method-prompt button.answer').first().click();
+  await second.locator('#method-prompt').filter({ hasText: /fixed at 4/ }).waitFor();
+  await second.close();
+  await page.close();
+  const ended = Date.now() + 10000;
+  while ((await callApi(server.origin, '/api/methods/current')).body.run !== null) {
+    assert.ok(Date.now() < ended, 'the run did not end when its pages closed');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(await loopCurrentFixed(), false);
 });
