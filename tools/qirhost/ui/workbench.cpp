@@ -117,6 +117,7 @@ Workbench::Workbench(const GlobalOptions& globals, const WorkbenchOptions& optio
     // A trail that cannot be kept stops the workbench before anything is sent.
     trail_ = open_audit(options.audit);
     device_ = std::make_unique<DeviceSession>(globals, options.device, options.pcap, options.delays);
+    connected_values_ = device_->values();
   }
   methods_ = std::make_unique<MethodRuns>(*this);
   trend_ = std::make_unique<TrendFeed>(*this);

@@ -109,6 +109,7 @@ class Workbench {
   Json described(const std::wstring& name, const std::string& language);
   Json write_online(const Json& values, bool confirm);
   Json write_offline(const Json& values);
+  DataSet fresh_configuration();
   // The variable of that name; RequestError 404 with the closest names when there is none.
   std::wstring known_variable(const std::string& name);
 
@@ -117,6 +118,7 @@ class Workbench {
   EventHub& events_;
   std::mutex device_lock_;
   std::unique_ptr<DeviceSession> device_;
+  hart::ValueStore connected_values_;  // what the host held once the device was identified
   std::unique_ptr<OfflineSession> offline_;
   std::optional<DataSet> data_set_;            // offline: the data set as opened
   std::set<std::wstring> edited_;              // offline: the values edited since
