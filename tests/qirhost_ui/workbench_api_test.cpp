@@ -212,12 +212,13 @@ TEST(WorkbenchToken, IsAskedForWhenTheServerSaysSo) {
   EXPECT_EQ(with_cookie->status, 200);
 }
 
-// Waits for the method's prompt of that kind (or its end).
-Json prompt_of(const WorkbenchServer& server, const std::string& kind) {
+// Waits for the method's prompt of that kind numbered after `after` (or for its end).
+Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
   for (int i = 0; i < 200; ++i) {
     const Json current = server.get("/api/methods/current");
     if (current["run"].is_null() && kind == "end") return current;
-    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind) return current["prompt"];
+    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
+      return current["prompt"];
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Json();
@@ -239,8 +240,12 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   ASSERT_FALSE(prompt.is_null());
   EXPECT_EQ(prompt["options"][1], "20mA");
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 1}});
-  // The current is fixed at 20 mA; the method asks again.
-  prompt = prompt_of(server, "select");
+  // The current is fixed at 20 mA: the method says so, then asks again.
+  prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
+  ASSERT_FALSE(prompt.is_null());
+  EXPECT_THAT(prompt["text"].get<std::string>(), HasSubstr("fixed at 20.00 mA"));
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
+  prompt = prompt_of(server, "select", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
   server.post("/api/methods/abort", {{"run", run}}, &status);
   EXPECT_EQ(status, 200);

@@ -17,6 +17,16 @@ class ShownVariables : public MenuVisitor {
 
 }  // namespace
 
+std::vector<std::wstring> variables_shown(qirhart::Session& host, const std::vector<host::WText>& menus) {
+  ShownVariables shown;
+  for (const auto& menu : menus) walk_menu(host, menu, shown);
+  std::vector<std::wstring> once;
+  std::set<std::wstring> seen;
+  for (const auto& name : shown.names)
+    if (seen.insert(name).second) once.push_back(name);
+  return once;
+}
+
 std::optional<std::string> read_what_is_shown(DeviceSession& device, ValueDisplay& display,
                                               const std::vector<host::WText>& menus, const UploadProgress& progress) {
   std::set<std::wstring> asked;

@@ -13,6 +13,9 @@
 
 namespace qirhost {
 
+// The variables the menus show now, in the order shown (a variable in several places once).
+std::vector<std::wstring> variables_shown(qirhart::Session& host, const std::vector<host::WText>& menus);
+
 // Nothing when all was read; otherwise why a read failed (the view then shows what the host has).
 std::optional<std::string> read_what_is_shown(DeviceSession& device, ValueDisplay& display,
                                               const std::vector<host::WText>& menus, const UploadProgress& progress);

@@ -117,6 +117,7 @@ Workbench::Workbench(const GlobalOptions& globals, const WorkbenchOptions& optio
     // A trail that cannot be kept stops the workbench before anything is sent.
     trail_ = open_audit(options.audit);
     device_ = std::make_unique<DeviceSession>(globals, options.device, options.pcap, options.delays);
+    connected_values_ = device_->values();
   }
   methods_ = std::make_unique<MethodRuns>(*this);
   trend_ = std::make_unique<TrendFeed>(*this);
@@ -236,10 +237,12 @@ Json Workbench::menu_tree(const std::string& language) {
   return {{"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}};
 }
 
-Json Workbench::menu(const std::string& name, const std::string& language) {
+Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {
   language_of(language);
   auto lock = hold_device();
   const host::WText menu = known_item(host(), name, host::kMenuRef);
+  if (fresh && device_)
+    for (const auto& variable : variables_shown(host(), {menu})) host().values().erase(variable);
   read_shown({menu});
   MenuJson view([&](const host::WText& variable) { return described(variable, language); }, host(), language, false);
   walk_menu(host(), menu, view);
@@ -283,7 +286,12 @@ Json Workbench::status(const std::string& language) {
   auto lock = hold_device();
   forget_status();
   try {
-    return status_display_json(*device_, language);
+    Json shown = status_display_json(*device_, language);
+    if (shown.value("verdict", "") != last_verdict_) {
+      last_verdict_ = shown.value("verdict", "");
+      events_.publish("status", shown);
+    }
+    return shown;
   } catch (const DeviceRefusal& refusal) {
     throw RequestError(502, refusal.what());
   }

@@ -63,8 +63,9 @@ class Workbench {
   // entries by what they are for.
   Json menu_tree(const std::string& language);
   // A menu with its entries resolved: each variable with label, value, unit, type, range or entries,
-  // handling, validity and help; sub-menus nested; methods with their validity.
-  Json menu(const std::string& name, const std::string& language);
+  // handling, validity and help; sub-menus nested; methods with their validity. `fresh`: its values are
+  // read from the device again, not taken from what the host holds.
+  Json menu(const std::string& name, const std::string& language, bool fresh = false);
   Json item(const std::string& name, const std::string& language);
   // Reads the variables from the device again; answers them as `item` does.
   Json read(const std::vector<std::string>& names, const std::string& language);
@@ -109,6 +110,7 @@ class Workbench {
   Json described(const std::wstring& name, const std::string& language);
   Json write_online(const Json& values, bool confirm);
   Json write_offline(const Json& values);
+  DataSet fresh_configuration();
   // The variable of that name; RequestError 404 with the closest names when there is none.
   std::wstring known_variable(const std::string& name);
 
@@ -117,10 +119,13 @@ class Workbench {
   EventHub& events_;
   std::mutex device_lock_;
   std::unique_ptr<DeviceSession> device_;
+  hart::ValueStore connected_values_;  // what the host held once the device was identified
   std::unique_ptr<OfflineSession> offline_;
-  std::optional<DataSet> data_set_;            // offline: the data set as opened
-  std::set<std::wstring> edited_;              // offline: the values edited since
-  std::unique_ptr<qirhart::Session> scratch_;  // for comparing data sets: never the device's session
+  std::optional<DataSet> data_set_;  // offline: the data set as opened
+  std::set<std::wstring> edited_;    // offline: the values edited since
+  std::unique_ptr<qirhart::Session> scratch_;
+  std::string
+      last_verdict_;  // the status event tells a change of it  // for comparing data sets: never the device's session
   std::unique_ptr<audit::AuditTrail> trail_;
   std::unique_ptr<MethodRuns> methods_;
   std::unique_ptr<TrendFeed> trend_;

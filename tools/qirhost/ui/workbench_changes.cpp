@@ -86,6 +86,7 @@ Json Workbench::write(const Json& request) {
 Json Workbench::write_online(const Json& values, bool confirm) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
+  for (const auto& value : typed) known_variable(value.name);
   VariableAccess access(*device_);
   ValueDisplay display(*device_);
   std::vector<Assignment> assignments;
@@ -180,11 +181,18 @@ std::wstring Workbench::known_variable(const std::string& name) {
   }
 }
 
+// The device's configuration as it is now, read as a new session reads it: what the host held before
+// (perhaps changed since by another host) counts for nothing.
+DataSet Workbench::fresh_configuration() {
+  host().values() = connected_values_;
+  return upload_configuration(*device_, {});
+}
+
 std::string Workbench::upload_data_set() {
   if (!device_) throw RequestError(409, "offline: there is no device to upload from");
   auto lock = hold_device();
   try {
-    return data_set_text(upload_configuration(*device_, {}));
+    return data_set_text(fresh_configuration());
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
@@ -199,7 +207,7 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   const DataSet saved = data_set_of(file, definitions);
   DataSet on_device;
   try {
-    on_device = upload_configuration(*device_, {});
+    on_device = fresh_configuration();
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
@@ -220,7 +228,7 @@ Json Workbench::download_data_set(const Json& file, bool all) {
                                         data_set.device.manufacturer_id, data_set.device.device_type));
   const DownloadOrder order = download_order(configuration_menu(checked.host()), data_set, checked.definitions());
   try {
-    upload_configuration(*device_, {});
+    fresh_configuration();
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
