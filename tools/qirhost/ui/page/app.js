@@ -73,7 +73,7 @@ async function showTree() {
     el(
       'li',
       {},
-      el('button', { type: 'button', 'data-menu': menu.name, onclick: () => showMenu(menu.name) }, menu.label || menu.name),
+      el('button', { type: 'button', 'data-menu': menu.name, onclick: () => showMenu(menu.name, { fresh: true }) }, menu.label || menu.name),
       menu.menus && menu.menus.length ? el('ul', { class: 'plain' }, menu.menus.map(branch)) : null,
     );
   document.getElementById('tree').replaceChildren(el('ul', { class: 'plain', role: 'list' }, branch(tree.tree)));
@@ -122,7 +122,7 @@ function openStandard(entry) {
   if (entry.entry === 'observe') showPanel('trend');
   else if (entry.entry === 'status') showPanel('status');
   else if (entry.entry === 'upload') showPanel('datasets');
-  else showMenu(entry.menu);
+  else showMenu(entry.menu, { fresh: true });
 }
 
 function markCurrent() {
@@ -135,17 +135,23 @@ function markCurrent() {
   }
 }
 
-async function showMenu(name) {
+// A menu the engineer opens is read from the device again (fresh); a refresh after a change shows what the
+// host holds, which the change has already brought up to date.
+async function showMenu(name, { fresh = false } = {}) {
   if (!shown || shown.name !== name) menus.forget();
   shown = { kind: 'menu', name };
   markCurrent();
   view.setAttribute('aria-busy', 'true');
   try {
-    const menu = await api.get(`/api/menus/${encodeURIComponent(name)}`);
+    const menu = await api.get(`/api/menus/${encodeURIComponent(name)}${fresh ? '?fresh=1' : ''}`);
     if (shown.kind !== 'menu' || shown.name !== name) return;
     // A refresh keeps the keyboard where it was.
     const focused = view.contains(document.activeElement) ? document.activeElement.id : null;
-    view.replaceChildren(menus.render(menu));
+    const shownMenu = menus.render(menu);
+    shownMenu
+      .querySelector('h2')
+      .after(el('button', { type: 'button', id: 'read-again', onclick: () => showMenu(name, { fresh: true }) }, t('readAgain')));
+    view.replaceChildren(shownMenu);
     if (focused) document.getElementById(focused)?.focus();
   } catch (error) {
     view.replaceChildren(el('p', { class: 'error' }, error.message));

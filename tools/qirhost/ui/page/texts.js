@@ -2,6 +2,7 @@
 
 const WORDS = {
   en: {
+    readAgain: 'Read again',
     context: 'context value',
     methodByName: 'Method by name', run: 'Run',
     language: 'Language', menus: 'Menus', functions: 'Functions', send: 'Send', save: 'Save data set',
@@ -19,6 +20,7 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
+    readAgain: 'Neu lesen',
     context: 'Kontextwert',
     methodByName: 'Methode nach Name', run: 'Ausführen',
     language: 'Sprache', menus: 'Menüs', functions: 'Funktionen', send: 'Senden', save: 'Datensatz speichern',
@@ -37,6 +39,7 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
+    readAgain: 'Relire',
     context: 'valeur de contexte',
     methodByName: 'Méthode par nom', run: 'Lancer',
     language: 'Langue', menus: 'Menus', functions: 'Fonctions', send: 'Envoyer', save: 'Enregistrer le jeu',
@@ -55,6 +58,7 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
+    readAgain: 'Rileggi',
     context: 'valore di contesto',
     methodByName: 'Metodo per nome', run: 'Esegui',
     language: 'Lingua', menus: 'Menu', functions: 'Funzioni', send: 'Invia', save: 'Salva i dati',
@@ -73,6 +77,7 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
+    readAgain: 'saiyomikomi',
     context: 'kontekisuto ti',
     methodByName: 'mesoddo mei', run: 'jikkou',
     language: 'gengo', menus: 'menyu-', functions: 'kinou', send: 'soushin', save: 'de-tasetto hozon',
