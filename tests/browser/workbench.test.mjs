@@ -29,7 +29,16 @@ test('the first page shows the header and the online menu with the device values
   await page.goto(server.url);
   await page.locator('body[data-ready="true"]').waitFor();
   await row('flow_value').locator('output').filter({ hasText: /\d/ }).waitFor();
-  keepFigure('first page with header and menu values', `${Math.round(performance.now() - started)} ms`);
+  const cold = Math.round(performance.now() - started);
+  // Once more in the running browser: the page's own time, without a renderer starting.
+  const again = performance.now();
+  await page.reload();
+  await page.locator('body[data-ready="true"]').waitFor();
+  await row('flow_value').locator('output').filter({ hasText: /\d/ }).waitFor();
+  keepFigure(
+    'first page with header and menu values',
+    `${cold} ms in a browser just started, ${Math.round(performance.now() - again)} ms reloaded`,
+  );
 
   assert.match(await page.locator('#device-name').textContent(), /\S/);
   assert.match(await page.locator('#identity-line').textContent(), /Tag/);

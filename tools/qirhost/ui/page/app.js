@@ -273,8 +273,10 @@ async function start() {
     message: (data) => notice(data.text),
   });
   try {
-    await Promise.all([showIdentity(), showTree()]);
-    await showMenu(tree.root);
+    // The root menu is read while the header still comes: it is what takes the longest.
+    const header = showIdentity();
+    await showTree();
+    await Promise.all([header, showMenu(tree.root)]);
     document.body.dataset.ready = 'true';
   } catch (error) {
     notice(error.message, true);
