@@ -113,7 +113,11 @@ test('another language changes the page words and the device texts', async () =>
   await page.locator('#send').filter({ hasText: 'Senden' }).waitFor();
   await page.locator('#tree button[data-menu="flow_root_analog_output"]').filter({ hasText: 'Stromausgang' }).waitFor();
   await page.locator('.menu h2').filter({ hasText: 'Stromausgang' }).waitFor();
+  await page.locator('#write-protect').filter({ hasText: 'Schreibschutz' }).waitFor();
+  await page.locator('#language').selectOption('kt');
+  await page.locator('#tree button[data-menu="root_menu"]').filter({ hasText: 'onnrainn' }).waitFor();
   await page.locator('#language').selectOption('en');
+  await page.locator('#tree button[data-menu="root_menu"]').filter({ hasText: 'Online' }).waitFor();
   await page.locator('#send').filter({ hasText: 'Send' }).waitFor();
 });
 

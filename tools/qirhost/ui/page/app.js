@@ -4,7 +4,7 @@ import * as api from './api.js';
 import { el } from './dom.js';
 import { MenuView } from './menu_view.js';
 import { MethodDialog } from './method_dialog.js';
-import { auditPanel, dataSetsPanel, statusPanel, verdictClass } from './panels.js';
+import { auditPanel, dataSetsPanel, statusPanel, verdictClass, verdictText } from './panels.js';
 import { t, useWords } from './texts.js';
 import { TrendPanel } from './trend_panel.js';
 
@@ -62,7 +62,7 @@ async function showIdentity() {
 
 function showVerdict(verdict, detail) {
   const badge = document.getElementById('verdict');
-  badge.textContent = verdict ?? '';
+  badge.textContent = identity.online === false ? verdict ?? '' : verdictText(verdict);
   badge.className = 'verdict ' + (identity.online === false ? 'unknown' : verdictClass(verdict));
   badge.title = detail || '';
 }

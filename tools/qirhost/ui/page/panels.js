@@ -129,7 +129,7 @@ export async function statusPanel() {
     'section',
     { class: 'panel', id: 'status-panel' },
     el('h2', {}, t('status')),
-    el('p', {}, el('span', { class: 'verdict ' + verdictClass(status.verdict) }, status.verdict)),
+    el('p', {}, el('span', { class: 'verdict ' + verdictClass(status.verdict) }, verdictText(status.verdict))),
     table([t('name'), t('value'), t('bits'), t('classes')], rows),
     status.header_status ? el('p', {}, status.header_status) : null,
     el('p', {}, `${t('writeProtect')}: ${text(status.write_protect)}`),
@@ -154,6 +154,12 @@ function text(value) {
   if (value === null || value === undefined) return '';
   if (typeof value === 'object') return value.text ?? value.value ?? JSON.stringify(value);
   return String(value);
+}
+
+// The verdict in the page's language: the server names it by its four categories in English.
+export function verdictText(verdict) {
+  const category = verdictClass(verdict);
+  return category === 'unknown' ? verdict ?? '' : t('verdict_' + category);
 }
 
 export function verdictClass(verdict) {

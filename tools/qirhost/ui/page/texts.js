@@ -2,6 +2,7 @@
 
 const WORDS = {
   en: {
+    verdict_ok: 'OK', verdict_check: 'Check function', verdict_maintenance: 'Maintenance required', verdict_failure: 'Failure',
     readAgain: 'Read again',
     context: 'context value',
     methodByName: 'Method by name', run: 'Run',
@@ -20,6 +21,7 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
+    verdict_ok: 'OK', verdict_check: 'Funktionskontrolle', verdict_maintenance: 'Wartungsbedarf', verdict_failure: 'Ausfall',
     readAgain: 'Neu lesen',
     context: 'Kontextwert',
     methodByName: 'Methode nach Name', run: 'Ausführen',
@@ -39,6 +41,7 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
+    verdict_ok: 'OK', verdict_check: 'Contrôle de fonctionnement', verdict_maintenance: 'Maintenance requise', verdict_failure: 'Défaillance',
     readAgain: 'Relire',
     context: 'valeur de contexte',
     methodByName: 'Méthode par nom', run: 'Lancer',
@@ -58,6 +61,7 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
+    verdict_ok: 'OK', verdict_check: 'Controllo funzionale', verdict_maintenance: 'Manutenzione richiesta', verdict_failure: 'Guasto',
     readAgain: 'Rileggi',
     context: 'valore di contesto',
     methodByName: 'Metodo per nome', run: 'Esegui',
@@ -77,6 +81,7 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
+    verdict_ok: 'OK', verdict_check: 'kinou tyekku', verdict_maintenance: 'mentenannsu yousei', verdict_failure: 'kosyou',
     readAgain: 'saiyomikomi',
     context: 'kontekisuto ti',
     methodByName: 'mesoddo mei', run: 'jikkou',
