@@ -68,6 +68,7 @@ export function drawChart(canvas, series) {
   g.fillText(timeText(last), right, height - axis / 2);
 }
 
+// Enough digits to tell the strip's top from its bottom, no more.
 function format(value) {
-  return Math.abs(value) >= 1000 || value === Math.round(value) ? value.toFixed(0) : value.toPrecision(4);
+  return String(Number(value.toPrecision(6)));
 }

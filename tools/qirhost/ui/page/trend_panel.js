@@ -51,7 +51,9 @@ export class TrendPanel {
 
   async start(interval) {
     try {
-      this.state = await api.post('/api/trend/start', Number.isFinite(interval) && interval > 0 ? { interval } : {});
+      const body = Number.isFinite(interval) && interval > 0 ? { interval } : {};
+      // The answer may carry only what changed (running); the variables stay as they were.
+      this.state = { ...this.state, ...(await api.post('/api/trend/start', body)) };
       this.showState();
     } catch (error) {
       this.notice(error.message, true);
@@ -60,7 +62,7 @@ export class TrendPanel {
 
   async stop() {
     try {
-      this.state = await api.post('/api/trend/stop', {});
+      this.state = { ...this.state, ...(await api.post('/api/trend/stop', {})) };
       this.showState();
     } catch (error) {
       this.notice(error.message, true);
@@ -148,9 +150,10 @@ export class TrendPanel {
       const units = answer.units || [];
       const canvas = el('canvas', { class: 'chart', id: 'history-chart', role: 'img', 'aria-label': t('history') });
       const rows = answer.rows || [];
+      const labels = new Map((this.state?.variables || []).map((variable) => [variable.name, variable.label]));
       const series = variables.map((name, index) => ({
         name,
-        label: name,
+        label: labels.get(name) || name,
         unit: units[index] || '',
         points: rows.filter((row) => row.values[index] !== null).map((row) => [timeMs(row.time), row.values[index]]),
       }));
