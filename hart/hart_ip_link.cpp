@@ -104,9 +104,11 @@ HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
         break;
       }
       if (tap_) tap_(false, ip::encode(*in.message));
-      // Publish messages (burst data) and answers to earlier, abandoned requests are passed over.
+      // Publish messages (burst data), answers to earlier, abandoned requests and responses to another message
+      // that carry this one's number are passed over.
       const ip::Header& h = in.message->header;
       if ((h.type != ip::kResponse && h.type != ip::kNak) || h.sequence != out.header.sequence) continue;
+      if (h.type == ip::kResponse && h.id != id) continue;
       if (h.type == ip::kNak) {
         reply.error = "it refused the message (NAK)";
         return reply;
