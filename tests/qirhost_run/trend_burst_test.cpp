@@ -1,6 +1,7 @@
 // qirhost trend --burst: burst mode on for the trend, each sample a burst frame of command 3 and no request
 // for it, on the simulated device's own time in process and on the wall clock over a served device's
-// HART-IP and serial line; burst mode off again however the trend ends, Ctrl-C included.
+// HART-IP and serial line; burst mode off again however the trend ends, Ctrl-C included. And the served
+// device's replies and burst frames taking turns on each line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,34 @@ TEST_P(ServedBurstTest, IsSampledFromItsBurstsAndLeftNotBursting) {
   EXPECT_THAT(traffic.requests, ElementsAre(0, 108, 109, 109));
   EXPECT_GE(traffic.bursts, 3);
   expect_not_bursting(*link_to(device()));
+}
+
+// Requests of the command the device bursts, on the line among its bursts: each gets its reply.
+TEST_P(ServedBurstTest, RepliesAndBurstFramesTakeTurnsOnTheLine) {
+  auto link = link_to(device());
+  hart::LinkResult identity = link->transact({hart::FrameType::Request, hart::Address::polling(0), {}, 0, {}});
+  ASSERT_TRUE(identity.reply) << identity.error;
+  const auto data = identity.reply->data();
+  ASSERT_GE(data.size(), 12u);
+  const hart::Address unique =
+      hart::Address::unique(data[1], data[2], static_cast<std::uint32_t>(data[9] << 16 | data[10] << 8 | data[11]));
+  auto send = [&](std::uint8_t command, hart::Bytes request_data) {
+    return link->transact({hart::FrameType::Request, unique, {}, command, std::move(request_data)});
+  };
+  ASSERT_TRUE(send(108, {3}).reply);
+  ASSERT_TRUE(send(109, {1}).reply);
+  for (int round = 0; round < 3; ++round) {
+    hart::LinkResult polled = send(3, {});
+    ASSERT_TRUE(polled.reply) << polled.error;
+    EXPECT_EQ(polled.reply->type, hart::FrameType::Reply);
+    EXPECT_TRUE(polled.reply->address.same_device(unique) && polled.reply->address.burst());
+    auto burst = link->next_burst(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    ASSERT_TRUE(burst) << "round " << round;
+    EXPECT_EQ(burst->type, hart::FrameType::Burst);
+    EXPECT_EQ(burst->command, 3);
+    EXPECT_EQ(burst->counted.size(), polled.reply->counted.size());
+  }
+  ASSERT_TRUE(send(109, {0}).reply);
 }
 
 TEST_P(ServedBurstTest, CtrlCTurnsBurstModeOffBeforeTheTrendEnds) {
