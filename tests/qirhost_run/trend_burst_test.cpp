@@ -86,6 +86,15 @@ TEST_F(TrendBurstTest, TheSimulatedDeviceBurstsByItsOwnClockAndNothingIsPolled) 
   EXPECT_GE(traffic.bursts, 5);
 }
 
+TEST_F(TrendBurstTest, AMenuThatCommandThreeDoesNotCarryIsRefusedBeforeBurstModeIsTouched) {
+  const ProgramRun run =
+      qirhost({"trend", "menu_Header", "--burst", "--duration", "2", "--no-history", "--pcap", path("h.pcap")});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_THAT(run.err, ::testing::HasSubstr("burst frames of command 3 do not carry"));
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(traffic_in(path("h.pcap")).requests, ElementsAre(0));
+}
+
 // A served device over its HART-IP address or its serial line (the parameter: true for the line).
 class ServedBurstTest : public TrendBurstTest, public ::testing::WithParamInterface<bool> {
  protected:

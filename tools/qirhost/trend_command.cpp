@@ -88,7 +88,6 @@ constexpr TrendSeconds kBurstSilence{4.0};
 // `trend --burst`: each sample is the first burst frame at or after its time; nothing is sent for it.
 int sample_bursts(DeviceSession& device, TrendSampler& sampler, TrendOutputs& outputs, const TrendOptions& options,
                   TrendSeconds interval) {
-  sampler.require_carried_by(kBurstCommand);
   BurstMode burst_mode(device, kBurstCommand);
   Interruption& interruption = Interruption::instance();
   const auto started = std::chrono::system_clock::now();
@@ -138,6 +137,7 @@ int run_trend(const GlobalOptions& globals, TrendOptions options) {
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   const std::wstring menu = options.menu.empty() ? trend_menu(device.host()) : qirhart::wide(options.menu);
   TrendSampler sampler(device, trend_variables(device, menu));
+  if (options.burst) sampler.require_carried_by(kBurstCommand);
   const TrendSeconds interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
   outputs.start(sampler.variables(),
                 "trend of " + qirhart::utf8(menu) + " every " + seconds_text(interval) + " (Ctrl-C ends)",
