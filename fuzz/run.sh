@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 all_targets=(frame_fuzz hart_ip_fuzz codec_fuzz serial_resync_fuzz sim_device_fuzz codec_layouts_fuzz
-  value_parsers_fuzz hart_client_fuzz component_dispatch_fuzz)
+  value_parsers_fuzz hart_client_fuzz component_dispatch_fuzz hart_ip_session_fuzz hart_ip_link_fuzz)
 targets=("${@:-${all_targets[@]}}")
 case "$seconds" in
   ''|*[!0-9]*) echo "fuzz/run.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;

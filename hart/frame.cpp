@@ -94,6 +94,12 @@ Address Address::with_master(bool primary) const {
   return a;
 }
 
+Address Address::with_burst(bool bursting) const {
+  Address a = *this;
+  a.bytes_[0] = static_cast<std::uint8_t>((a.bytes_[0] & 0xBF) | (bursting ? 0x40 : 0));
+  return a;
+}
+
 ByteView Frame::data() const {
   ByteView all(counted);
   if (!has_status()) return all;

@@ -34,6 +34,7 @@ class Address {
   // The same device, whatever the master and burst bits say.
   bool same_device(const Address& other) const;
   Address with_master(bool primary) const;
+  Address with_burst(bool bursting) const;
 
   friend bool operator==(const Address&, const Address&) = default;
 

@@ -126,6 +126,26 @@ Exchange HartChannel::run(int command, ValueStore& values) {
   return ex;
 }
 
+Exchange HartChannel::take_burst(const Frame& burst, ValueStore& values) {
+  Exchange ex;
+  if (burst.type != FrameType::Burst || !identified_ || !burst.address.same_device(address_)) {
+    ex.error = "a burst frame of another device";
+    return ex;
+  }
+  ex.command = codec_.command(burst.command, values);
+  if (!ex.command) {
+    ex.error = "the device description has no command " + std::to_string(burst.command) + " for its burst frames";
+    return ex;
+  }
+  auto data = burst.data();
+  ex.outcome = {true, burst.response_code(), burst.device_status(), Bytes(data.begin(), data.end()), {}};
+  ex.decoded = codec_.decode(ex.command->reply, burst.counted);
+  if (!ex.decoded.error.empty())
+    ex.error = "burst frame of command " + std::to_string(burst.command) + ": " + ex.decoded.error;
+  ex.outcome.stored = Codec::store(ex.decoded, values);
+  return ex;
+}
+
 std::string HartChannel::failure_text(int command, int tries, const LinkResult& last, const std::string& why) const {
   return exchange_failure(link_, command, tries, last, why);
 }

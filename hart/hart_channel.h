@@ -35,6 +35,11 @@ class HartChannel : public CommandChannel {
   // The same, with everything known about the exchange.
   Exchange exchange(int command, ValueStore& values);
 
+  // A burst frame the device sent on its own (burst mode), taken as the reply to its command would be: its
+  // items decoded by the command's reply layout and stored into `values`. Not answered (and nothing
+  // stored) for a frame that is no burst of this device, or of a command the description lacks.
+  Exchange take_burst(const Frame& burst, ValueStore& values);
+
   const std::string& last_error() const { return last_error_; }
   // The address requests go to (the polling address until the device has been identified).
   const Address& address() const { return address_; }

@@ -23,8 +23,11 @@ std::optional<HartIpOptions> parse_hart_ip_url(const std::string& url) {
   return options;
 }
 
-HartIpLink::HartIpLink(HartIpOptions options)
+HartIpLink::HartIpLink(HartIpOptions options) : HartIpLink(std::move(options), nullptr) {}
+
+HartIpLink::HartIpLink(HartIpOptions options, Carriers carriers)
     : options_(std::move(options)),
+      carriers_(std::move(carriers)),
       keep_alive_timer_(std::make_unique<BackgroundTimer>([this] { keep_alive_due(); })) {}
 
 HartIpLink::~HartIpLink() {
@@ -56,7 +59,7 @@ std::uint32_t HartIpLink::granted_inactivity_ms() const {
 }
 
 bool HartIpLink::connect(std::string& error) {
-  carrier_ = ip::make_carrier(options_.transport, options_.host, options_.port);
+  carrier_ = carriers_ ? carriers_() : ip::make_carrier(options_.transport, options_.host, options_.port);
   if (!carrier_->open(Clock::now() + options_.timeout, error)) {
     carrier_.reset();
     return false;
@@ -101,9 +104,11 @@ HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
         break;
       }
       if (tap_) tap_(false, ip::encode(*in.message));
-      // Publish messages (burst data) and answers to earlier, abandoned requests are passed over.
+      // Publish messages (burst data), answers to earlier, abandoned requests and responses to another message
+      // that carry this one's number are passed over.
       const ip::Header& h = in.message->header;
       if ((h.type != ip::kResponse && h.type != ip::kNak) || h.sequence != out.header.sequence) continue;
+      if (h.type == ip::kResponse && h.id != id) continue;
       if (h.type == ip::kNak) {
         reply.error = "it refused the message (NAK)";
         return reply;
@@ -203,6 +208,26 @@ void HartIpLink::close() {
   if (session_) request(ip::kSessionClose, {});
   drop();
   lost_.clear();
+}
+
+std::optional<Frame> HartIpLink::next_burst(Clock::time_point deadline) {
+  std::lock_guard lock(mutex_);
+  while (session_) {
+    ip::Received in = carrier_->receive(deadline);
+    if (!in.message) {
+      if (!in.timed_out) {
+        lose_session(in.closed ? "the HART-IP session with " + endpoint() + " was closed by the device"
+                               : "the HART-IP session with " + endpoint() + " broke: " + in.error);
+      }
+      return std::nullopt;
+    }
+    if (tap_) tap_(false, ip::encode(*in.message));
+    const ip::Header& h = in.message->header;
+    if (h.type != ip::kPublish || h.id != ip::kTokenPassing) continue;  // answers to abandoned requests
+    auto parsed = parse_frame(in.message->body);
+    if (auto* frame = std::get_if<Frame>(&parsed); frame && frame->type == FrameType::Burst) return *frame;
+  }
+  return std::nullopt;
 }
 
 LinkResult HartIpLink::transact(const Frame& request_frame) {

@@ -36,9 +36,14 @@ std::optional<HartIpOptions> parse_hart_ip_url(const std::string& url);
 class HartIpLink : public Link {
  public:
   explicit HartIpLink(HartIpOptions options);
+  // What carries the messages instead of a socket to the options' host: a new one for each connection.
+  using Carriers = std::function<std::unique_ptr<ip::Carrier>()>;
+  HartIpLink(HartIpOptions options, Carriers carriers);
   ~HartIpLink() override;  // closes the session
 
   LinkResult transact(const Frame& request) override;
+  // The device's publish messages carry its burst frames.
+  std::optional<Frame> next_burst(std::chrono::steady_clock::time_point deadline) override;
   std::string describe() const override;
   std::string endpoint() const override;
   void allow_new_session(bool allowed) override;
@@ -80,6 +85,7 @@ class HartIpLink : public Link {
   Reply request(std::uint8_t id, const Bytes& body);
 
   HartIpOptions options_;
+  Carriers carriers_;
   mutable std::mutex mutex_;
   std::unique_ptr<ip::Carrier> carrier_;
   std::uint16_t sequence_ = 0;

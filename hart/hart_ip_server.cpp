@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "hart/hart_ip_session.h"
+
 namespace hart {
 
 namespace {
@@ -22,21 +24,25 @@ ip::Message response(const ip::Header& to, std::uint8_t status, Bytes body = {})
 
 // The clients' side of the server, named (not file-local) because the server's state holds its UDP peers.
 namespace serving {
+class Peer;
 class UdpPeer;
-}
+}  // namespace serving
 
 struct HartIpServer::Impl {
   FrameResponder& device;
   HartIpServerOptions options;
+  // Before the clients, which give their places back as they go, even when the server ends.
+  std::atomic<int> sessions{0};
+  std::atomic<int> clients{0};  // TCP connections and UDP peers
   asio::io_context io;
   asio::ip::tcp::acceptor acceptor{io};
   asio::ip::udp::socket datagrams{io};
   std::array<std::uint8_t, 65536> datagram{};
   asio::ip::udp::endpoint sender;
   std::map<asio::ip::udp::endpoint, std::shared_ptr<serving::UdpPeer>> udp_peers;
+  std::vector<std::weak_ptr<serving::Peer>> peers;  // every client, for the burst frames
+  asio::steady_timer burst_timer{io};
   asio::signal_set signals{io};
-  std::atomic<int> sessions{0};
-  std::atomic<int> clients{0};  // TCP connections and UDP peers
   bool accept_failing = false;  // said once for a run of failed accepts
   bool refusing = false;        // said once for a run of refused clients
   Log log;
@@ -46,6 +52,8 @@ struct HartIpServer::Impl {
   void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
   void refuse_datagram(ByteView bytes);
+  // In burst mode the device's burst frames go to every client with a session, as publish messages.
+  void publish_bursts();
   bool full() const { return clients.load() >= options.max_connections; }
   void note_refusal() {
     if (!refusing) note("refusing clients: " + std::to_string(options.max_connections) + " are served at once");
@@ -59,6 +67,7 @@ struct HartIpServer::Impl {
     asio::error_code ignored;
     acceptor.close(ignored);
     datagrams.close(ignored);
+    burst_timer.cancel();
   }
   void note(const std::string& line) {
     if (log) log(line);
@@ -74,13 +83,24 @@ using asio::ip::udp;
 // and the device's answers in the order of the requests.
 class Peer : public std::enable_shared_from_this<Peer> {
  public:
-  explicit Peer(HartIpServer::Impl& server) : server_(server), inactivity_(server.io), delay_(server.io) {}
+  explicit Peer(HartIpServer::Impl& server)
+      : server_(server),
+        session_(server.device, server.sessions,
+                 {server.options.max_sessions, server.options.min_inactivity_ms, server.options.max_inactivity_ms}),
+        inactivity_(server.io),
+        delay_(server.io) {}
   virtual ~Peer() = default;
 
   void start() {
     ++server_.clients;
     counted_ = true;
+    server_.peers.push_back(weak_from_this());
     arm(server_.options.initiate_within);
+  }
+
+  void publish(const Frame& burst) {
+    if (finished_) return;
+    if (auto message = session_.publish(burst)) send(*message);
   }
 
  protected:
@@ -138,81 +158,32 @@ class Peer : public std::enable_shared_from_this<Peer> {
   }
 
   void handle(const ip::Message& m) {
-    const ip::Header& h = m.header;
-    if (h.type != ip::kRequest) return;  // a server answers requests only
-    // Without a session, only an initiate ends the wait for one: other messages do not keep the client.
-    if (session_) arm(std::chrono::milliseconds(inactivity_ms_));
-    if (h.version != 1) return send(response(h, ip::kVersionNotSupported));
-    switch (h.id) {
-      case ip::kSessionInitiate: return initiate(m);
-      case ip::kSessionClose:
-        end_session();
-        send(response(h, ip::kSuccess));
-        return finish();
-      case ip::kKeepAlive: return send(response(h, session_ ? ip::kSuccess : ip::kAccessRestricted));
-      case ip::kTokenPassing: return pass(m);
-      default: return send(response(h, ip::kInvalidSelection));
+    ip::ServerSession::Outcome out = session_.handle(m);
+    if (!out.note.empty()) server_.note(out.note);
+    if (out.inactivity) arm(*out.inactivity);
+    if (out.answer && out.delay.count() > 0) {
+      busy_ = true;
+      delay_.expires_after(out.delay);
+      delay_.async_wait([self = shared_from_this(), answer = std::move(*out.answer)](const asio::error_code& ec) {
+        if (ec) return;
+        self->busy_ = false;
+        self->send(answer);
+        self->drain();
+      });
+    } else if (out.answer) {
+      send(*out.answer);
     }
+    if (out.finish) finish();
   }
 
-  void initiate(const ip::Message& m) {
-    auto asked = ip::parse_session_initiate(m.body);
-    if (!asked) return send(response(m.header, ip::kTooFewBytes));
-    if (asked->master_type > 1) return send(response(m.header, ip::kInvalidSelection));
-    if (!session_) {
-      if (server_.sessions.fetch_add(1) >= server_.options.max_sessions) {
-        server_.sessions.fetch_sub(1);
-        send(response(m.header, ip::kSessionsInUse));
-        return finish();
-      }
-      session_ = true;
-    }
-    ip::SessionInitiate granted = *asked;
-    granted.inactivity_ms =
-        std::clamp(asked->inactivity_ms, server_.options.min_inactivity_ms, server_.options.max_inactivity_ms);
-    inactivity_ms_ = granted.inactivity_ms;
-    arm(std::chrono::milliseconds(inactivity_ms_));
-    send(response(m.header, granted.inactivity_ms == asked->inactivity_ms ? ip::kSuccess : ip::kTimerAdjusted,
-                  ip::encode_body(granted)));
-  }
-
-  void pass(const ip::Message& m) {
-    if (!session_) return send(response(m.header, ip::kAccessRestricted));
-    auto parsed = parse_frame(m.body);
-    FrameResponder::Answer answer;
-    if (auto* frame = std::get_if<Frame>(&parsed)) {
-      answer = server_.device.answer(*frame);
-    } else {
-      auto& error = std::get<FrameError>(parsed);
-      server_.note("damaged frame: " + error.reason);
-      if (!error.header) return send(response(m.header, ip::kTooFewBytes));
-      answer = server_.device.answer_damaged(error);
-    }
-    if (!answer.reply) return;  // the device stays silent; so does the server
-    ip::Message out = response(m.header, ip::kSuccess, encode_frame(*answer.reply));
-    if (answer.delay.count() <= 0) return send(out);
-    busy_ = true;
-    delay_.expires_after(answer.delay);
-    delay_.async_wait([self = shared_from_this(), out = std::move(out)](const asio::error_code& ec) {
-      if (ec) return;
-      self->busy_ = false;
-      self->send(out);
-      self->drain();
-    });
-  }
-
-  void end_session() {
-    if (session_) server_.sessions.fetch_sub(1);
-    session_ = false;
-  }
+  void end_session() { session_.end(); }
 
   static constexpr std::size_t kMostHeld = 64;
 
+  ip::ServerSession session_;
   asio::steady_timer inactivity_;
   asio::steady_timer delay_;
   std::deque<ip::Message> held_;
-  std::uint32_t inactivity_ms_ = 0;
-  bool session_ = false;
   bool busy_ = false;
   bool finished_ = false;
   bool counted_ = false;
@@ -342,6 +313,21 @@ class UdpPeer final : public Peer {
 
 }  // namespace serving
 
+void HartIpServer::Impl::publish_bursts() {
+  burst_timer.expires_after(device.burst_period());
+  burst_timer.async_wait([this](const asio::error_code& ec) {
+    if (ec || !acceptor.is_open()) return;  // closed by stop()
+    std::erase_if(peers, [](const std::weak_ptr<serving::Peer>& peer) { return peer.expired(); });
+    if (sessions.load() > 0) {
+      if (auto burst = device.burst()) {
+        for (const auto& weak : peers)
+          if (auto peer = weak.lock()) peer->publish(*burst);
+      }
+    }
+    publish_bursts();
+  });
+}
+
 void HartIpServer::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed by stop()
@@ -442,6 +428,7 @@ void HartIpServer::listen() {
   }
   impl_->accept();
   impl_->receive_datagram();
+  impl_->publish_bursts();
 }
 
 std::uint16_t HartIpServer::port() const {

@@ -43,7 +43,9 @@ struct HartIpServerOptions {
 // client that sends more loses its connection, a UDP client's surplus is dropped. A UDP client is known by
 // its address and port; its session ends as a connection's does (close, inactivity), and a datagram after
 // that starts anew. A damaged frame goes to the device, which answers it with a communication error where
-// it can tell the frame was its own.
+// it can tell the frame was its own. While the device bursts, each of its burst frames goes to every client
+// with a session as a publish message. What the server does with each client's messages is
+// hart/hart_ip_session.h; this class carries them.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});

@@ -36,6 +36,10 @@ class Link {
   // A link with sessions opens a new one on its own when the device lost the last, unless a caller (a method
   // run, whose steps belong to one session) says the session must stay: then the loss is reported instead.
   virtual void allow_new_session(bool /*allowed*/) {}
+  // The next burst frame the device sends on its own (burst mode), waited for until `deadline`; nothing
+  // when none came by then, or when the link carries none. Bursts that come while a request waits for its
+  // answer are passed over.
+  virtual std::optional<Frame> next_burst(std::chrono::steady_clock::time_point /*deadline*/) { return std::nullopt; }
 };
 
 // A device that answers frames: the simulated device, behind any of the links.
@@ -51,6 +55,10 @@ class FrameResponder {
   virtual Answer answer_damaged(const FrameError& error) = 0;
   // Preambles to send before each answer on a serial line.
   virtual std::size_t reply_preambles() { return 5; }
+  // In burst mode, the frame the device sends on its own now: each line that carries the device asks for
+  // one every burst_period(), between the masters' requests. Nothing while the device does not burst.
+  virtual std::optional<Frame> burst() { return std::nullopt; }
+  virtual std::chrono::milliseconds burst_period() { return std::chrono::milliseconds(500); }
 };
 
 // The device in this process: each request goes straight to the responder. An answer that would come later
@@ -67,6 +75,11 @@ class InProcessLink : public Link {
   }
   std::string describe() const override { return "sim"; }
   std::string endpoint() const override { return "the simulated device"; }
+  // The device's burst frame of this moment: in this process the caller keeps the device's time, and so
+  // the burst period too.
+  std::optional<Frame> next_burst(std::chrono::steady_clock::time_point /*deadline*/) override {
+    return device_.burst();
+  }
 
  private:
   FrameResponder& device_;

@@ -200,4 +200,13 @@ LinkResult CaptureLink::transact(const Frame& request) {
   return result;
 }
 
+std::optional<Frame> CaptureLink::next_burst(std::chrono::steady_clock::time_point deadline) {
+  auto burst = inner_.next_burst(deadline);
+  if (burst) {
+    connection_.send(false,
+                     ip::encode({{1, ip::kPublish, ip::kTokenPassing, 0, ++published_, 0}, encode_frame(*burst)}));
+  }
+  return burst;
+}
+
 }  // namespace hart

@@ -100,11 +100,14 @@ class CaptureLink : public Link {
   std::string describe() const override { return inner_.describe(); }
   std::string endpoint() const override { return inner_.endpoint(); }
   void allow_new_session(bool allowed) override { inner_.allow_new_session(allowed); }
+  // Each burst frame as a publish message.
+  std::optional<Frame> next_burst(std::chrono::steady_clock::time_point deadline) override;
 
  private:
   Link& inner_;
   TcpCapture connection_;
   std::uint16_t sequence_ = 0;
+  std::uint16_t published_ = 0;
 };
 
 }  // namespace hart

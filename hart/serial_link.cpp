@@ -82,8 +82,26 @@ SerialLink::~SerialLink() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<Frame> SerialLink::next_burst(Clock::time_point deadline) {
+  std::uint8_t chunk[256];
+  for (;;) {
+    while (auto next = listening_.next()) {
+      if (auto* frame = std::get_if<Frame>(&*next); frame && frame->type == FrameType::Burst) return *frame;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, remaining_ms(deadline));
+    if (ready < 0 && errno == EINTR) return std::nullopt;  // a signal: the caller decides
+    if (ready <= 0) return std::nullopt;
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return std::nullopt;
+    listening_.feed(ByteView(chunk, static_cast<std::size_t>(n)));
+  }
+}
+
 LinkResult SerialLink::transact(const Frame& request) {
   ::tcflush(fd_, TCIFLUSH);  // whatever was on the line before belongs to no answer of ours
+  listening_.reset();
   const auto deadline = Clock::now() + options_.timeout;
   if (!write_all(fd_, encode_frame(request, options_.preambles), deadline)) {
     return LinkResult::failed("cannot send on " + options_.path + ": " + std::strerror(errno));

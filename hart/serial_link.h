@@ -30,12 +30,14 @@ class SerialLink : public Link {
   SerialLink& operator=(const SerialLink&) = delete;
 
   LinkResult transact(const Frame& request) override;
+  std::optional<Frame> next_burst(std::chrono::steady_clock::time_point deadline) override;
   std::string describe() const override { return "serial:" + options_.path; }
   std::string endpoint() const override { return options_.path; }
 
  private:
   SerialOptions options_;
   int fd_ = -1;
+  FrameDecoder listening_;  // the line between requests, for burst frames
 };
 
 }  // namespace hart

@@ -167,6 +167,23 @@ Device::Answer Device::answer(const Frame& request) {
   return answer;
 }
 
+bool Device::bursting() { return host::to_double(values_.get(L"burst_mode_select")) == 1; }
+
+std::optional<Frame> Device::burst() {
+  std::lock_guard lock(mutex_);
+  if (!bursting()) return std::nullopt;
+  auto command = definitions_.command(static_cast<int>(host::to_double(values_.get(L"burst_command_number"))), values_);
+  if (!command) return std::nullopt;
+  update();
+  Frame origin;
+  origin.address = unique_address().with_master(state_.burst_to_primary);
+  origin.command = static_cast<std::uint8_t>(command->number);
+  state_.burst_to_primary = !state_.burst_to_primary;
+  Frame frame = reply_frame(origin, 0, command);
+  frame.type = hart::FrameType::Burst;
+  return frame;
+}
+
 Device::Answer Device::answer_damaged(const FrameError& error) {
   std::lock_guard lock(mutex_);
   if (!error.header || error.header->type != hart::FrameType::Request) return {};
@@ -216,7 +233,7 @@ Frame Device::reply_frame(const Frame& request, int code, const std::optional<Co
   values_.set(L"device_status", static_cast<std::int32_t>(status));
   Frame reply;
   reply.type = hart::FrameType::Reply;
-  reply.address = request.address;
+  reply.address = request.address.with_burst(bursting());  // a device in burst mode says so in every frame
   reply.command = request.command;
   reply.counted = {static_cast<std::uint8_t>(code), status};
   if (layout && !hart::is_error_code(code)) {

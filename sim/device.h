@@ -37,6 +37,13 @@ class Device : public hart::FrameResponder {
   Answer answer(const Frame& request) override;
   Answer answer_damaged(const FrameError& error) override;
   std::size_t reply_preambles() override;  // as command 59 set them
+  // While burst_mode_select is 1 (command 109): the reply of the command burst_command_number names
+  // (command 108), as a burst frame from the unique address, the master bit alternating from one to the
+  // next so that either master gets its turn on the line.
+  std::optional<Frame> burst() override;
+  std::chrono::milliseconds burst_period() override { return kBurstPeriod; }
+  // About what a command 3 burst and a master's request between two bursts take at 1200 bit/s.
+  static constexpr std::chrono::milliseconds kBurstPeriod{500};
 
   // Fault injection. The next sends of `command` answer with these response codes, one each (an error
   // code without doing anything, a warning or success after doing the command), then normally again.
@@ -79,6 +86,7 @@ class Device : public hart::FrameResponder {
   std::uint8_t status_byte();
   void fill_defaults();
   void reset();  // restart after a master reset: cold start, loop current free, self test running
+  bool bursting();
   Frame reply_frame(const Frame& request, int code, const std::optional<CommandDef>& layout);
 
   hart::Definitions& definitions_;
@@ -108,6 +116,7 @@ class Device : public hart::FrameResponder {
     Seconds updated{0};
     double total_litres = 1234567.0;        // what the totalizer had counted before this power-up
     std::optional<double> damped_fraction;  // the outputs' view of the flow, as a fraction of the range
+    bool burst_to_primary = true;           // the master bit of the next burst frame
   } state_;
 };
 

@@ -51,15 +51,19 @@ void SerialPortDevice::answer(const hart::FrameResponder::Answer& answer) {
   if (!answer.reply) return;
   // A late device: bounded, so a stop is never held up for long.
   if (answer.delay.count() > 0) std::this_thread::sleep_for(std::min(answer.delay, std::chrono::milliseconds(5000)));
-  hart::Bytes bytes = hart::encode_frame(*answer.reply, device_.reply_preambles());
-  const auto deadline = std::chrono::steady_clock::now() + kReplyDeadline;
+  send(*answer.reply, kReplyDeadline);
+}
+
+void SerialPortDevice::send(const hart::Frame& frame, std::chrono::milliseconds within) {
+  hart::Bytes bytes = hart::encode_frame(frame, device_.reply_preambles());
+  const auto deadline = std::chrono::steady_clock::now() + within;
   std::size_t done = 0;
   while (done < bytes.size() && !stop_) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (std::chrono::steady_clock::now() >= deadline) return;  // nobody reads the line: the reply is lost
+      if (std::chrono::steady_clock::now() >= deadline) return;  // nobody reads the line: the frame is lost
       pollfd p{fd_, POLLOUT, 0};
       ::poll(&p, 1, 20);
     } else {
@@ -72,11 +76,17 @@ void SerialPortDevice::run(const std::atomic<bool>& stop) {
   hart::FrameDecoder decoder;
   std::uint8_t chunk[256];
   auto last_byte = std::chrono::steady_clock::now();
+  auto next_burst = last_byte;
   while (!stop) {
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(kCharacterGap.count()));
     if (ready <= 0) {
-      if (decoder.buffered() > 0 && std::chrono::steady_clock::now() - last_byte > kCharacterGap) decoder.reset();
+      const auto now = std::chrono::steady_clock::now();
+      if (decoder.buffered() > 0 && now - last_byte > kCharacterGap) decoder.reset();
+      if (decoder.buffered() == 0 && now - last_byte > kCharacterGap && now >= next_burst) {
+        next_burst = now + device_.burst_period();
+        if (auto burst = device_.burst()) send(*burst, kBurstDeadline);
+      }
       continue;
     }
     ssize_t n = ::read(fd_, chunk, sizeof chunk);

@@ -24,13 +24,16 @@ void close_pty(Pty& pty);
 // The device's side of the line. A frame whose characters stop coming for longer than `kCharacterGap`
 // is dropped, and the device listens for the next one (a host that died mid-frame must not leave it deaf
 // until 255 more bytes arrived). A reply that the host does not take off the line within `kReplyDeadline`
-// is dropped too: the device thread never waits on a reader that does not read.
+// is dropped too: the device thread never waits on a reader that does not read. In burst mode the device
+// sends its burst frames while the line is quiet (no request coming in for a character gap), so a master
+// finds its turn between two bursts; a burst nobody reads is lost after `kBurstDeadline`.
 class SerialPortDevice {
  public:
   // The line allows one character time (9.2 ms at 1200 bit/s) between characters; a pseudo-terminal and
   // the scheduler add their own delays, so the device waits a few character times more before it gives up.
   static constexpr std::chrono::milliseconds kCharacterGap{50};
   static constexpr std::chrono::milliseconds kReplyDeadline{2000};
+  static constexpr std::chrono::milliseconds kBurstDeadline{50};
 
   SerialPortDevice(hart::FrameResponder& device, int fd);
   ~SerialPortDevice();
@@ -42,6 +45,8 @@ class SerialPortDevice {
 
  private:
   void answer(const hart::FrameResponder::Answer& answer);
+  // Sends the frame with the device's preambles; gives up at the deadline.
+  void send(const hart::Frame& frame, std::chrono::milliseconds deadline);
 
   hart::FrameResponder& device_;
   int fd_;

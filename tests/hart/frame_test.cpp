@@ -162,6 +162,34 @@ TEST(Decoder, BadCheckByteIsReportedAndTheNextFrameStillDecodes) {
   EXPECT_EQ(encode_frame(frame_of(results[1])), kCommand0Reply);
 }
 
+TEST(Decoder, BurstFramesBetweenRepliesKeepTheirTypeAddressAndStatus) {
+  // Burst frames of command 1 from the unique address (burst bit set, master bit alternating) and from a
+  // polling address, around a reply to the primary master.
+  Bytes long_burst = {0x81, 0x7E, 0x52, 0x12, 0x34, 0x56, 0x01, 0x07, 0x00, 0x40, 0x13, 0x41, 0x48, 0x00, 0x00};
+  long_burst.push_back(check_byte(long_burst));
+  Bytes short_burst = {0x01, 0xC0, 0x01, 0x07, 0x00, 0x00, 0x13, 0x41, 0x48, 0x00, 0x00};
+  short_burst.push_back(check_byte(short_burst));
+  FrameDecoder decoder;
+  decoder.feed(
+      cat(cat(cat(preambles(5), long_burst), cat(preambles(5), kCommand0Reply)), cat(preambles(5), short_burst)));
+  auto results = decode_all(decoder);
+  ASSERT_EQ(results.size(), 3u);
+  const Frame& first = frame_of(results[0]);
+  EXPECT_EQ(first.type, FrameType::Burst);
+  EXPECT_TRUE(first.address.is_long());
+  EXPECT_TRUE(first.address.burst());
+  EXPECT_FALSE(first.address.primary_master());
+  EXPECT_TRUE(first.address.same_device(Address::unique(0x7E, 0x52, 0x123456)));
+  EXPECT_EQ(first.device_status(), 0x40);
+  EXPECT_EQ(first.data().size(), 5u);
+  EXPECT_EQ(frame_of(results[1]).type, FrameType::Reply);
+  const Frame& third = frame_of(results[2]);
+  EXPECT_EQ(third.type, FrameType::Burst);
+  EXPECT_TRUE(third.address.burst() && third.address.primary_master());
+  EXPECT_EQ(encode_frame(third), short_burst);
+  EXPECT_EQ(encode_frame(first), long_burst);
+}
+
 TEST(Decoder, ReplyWithoutRoomForStatusIsRefused) {
   FrameDecoder decoder;
   Bytes frame = {0x06, 0x80, 0x01, 0x01, 0x00};

@@ -132,6 +132,46 @@ TEST_F(CaptureTest, InProcessTrafficDecodesAsTokenPassingMessages) {
   expect_decoded(2 * exchanged);
 }
 
+TEST_F(CaptureTest, BurstingHartIpSessionDecodesWithItsPublishMessages) {
+  if (!have_tshark()) GTEST_SKIP() << "tshark is not installed";
+  HartIpServerOptions options;
+  options.port = 0;
+  HartIpServer server(bench.device(), options);
+  server.listen();
+  server.start();
+  int bursts = 0;
+  {
+    PcapWriter writer(file);
+    HartIpOptions client;
+    client.port = server.port();
+    HartIpLink link(client);
+    HartIpCapture capture(writer, link);
+    HartChannel channel(*bench.codec, link);
+    bench.values().set(L"burst_command_number", std::int32_t{3});
+    ASSERT_EQ(channel.exchange(108, bench.values()).outcome.response_code, 0);
+    bench.values().set(L"burst_mode_select", std::int32_t{1});
+    ASSERT_EQ(channel.exchange(109, bench.values()).outcome.response_code, 0);
+    for (int i = 0; i < 3; ++i) {
+      bursts += link.next_burst(std::chrono::steady_clock::now() + std::chrono::seconds(2)).has_value();
+      ASSERT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+    }
+    bench.values().set(L"burst_mode_select", std::int32_t{0});
+    ASSERT_EQ(channel.exchange(109, bench.values()).outcome.response_code, 0);
+    link.close();
+  }
+  EXPECT_EQ(bursts, 3);
+  const std::string tshark =
+      "tshark -r " + file.string() + " -d tcp.port==" + std::to_string(server.port()) + ",hart_ip";
+  const std::string verbose = run(tshark + " -V");
+  EXPECT_EQ(count(verbose, "Malformed"), 0) << verbose;
+  EXPECT_EQ(run(tshark + " -Y 'tcp.len > 0 && !hart_ip'"), "");
+  // Each publish message carries a burst frame of command 3 with its status bytes.
+  const std::string published =
+      run(tshark + " -Y 'hart_ip.message_type == 2' -T fields -e hart_ip.pt.delimiter -e hart_ip.pt.command");
+  EXPECT_GE(count(published, "0x81\t3\n"), 3) << published;
+  EXPECT_EQ(count(published, "\n"), count(published, "0x81\t3\n")) << published;
+}
+
 TEST(PcapBytes, LoopbackSegmentHasValidChecksums) {
   Bytes packet = tcp_packet(50000, 5094, 1000, 5000, 0x18, 1, Bytes{0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x08});
   ASSERT_EQ(packet.size(), 14u + 20 + 20 + 8);

@@ -1,6 +1,7 @@
 #include "tools/qirhost/device_session.h"
 
 #include <stdexcept>
+#include <thread>
 
 #include "hart/hart_ip_link.h"
 #include "tools/qirhost/device_identity_check.h"
@@ -85,6 +86,27 @@ bool DeviceSession::let_time_pass(std::chrono::duration<double> time) {
   if (!clock_) return false;
   clock_->advance(time);
   return true;
+}
+
+std::optional<hart::Frame> DeviceSession::next_burst(std::chrono::milliseconds wait) {
+  if (!simulator_) return link().next_burst(std::chrono::steady_clock::now() + wait);
+  sim::Clock& clock = simulator_->clock();
+  const sim::Seconds early = next_burst_ - clock.now();
+  if (early.count() > 0) {
+    if (clock_) {
+      clock_->advance(early);
+    } else {
+      std::this_thread::sleep_for(std::min<sim::Seconds>(early, wait));
+      if (clock.now() < next_burst_) return std::nullopt;
+    }
+  }
+  next_burst_ = clock.now() + simulator_->device().burst_period();
+  return link().next_burst(std::chrono::steady_clock::now());
+}
+
+std::chrono::duration<double> DeviceSession::elapsed() const {
+  if (clock_) return clock_->now();
+  return std::chrono::steady_clock::now() - began_;
 }
 
 DeviceSession::~DeviceSession() {

@@ -52,6 +52,13 @@ class DeviceSession {
   // Lets `time` pass for the simulated device at once, when its time is the caller's
   // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
   bool let_time_pass(std::chrono::duration<double> time);
+  // The next burst frame of the device (burst mode), waited for up to `wait`; nothing when none came. The
+  // simulated device in this process bursts by its own clock: when its time is the caller's, the clock
+  // moves on to the next burst at once, else the wait is real.
+  std::optional<hart::Frame> next_burst(std::chrono::milliseconds wait);
+  // Time since the session began: the simulated device's when its time is the caller's, else the wall
+  // clock's.
+  std::chrono::duration<double> elapsed() const;
 
  private:
   std::unique_ptr<sim::Simulator> simulator_;
@@ -66,6 +73,8 @@ class DeviceSession {
   std::unique_ptr<hart::HartChannel> channel_;
   hart::DeviceIdentity identity_;
   std::unique_ptr<ReadActions> read_actions_;
+  sim::Seconds next_burst_{0};  // the simulated device's time of its next burst frame
+  std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace qirhost

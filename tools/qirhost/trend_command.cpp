@@ -26,6 +26,7 @@ struct TrendOptions {
   std::string csv;
   std::string history;
   bool no_history = false;
+  bool burst = false;
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
@@ -79,6 +80,48 @@ class TrendOutputs {
 
 std::string seconds_text(TrendSeconds time) { return history::number_text(time.count()) + " s"; }
 
+// The command the device bursts for a trend: the dynamic variables, the loop current and their units.
+constexpr int kBurstCommand = 3;
+// A device whose burst frames stop coming for this long ends the trend (a burst period is under a second).
+constexpr TrendSeconds kBurstSilence{4.0};
+
+// `trend --burst`: each sample is the first burst frame at or after its time; nothing is sent for it.
+int sample_bursts(DeviceSession& device, TrendSampler& sampler, TrendOutputs& outputs, const TrendOptions& options,
+                  TrendSeconds interval) {
+  BurstMode burst_mode(device, kBurstCommand);
+  Interruption& interruption = Interruption::instance();
+  const auto started = std::chrono::system_clock::now();
+  const TrendSeconds began = device.elapsed();
+  // Waits short enough for Ctrl-C to be seen at once between two of them.
+  const std::chrono::milliseconds listen(200);
+  TrendSeconds last_burst = began;
+  long taken = 0;
+  while (!interruption.requested()) {
+    const TrendSeconds due = interval * static_cast<double>(taken);
+    if (options.duration && due.count() >= *options.duration - 1e-9) break;
+    auto burst = device.next_burst(listen);
+    const TrendSeconds now = device.elapsed() - began;
+    if (!burst) {
+      if (now - last_burst > kBurstSilence) {
+        std::cerr << "qirhost: the trend ends: no burst frame from the device for " << seconds_text(now - last_burst)
+                  << "; " << taken << " samples kept\n";
+        return kExitFailure;
+      }
+      continue;
+    }
+    last_burst = now;
+    if (now < due) continue;
+    const history::Time time = options.device.time_by_caller
+                                   ? started + std::chrono::duration_cast<history::Time::duration>(now)
+                                   : std::chrono::system_clock::now();
+    auto sample = sampler.take(*burst, time);
+    if (!sample) continue;
+    outputs.add(*sample);
+    ++taken;
+  }
+  return interruption.requested() ? interruption.exit_status() : 0;
+}
+
 int run_trend(const GlobalOptions& globals, TrendOptions options) {
   if (options.interval && !(*options.interval > 0)) throw UsageError("--interval must be more than 0 seconds");
   if (options.duration && !(*options.duration > 0)) throw UsageError("--duration must be more than 0 seconds");
@@ -94,6 +137,7 @@ int run_trend(const GlobalOptions& globals, TrendOptions options) {
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   const std::wstring menu = options.menu.empty() ? trend_menu(device.host()) : qirhart::wide(options.menu);
   TrendSampler sampler(device, trend_variables(device, menu));
+  if (options.burst) sampler.require_carried_by(kBurstCommand);
   const TrendSeconds interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
   outputs.start(sampler.variables(),
                 "trend of " + qirhart::utf8(menu) + " every " + seconds_text(interval) + " (Ctrl-C ends)",
@@ -101,6 +145,14 @@ int run_trend(const GlobalOptions& globals, TrendOptions options) {
 
   Interruption& interruption = Interruption::instance();
   interruption.arm();
+  if (options.burst) {
+    try {
+      return sample_bursts(device, sampler, outputs, options, interval);
+    } catch (const DeviceRefusal& refusal) {
+      std::cerr << "qirhost: the trend ends: " << refusal.what() << "\n";
+      return kExitFailure;
+    }
+  }
   const auto started = std::chrono::system_clock::now();
   const auto started_steady = std::chrono::steady_clock::now();
   for (long taken = 0;; ++taken) {
@@ -143,6 +195,8 @@ const SubcommandRegistrar trend_registrar(
       auto* history = command.add_option("--history", options->history,
                                          "the history database (default history.db beside the audit trail)");
       command.add_flag("--no-history", options->no_history, "keep no samples in the history")->excludes(history);
+      command.add_flag("--burst", options->burst,
+                       "sample the device's burst frames of command 3 (burst mode on for the trend, off after it)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

@@ -82,15 +82,39 @@ TrendSampler::TrendSampler(DeviceSession& device, std::vector<std::wstring> vari
 history::Sample TrendSampler::take(history::Time time) {
   for (const auto& read : plan_.reads) {
     hart::Exchange ex = access_.send(Route{read.command, read.index_variable, read.index});
-    const int code = ex.outcome.response_code;
-    auto told = warned_.find(read.command);
-    if (code != 0 && (told == warned_.end() || told->second != code)) {
-      const std::string text = access_.response_text(read.command, code);
-      std::cerr << "qirhost: command " << read.command << " answered " << code
-                << (text.empty() ? "" : " \"" + text + "\"") << "\n";
-    }
-    warned_[read.command] = code;
+    warn(read.command, ex.outcome.response_code);
   }
+  return sample(time);
+}
+
+void TrendSampler::require_carried_by(int command) const {
+  for (const auto& read : plan_.reads) {
+    if (read.command == command && read.index_variable.empty()) continue;
+    throw UsageError("burst frames of command " + std::to_string(command) +
+                     " do not carry every variable of the trend (command " + std::to_string(read.command) +
+                     " reads some)");
+  }
+}
+
+std::optional<history::Sample> TrendSampler::take(const hart::Frame& burst, history::Time time) {
+  hart::Exchange ex = device_.channel().take_burst(burst, device_.values());
+  if (!ex.outcome.answered) return std::nullopt;
+  device_.after_exchange(ex);
+  warn(burst.command, ex.outcome.response_code);
+  return sample(time);
+}
+
+void TrendSampler::warn(int command, int code) {
+  auto told = warned_.find(command);
+  if (code != 0 && (told == warned_.end() || told->second != code)) {
+    const std::string text = access_.response_text(command, code);
+    std::cerr << "qirhost: command " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"")
+              << "\n";
+  }
+  warned_[command] = code;
+}
+
+history::Sample TrendSampler::sample(history::Time time) {
   if (!units_read_) read_missing_units();
   history::Sample sample{time, {}};
   for (const auto& name : variables_) {
@@ -114,6 +138,25 @@ void TrendSampler::read_missing_units() {
       // drawn without the unit's text
     }
   }
+}
+
+BurstMode::BurstMode(DeviceSession& device, int command) : device_(device), access_(device) {
+  device_.values().set(L"burst_command_number", static_cast<std::int32_t>(command));
+  access_.send(Route{108, {}, {}});
+  set(1);
+}
+
+BurstMode::~BurstMode() {
+  try {
+    set(0);
+  } catch (const std::exception& error) {
+    std::cerr << "qirhost: burst mode may still be on: " << error.what() << "\n";
+  }
+}
+
+void BurstMode::set(int mode) {
+  device_.values().set(L"burst_mode_select", static_cast<std::int32_t>(mode));
+  access_.send(Route{109, {}, {}});
 }
 
 }  // namespace qirhost

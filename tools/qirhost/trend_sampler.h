@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,14 @@ class TrendSampler {
   // does not answer or refuses; a warning code goes to standard error when it first appears.
   history::Sample take(history::Time time);
 
+  // For a trend from burst frames: throws UsageError unless one reply of `command` carries every variable.
+  void require_carried_by(int command) const;
+  // The values a burst frame carries, stamped `time`; nothing for a frame of another device or command.
+  std::optional<history::Sample> take(const hart::Frame& burst, history::Time time);
+
  private:
+  void warn(int command, int code);
+  history::Sample sample(history::Time time);
   // Units whose values none of the planned reads carries are read once, after the first sample.
   void read_missing_units();
 
@@ -50,6 +58,23 @@ class TrendSampler {
   ReadPlan plan_;
   std::map<int, int> warned_;  // command to the warning code last told
   bool units_read_ = false;
+};
+
+// Burst mode for the time of a trend: the device bursts `command` (108, then 109 turns burst mode on), and
+// burst mode is turned off again (109) however the trend ends. The device cannot be asked what it had
+// before, so it is left with burst mode off.
+class BurstMode {
+ public:
+  // Throws DeviceRefusal when the device refuses either command.
+  BurstMode(DeviceSession& device, int command);
+  ~BurstMode();
+  BurstMode(const BurstMode&) = delete;
+  BurstMode& operator=(const BurstMode&) = delete;
+
+ private:
+  void set(int mode);
+  DeviceSession& device_;
+  VariableAccess access_;
 };
 
 }  // namespace qirhost
