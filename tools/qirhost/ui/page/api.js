@@ -3,7 +3,8 @@
 
 const tokenInAddress = new URLSearchParams(location.search).get('token');
 if (tokenInAddress) {
-  // The server has set the cookie while serving this page; the token leaves the address (and the history).
+  // The server answers an address with the token by setting the cookie and sending the page without it;
+  // should the address still carry it, it leaves the address (and the history) here, and serves as Bearer.
   history.replaceState(null, '', location.pathname + location.hash);
 }
 
