@@ -143,34 +143,11 @@ Json entries_json(const qirhart::TypeState& type, const std::string& language) {
 
 Json variable_json(qirhart::Session& host, hart::Definitions& definitions, const host::WText& name,
                    const std::string& language, bool with_value) {
-  Json out;
   const Json depends = depends_on(host, name);
-  auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
-  if (!state) return out;
   ValueDisplay display(host, definitions);
-  const std::string unit = display.unit(name, host.values());
-  out["label"] = text_in(state->label, language);
-  out["help"] = text_in(state->help, language);
-  if (state->type) {
-    const auto& type = *state->type;
-    out["type"] = type.kind ? type_name(static_cast<host::TypeKind>(*type.kind)) : "unknown";
-    if (type.size) out["size"] = *type.size;
-    if (type.display_format) out["display_format"] = qirhart::utf8(*type.display_format);
-    if (type.edit_format) out["edit_format"] = qirhart::utf8(*type.edit_format);
-  }
-  out["unit"] = unit.empty() ? Json() : Json(unit);
-  if (auto def = definitions.variable(name, host.values()); def && (def->min || def->max)) {
-    Json range = Json::object();
-    if (def->min) range["min"] = *def->min;
-    if (def->max) range["max"] = *def->max;
-    if (!unit.empty()) range["unit"] = unit;
-    out["range"] = range;
-  }
-  if (state->type && (!state->type->entries.empty() || !state->type->bits.empty()))
-    out[state->type->bits.empty() ? "entries" : "bits"] = entries_json(*state->type, language);
-  out["readable"] = state->readable;
-  out["writable"] = state->writable;
-  out["valid"] = state->valid;
+  Json out = variable_attributes(host, definitions, display, name, language);
+  if (out.empty()) return out;
+  auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
   out["depends_on"] = depends;
   if (with_value) {
     const Shown shown = display.show(name);
@@ -241,6 +218,37 @@ DescribedItem find_any_item(qirhart::Session& host, const std::string& name) {
     message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
   if (!close.empty()) message += "?";
   throw UsageError(message);
+}
+
+Json variable_attributes(qirhart::Session& host, hart::Definitions& definitions, ValueDisplay& display,
+                         const host::WText& name, const std::string& language) {
+  Json out;
+  auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
+  if (!state) return out;
+  const std::string unit = display.unit(name, host.values());
+  out["label"] = text_in(state->label, language);
+  out["help"] = text_in(state->help, language);
+  if (state->type) {
+    const auto& type = *state->type;
+    out["type"] = type.kind ? type_name(static_cast<host::TypeKind>(*type.kind)) : "unknown";
+    if (type.size) out["size"] = *type.size;
+    if (type.display_format) out["display_format"] = qirhart::utf8(*type.display_format);
+    if (type.edit_format) out["edit_format"] = qirhart::utf8(*type.edit_format);
+  }
+  out["unit"] = unit.empty() ? Json() : Json(unit);
+  if (auto def = definitions.variable(name, host.values()); def && (def->min || def->max)) {
+    Json range = Json::object();
+    if (def->min) range["min"] = *def->min;
+    if (def->max) range["max"] = *def->max;
+    if (!unit.empty()) range["unit"] = unit;
+    out["range"] = range;
+  }
+  if (state->type && (!state->type->entries.empty() || !state->type->bits.empty()))
+    out[state->type->bits.empty() ? "entries" : "bits"] = entries_json(*state->type, language);
+  out["readable"] = state->readable;
+  out["writable"] = state->writable;
+  out["valid"] = state->valid;
+  return out;
 }
 
 Json describe_item(qirhart::Session& host, hart::Definitions& definitions, const DescribedItem& item,

@@ -13,6 +13,8 @@
 
 namespace qirhost {
 
+class ValueDisplay;
+
 struct DescribedItem {
   host::WText name;
   std::int16_t kind = 0;
@@ -29,6 +31,12 @@ DescribedItem find_any_item(qirhart::Session& host, const std::string& name);
 // set's) values, and the variable's value is part of the description.
 Json describe_item(qirhart::Session& host, hart::Definitions& definitions, const DescribedItem& item,
                    const std::string& language, bool with_value);
+
+// What a view needs to show and edit a variable: label, help, type with its size and formats, unit, range,
+// entries or bits, handling and validity, as describe_item gives them; nothing for no such variable.
+// `display` shows the session's values.
+Json variable_attributes(qirhart::Session& host, hart::Definitions& definitions, ValueDisplay& display,
+                         const host::WText& name, const std::string& language);
 
 // The description as an engineer reads it: one "key: value" line each, lists indented under their key.
 std::string description_text(const Json& description);

@@ -14,7 +14,7 @@
 
 namespace qirhost::ui {
 
-TrendFeed::~TrendFeed() { stop(); }
+TrendFeed::~TrendFeed() { halt(); }
 
 Json TrendFeed::start(const Json& request, const std::string& language) {
   if (!workbench_.online()) throw RequestError(409, "offline: a trend samples a device");
@@ -24,11 +24,13 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
       throw RequestError(400, "\"interval\" must be a number of seconds, 0.1 or more");
     asked = request["interval"].get<double>();
   }
+  bool running = false;
   {
     std::lock_guard lock(mutex_);
-    if (running_) return {{"running", true}};
+    running = running_ && !stop_;
   }
-  stop();
+  if (running) return state(language);
+  halt();
   double interval = 0;
   {
     std::lock_guard device(workbench_.device_lock());
@@ -45,7 +47,12 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
   return state(language);
 }
 
-Json TrendFeed::stop() {
+Json TrendFeed::stop(const std::string& language) {
+  halt();
+  return state(language);
+}
+
+void TrendFeed::halt() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -54,7 +61,6 @@ Json TrendFeed::stop() {
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
   running_ = false;
-  return {{"running", false}};
 }
 
 void TrendFeed::sample_until_stopped(double interval) {

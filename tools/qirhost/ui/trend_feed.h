@@ -24,7 +24,9 @@ class TrendFeed {
 
   // {"interval": S} (optional; default the dynamic refresh period, or 5 s). Answers the state as `state`.
   Json start(const Json& request, const std::string& language);
-  Json stop();
+  Json stop(const std::string& language);
+  // Ends the sampling and waits for the sample being read.
+  void halt();
   Json state(const std::string& language);
 
  private:

@@ -211,7 +211,10 @@ void WebServer::Impl::routes() {
                 const Json body = body_of(rq);
                 send_json(rs, 200, w.trend().start(body, language_of(rq, body)));
               }));
-  server.Post("/api/trend/stop", answered([&w](const auto&, auto& rs) { send_json(rs, 200, w.trend().stop()); }));
+  server.Post("/api/trend/stop", answered([&w](const auto& rq, auto& rs) {
+                const Json body = body_of(rq);
+                send_json(rs, 200, w.trend().stop(language_of(rq, body)));
+              }));
   server.Get("/api/history", answered([&w](const auto& rq, auto& rs) {
                send_json(rs, 200,
                          w.history(comma_list(rq.get_param_value("vars")), rq.get_param_value("since"),

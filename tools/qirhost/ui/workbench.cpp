@@ -1,9 +1,12 @@
 #include "tools/qirhost/ui/workbench.h"
 
+#include <algorithm>
+
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/audit/audit_entry.h"
 #include "tools/qirhost/checked_write.h"
 #include "tools/qirhost/device_health.h"
 #include "tools/qirhost/device_session.h"
@@ -31,15 +34,6 @@ struct StandardEntry {
 // Printing is the online or the offline printed configuration; the status display is the host's own view.
 constexpr StandardEntry kStandardEntries[] = {{1, "upload"}, {3, "print"},       {2, "print"},      {4, "observe"},
                                               {6, "status"}, {11, "simulation"}, {12, "connection"}};
-
-// The keys of a description a menu's entry carries: what the page needs to show and edit the value.
-constexpr const char* kEntryKeys[] = {"name",    "label", "help",     "type",     "edit_format", "unit", "range",
-                                      "entries", "bits",  "readable", "writable", "valid",       "value"};
-
-bool is_text(const Json& description) {
-  const std::string type = description.value("type", "");
-  return type == "packed ASCII" || type == "ASCII";
-}
 
 // A menu as nested JSON: variables described, sub-menus nested, methods with their validity.
 class MenuJson : public MenuVisitor {
@@ -127,7 +121,7 @@ Workbench::~Workbench() { stop(); }
 
 void Workbench::stop() {
   if (methods_) methods_->stop();
-  if (trend_) trend_->stop();
+  if (trend_) trend_->halt();
 }
 
 qirhart::Session& Workbench::host() { return device_ ? device_->host() : offline_->host(); }
@@ -159,14 +153,18 @@ void Workbench::forget_status() {
   host().values().erase(L"write_protect");
 }
 
-Json Workbench::described(const std::wstring& name, const std::string& language) {
-  qirhart::SessionDefinitions shown_in(host(), language);
-  Json whole = describe_item(host(), shown_in, {name, host::kVariableRef}, language, true);
-  Json entry{{"kind", "variable"}};
-  for (const char* key : kEntryKeys)
-    if (whole.contains(key)) entry[key] = whole[key];
-  if (is_text(whole)) entry["length"] = whole.value("size", 0);
-  entry["raw"] = host().values().contains(name) ? json_value(host().values().get(name)) : Json(nullptr);
+Json Workbench::described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
+                          ValueDisplay& display) {
+  Json entry{{"kind", "variable"}, {"name", utf8(name)}};
+  const Json attributes = variable_attributes(host(), shown_in, display, name, language);
+  for (const auto& [key, value] : attributes.items())
+    if (key != "display_format") entry[key] = value;
+  if (entry.value("type", "") == "packed ASCII" || entry.value("type", "") == "ASCII")
+    entry["length"] = entry.value("size", 0);
+  const bool held = host().values().contains(name);
+  entry["value"] = held ? shown_value(name, display.show(name).value) : "";
+  // A lock code's value is the device's secret: the page gets it as it shows it, hidden.
+  entry["raw"] = held && !audit::is_secret(utf8(name)) ? json_value(host().values().get(name)) : Json(nullptr);
   return entry;
 }
 
@@ -234,7 +232,19 @@ Json Workbench::menu_tree(const std::string& language) {
                         {"label", label_or_name(state ? state->label : std::nullopt, menu, language)},
                         {"exists", state.has_value()}});
   }
-  return {{"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}};
+  // Every method, menu or not (the loop test is reached by name), offered or not under the values held.
+  Json methods = Json::array();
+  std::vector<const qirhart::Session::Item*> items;
+  for (const auto& item : host().items())
+    if (item.kind == host::kMethodRef) items.push_back(&item);
+  std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (const auto* item : items) {
+    auto method = qirhart::computed_state<qirhart::MethodState>(host(), item->name, host::kMethodRef);
+    methods.push_back({{"name", utf8(item->name)},
+                       {"label", label_or_name(method ? method->label : std::nullopt, item->name, language)},
+                       {"valid", !method || method->valid}});
+  }
+  return {{"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}, {"methods", methods}};
 }
 
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {
@@ -244,7 +254,10 @@ Json Workbench::menu(const std::string& name, const std::string& language, bool 
   if (fresh && device_)
     for (const auto& variable : variables_shown(host(), {menu})) host().values().erase(variable);
   read_shown({menu});
-  MenuJson view([&](const host::WText& variable) { return described(variable, language); }, host(), language, false);
+  qirhart::SessionDefinitions shown_in(host(), language);
+  ValueDisplay display(host(), shown_in);
+  MenuJson view([&](const host::WText& variable) { return described(variable, language, shown_in, display); }, host(),
+                language, false);
   walk_menu(host(), menu, view);
   return view.result;
 }
@@ -275,8 +288,10 @@ Json Workbench::read(const std::vector<std::string>& names, const std::string& l
       throw RequestError(502, failure.what());
     }
   }
+  qirhart::SessionDefinitions shown_in(host(), language);
+  ValueDisplay display(host(), shown_in);
   Json items = Json::array();
-  for (const auto& name : wanted) items.push_back(described(name, language));
+  for (const auto& name : wanted) items.push_back(described(name, language, shown_in, display));
   return {{"items", items}};
 }
 

@@ -20,7 +20,8 @@
 
 namespace qirhost {
 class DeviceSession;
-}
+class ValueDisplay;
+}  // namespace qirhost
 
 namespace qirhost::ui {
 
@@ -107,7 +108,8 @@ class Workbench {
   std::unique_lock<std::mutex> hold_device();
   void forget_status();
   void read_shown(const std::vector<std::wstring>& menus);
-  Json described(const std::wstring& name, const std::string& language);
+  Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
+                 ValueDisplay& display);
   Json write_online(const Json& values, bool confirm);
   Json write_offline(const Json& values);
   DataSet fresh_configuration();
