@@ -197,7 +197,7 @@ const SubcommandRegistrar run_registrar(
       add_repeatable_option(command, "--answer", options->answers,
                             "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
-      add_language_option(command, options->language, "language of the prompts");
+      add_language_option(command, options->language, "language of the prompts and the host's words");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
       command.add_option("--record", options->record,
                          "append the run, with the date and the device's identity and tag, to FILE");

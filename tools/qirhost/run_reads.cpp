@@ -19,9 +19,9 @@ void RunReads::read(const std::vector<std::wstring>& names) {
   try {
     const ReadPlan plan = plan_reads(definitions_, values_, wanted);
     for (const auto& read : plan.reads) send(read.command, read.index_variable, read.index);
-  } catch (...) {
-    reading_ = false;
-    throw;
+  } catch (const std::exception&) {
+    // Asked for from inside the component's computations: a read that cannot be planned reads nothing,
+    // and the value stays missing, rather than an exception crossing the component.
   }
   reading_ = false;
 }
