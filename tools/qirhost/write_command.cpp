@@ -12,8 +12,10 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/item_lookup.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/value_writer.h"
 
 namespace qirhost {
@@ -26,10 +28,11 @@ struct WriteOptions {
   std::vector<std::string> delays;
   bool yes = false;
   AuditOptions audit;
+  std::string language = kDefaultLanguage;
 };
 
 std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
-                                          const std::vector<std::string>& typed) {
+                                          const std::vector<std::string>& typed, const std::string& language) {
   std::vector<Assignment> parsed;
   for (const auto& assignment : typed) {
     auto equals = assignment.find('=');
@@ -40,7 +43,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
     read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());
     if (!def) throw UsageError("the component does not describe " + name);
-    if (!def->writable) throw UsageError(name + " is read only");
+    if (!def->writable) throw UsageError(say(Phrase::kReadOnly, language, {name}));
     host::Variant value = hart::as_device_keeps(*def, typed_value(*def, assignment.substr(equals + 1)));
     auto route = access.write_route(wide_name);
     if (!route) throw UsageError("no command of the device writes " + name);
@@ -67,7 +70,7 @@ class PlannedValues {
 };
 
 void check_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
-                       const std::vector<Assignment>& assignments) {
+                       const std::vector<Assignment>& assignments, const std::string& language) {
   const Assignment* refused = nullptr;
   {
     PlannedValues planned(device.values(), assignments);
@@ -92,8 +95,8 @@ void check_assignments(DeviceSession& device, VariableAccess& access, ValueDispl
   PlannedValues planned(device.values(), assignments);
   auto def = device.definitions().variable(refused->name, device.values());
   throw UsageError(
-      "not written: " +
-      hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or(""));
+      say(Phrase::kNotWritten, language,
+          {hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or("")}));
 }
 
 // A device taken off polling address 0 parks its loop current at 4 mA (multidrop) and answers only at its
@@ -130,15 +133,18 @@ std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisp
 }
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
+  check_language(options.language);
   // A trail that cannot be kept stops the write before anything goes on the line.
   const auto trail = open_audit(options.audit);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
+  qirhart::SessionDefinitions shown_in(device.host(), options.language);
+  ValueDisplay shown(device.host(), shown_in);
 
   // Every assignment checked before anything is written: all are written or none.
-  const auto assignments = parse_assignments(device, access, options.assignments);
-  check_assignments(device, access, display, assignments);
+  const auto assignments = parse_assignments(device, access, options.assignments, options.language);
+  check_assignments(device, access, display, assignments, options.language);
   confirm_polling_address(assignments, options.yes);
 
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
@@ -146,7 +152,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.arm();
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
-  ValueWriter writer(device, access, display, trail.get(), {});
+  ValueWriter writer(device, access, display, trail.get(), {.shown = &shown});
   writer.note_before(assignments);
   std::set<std::wstring> sent;
   for (const auto& group : in_write_order(group_by_route(assignments), display)) {
@@ -172,6 +178,7 @@ const SubcommandRegistrar write_registrar(
           ->required();
       command.add_flag("--yes", options->yes,
                        "confirm a write that changes how the device is reached (a polling address other than 0)");
+      add_language_option(command, options->language, "language of labels, values, units and the host's words");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);
