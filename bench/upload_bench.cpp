@@ -3,63 +3,20 @@
 // reading each value on its own (`qirhost read` of the same values). The figures are counters; the time
 // the benchmark measures is the whole program's.
 //
-// Line time: 11 bit times a character (start, 8 data, odd parity, stop), 5 preambles before each frame
-// (what HART starts with and the simulated device asks for), frames as captured. The line also turns
-// around twice per transaction (request to reply, reply to the next request); the notes on the wire give
-// no figure for that pause, so it is counted (`turnarounds`), not timed.
+// Line time as line_cost.h counts it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "tests/support/hart_capture.h"
-#include "tests/support/qirhost.h"
+#include "bench/line_cost.h"
 
 namespace {
 
-constexpr double kBitsPerCharacter = 11;
-constexpr double kBitsPerSecond = 1200;
-constexpr std::size_t kPreambles = 5;
-
-struct LineCost {
-  int transactions = 0;
-  std::size_t characters = 0;
-  double seconds() const { return static_cast<double>(characters) * kBitsPerCharacter / kBitsPerSecond; }
-};
-
-// The capture's request and reply pairs; with `once`, a request repeated (the same command with the same
-// data) counts only the first time.
-LineCost line_cost(const std::vector<qirtest::CapturedFrame>& frames, bool once) {
-  LineCost cost;
-  std::set<std::pair<int, hart::Bytes>> seen;
-  bool counting = false;
-  for (const auto& captured : frames) {
-    if (captured.frame.type == hart::FrameType::Request) {
-      auto data = captured.frame.data();
-      counting = !once || seen.insert({captured.frame.command, hart::Bytes(data.begin(), data.end())}).second;
-      if (counting) ++cost.transactions;
-    }
-    if (counting) cost.characters += kPreambles + captured.bytes;
-  }
-  return cost;
-}
-
-std::filesystem::path capture_file(const char* name) {
-  return std::filesystem::temp_directory_path() / ("qir-upload-bench-" + std::to_string(::getpid()) + name);
-}
-
-// Runs qirhost with a capture; answers its frames and standard output.
-std::vector<qirtest::CapturedFrame> captured_run(std::vector<std::string> args, std::string* out = nullptr) {
-  const auto file = capture_file(".pcap");
-  args.insert(args.end(), {"--pcap", file.string()});
-  qirtest::ProgramRun run = qirtest::qirhost(args, 120);
-  if (run.status != 0) throw std::runtime_error("qirhost " + args.front() + " failed: " + run.err);
-  if (out) *out = run.out;
-  auto frames = qirtest::hart_frames_in_capture(file);
-  std::filesystem::remove(file);
-  return frames;
-}
+using qirbench::captured_run;
+using qirbench::line_cost;
+using qirbench::LineCost;
 
 void set_counters(benchmark::State& state, const std::string& prefix, const LineCost& cost) {
   state.counters[prefix + "transactions"] = cost.transactions;

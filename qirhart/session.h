@@ -48,6 +48,8 @@ class Session : private ItemDirectory {
   const std::shared_ptr<NameList>& relation_list() const { return relation_list_; }
   const std::vector<host::WText>& log_lines() const { return logger_->lines(); }
   void clear_log() { logger_->clear(); }
+  // Drops the lines written after the first `count` (what the host's own work made the component say).
+  void keep_log_lines(std::size_t count) { logger_->keep_first(count); }
 
   // Method bodies get their runtime from this factory (none by default).
   void set_method_runtime_factory(ComponentModel::RuntimeFactory factory);

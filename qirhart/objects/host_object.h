@@ -3,6 +3,7 @@
 // never through the interfaces, so its reads are not mistaken for the component's calls.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +24,9 @@ struct HostContext {
   // Values the component asked for that `values` did not hold, since the host last cleared this: what a
   // host reads from the device before it trusts the attributes and validity the component computed.
   std::set<host::WText> asked_missing;
+  // Set by a host that reads values as they are first needed (a method run): called with a value the
+  // component or a method asks for that `values` does not hold, before the answer is taken from `values`.
+  std::function<void(const host::WText&)> read_missing;
 };
 using Context = std::shared_ptr<HostContext>;
 

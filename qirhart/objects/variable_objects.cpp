@@ -297,6 +297,7 @@ host::Ptr<host::IObject> Variable::as_object() {
 host::Variant Variable::current_value() const {
   auto ref = ref_value();
   if (!ref) return host::Variant{};
+  if (!context()->values.contains(ref->name) && context()->read_missing) context()->read_missing(ref->name);
   if (!context()->values.contains(ref->name)) context()->asked_missing.insert(ref->name);
   return context()->values.get(ref->name);
 }

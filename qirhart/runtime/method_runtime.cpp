@@ -56,7 +56,9 @@ MethodRuntime::~MethodRuntime() {
 
 host::Variant MethodRuntime::value(const host::WText& variable) const {
   auto it = overlay_.find(variable);
-  return it != overlay_.end() ? it->second : context()->values.get(variable);
+  if (it != overlay_.end()) return it->second;
+  if (!context()->values.contains(variable) && context()->read_missing) context()->read_missing(variable);
+  return context()->values.get(variable);
 }
 
 host::WText MethodRuntime::shown_value(const host::WText& variable) const {
@@ -137,8 +139,12 @@ std::int32_t MethodRuntime::GetDevVarValue(const host::WText& prompt, host::VarI
   EntryCheckScope check([&def](const host::Variant& entered) -> std::optional<std::string> {
     return def ? hart::value_refusal(*def, entered, hart::narrow(def->unit)) : std::nullopt;
   });
-  const host::Variant current = value(variable);
-  auto entered = service_.user().enter_value(text, variable, current, shown_value(variable));
+  // The default offered is the device's value where the host holds one: a value this run assigned or
+  // entered may be one the device refused.
+  const host::Variant in_run = value(variable);
+  const host::Variant current = context()->values.contains(variable) ? context()->values.get(variable) : in_run;
+  auto format = service_.items().display_format(variable);
+  auto entered = service_.user().enter_value(text, variable, current, format_value(current, format ? *format : L"%G"));
   if (entered && !host::equal_values(*entered, current)) {
     // A user that does not check its answers still gets no unfit value into the run.
     if (auto refusal = entry_refusal(*entered)) throw ScriptError(*refusal);

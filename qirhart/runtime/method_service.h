@@ -14,6 +14,8 @@
 //   assignments and entered values go into the overlay, and the sends of the same runtime carry them.
 //   SaveValues copies the overlay into the host's values; otherwise it is dropped with the runtime. What a
 //   device answers is the device's own state and goes into the host's values at once (and into the overlay).
+//   A value neither holds is first asked of HostContext::read_missing, when the host set one. A value
+//   prompt offers the host's value (the device's) where it holds one, not one the run assigned.
 // - Outcomes. LastResult is 0 after an answered exchange (whatever its response code), -3 when the device
 //   did not answer, -2 when the host could not build the request. A response code never aborts the method;
 //   no answer (and an unbuildable request) aborts it, except that no answer leaves it running while

@@ -31,6 +31,9 @@ class Logger final : public host::ILogger, public HostObject {
 
   const std::vector<host::WText>& lines() const { return lines_; }
   void clear() { lines_.clear(); }
+  void keep_first(std::size_t count) {
+    if (lines_.size() > count) lines_.resize(count);
+  }
 
  private:
   std::vector<host::WText> lines_;

@@ -2,7 +2,6 @@
 // served over HART-IP, each command on the line once, and nothing written when the device stops answering.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 
 #include <fstream>
 #include <map>
@@ -12,6 +11,7 @@
 #include "tests/support/hart_capture.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_run.h"
 #include "tools/qirhost/dataset/data_set.h"
 
 namespace qirtest {
@@ -153,23 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Links, UploadFromAServedDevice, ::testing::Values(false
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Serial" : "HartIp");
                          });
-
-// Standard error on a terminal, standard output on a pipe: what the engineer sees while the data set
-// goes to a file or another program.
-std::string standard_error_on_a_terminal(const std::vector<std::string>& args) {
-  int terminal = -1, line = -1;
-  if (openpty(&terminal, &line, nullptr, nullptr, nullptr) != 0) return {};
-  const int out = open("/dev/null", O_WRONLY);
-  const pid_t pid = detail::spawn(qirhost_command(args), out, line, out, 60);
-  close(line);
-  close(out);
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
-  close(terminal);
-  waitpid(pid, nullptr, 0);
-  return seen;
-}
 
 TEST(Upload, ShowsItsProgressOnATerminal) {
   const std::string seen = standard_error_on_a_terminal({"upload"});

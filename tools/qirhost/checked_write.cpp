@@ -6,6 +6,7 @@
 #include "hart/value_check.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/item_lookup.h"
 
 namespace qirhost {
@@ -37,7 +38,7 @@ TypedValue split_assignment(const std::string& assignment) {
 }
 
 std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
-                                          const std::vector<TypedValue>& typed) {
+                                          const std::vector<TypedValue>& typed, const std::string& language) {
   std::vector<Assignment> parsed;
   for (const auto& [name, text] : typed) {
     const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef);
@@ -45,7 +46,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
     read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());
     if (!def) throw UsageError("the component does not describe " + name);
-    if (!def->writable) throw UsageError(name + " is read only");
+    if (!def->writable) throw UsageError(say(Phrase::kReadOnly, language, {name}));
     host::Variant value = hart::as_device_keeps(*def, typed_value(*def, text));
     auto route = access.write_route(wide_name);
     if (!route) throw UsageError("no command of the device writes " + name);

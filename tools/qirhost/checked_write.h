@@ -22,10 +22,10 @@ struct TypedValue {
 TypedValue split_assignment(const std::string& assignment);
 
 // Each value as the device keeps it, with the command that writes it; throws UsageError for an unknown
-// name, a read-only variable, a value of the wrong form or a variable no command writes. Reads the values
-// that decide each variable's attributes first.
+// name, a read-only variable, a value of the wrong form or a variable no command writes (the messages in
+// `language`). Reads the values that decide each variable's attributes first.
 std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess& access,
-                                          const std::vector<TypedValue>& typed);
+                                          const std::vector<TypedValue>& typed, const std::string& language = "en");
 
 struct Refusal {
   std::wstring name;

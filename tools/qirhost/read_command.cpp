@@ -5,8 +5,10 @@
 #include "hart/status.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/languages.h"
+#include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/value_display.h"
 #include "tools/qirhost/variable_access.h"
 
@@ -40,26 +42,37 @@ int read_variables(const GlobalOptions& globals, const ReadOptions& options) {
   VariableAccess access(device);
   qirhart::SessionDefinitions shown_in(device.host(), options.language);
   ValueDisplay display(device.host(), shown_in);
+  const hart::ValueStore identified = device.values();
+  TerminalProgress progress;
   int status = 0;
+  int number = 0;
+  const int count = static_cast<int>(options.variables.size());
   for (const auto& typed : options.variables) {
     const std::wstring name = qirhart::wide(typed);
     check_variable(device, name);
+    progress.show("reading " + std::to_string(++number) + " of " + std::to_string(count) + ": " + typed);
     try {
       read_deciding_values(device, access, name);
-      auto route = access.read_route(name);
-      if (!route) throw UsageError("no command of the device reads " + typed);
-      report_warning(access, access.send(*route), route->command);
+      // A value a command of this read brought already (one sent for an earlier variable carries it too)
+      // is not asked again: each command goes out once. What the identification found is read anew.
+      if (identified.contains(name) || !device.values().contains(name)) {
+        auto route = access.read_route(name);
+        if (!route) throw UsageError("no command of the device reads " + typed);
+        report_warning(access, access.send(*route), route->command);
+      }
       // The unit the value is shown in comes from the device too.
-      if (auto unit = display.unit_variable(name); unit && !device.values().contains(*unit)) {
+      if (auto unit = display.unit_to_read(name); unit && !device.values().contains(*unit)) {
         try {
           access.read(*unit);
         } catch (const std::exception&) {
           // shown without the unit's text
         }
       }
+      progress.show("");
       std::cout << ValueDisplay::line(display.show(name)) << "\n";
     } catch (const DeviceRefusal& refusal) {
-      std::cerr << "qirhost: " << typed << " not read: " << refusal.what() << "\n";
+      progress.show("");
+      std::cerr << "qirhost: " << say(Phrase::kNotRead, options.language, {typed, refusal.what()}) << "\n";
       status = kExitFailure;
     }
   }

@@ -91,7 +91,7 @@ void read_reported(DeviceSession& device) {
   };
   for (const auto& name : shown) {
     want(name);
-    if (auto unit = display.unit_variable(name)) want(*unit);
+    if (auto unit = display.unit_to_read(name)) want(*unit);
   }
   TerminalProgress progress;
   read_with_context(device, wanted, progress.reporter(), [](const std::wstring&) {});

@@ -19,6 +19,9 @@ class RunAudit final : public qirhart::runtime::EventSink {
            hart::ValueStore& values);
 
   void event(const qirhart::runtime::Event& event) override;
+  // A value the host read from the device during the run, the first time: what the device held before
+  // the run's commands changed it.
+  void device_read(const std::wstring& name) { before_.set(name, values_.get(name)); }
   // Records the run's end; answers the run's exit status, a failure when the trail lost a record.
   int finish(int exit_status);
 
@@ -30,7 +33,7 @@ class RunAudit final : public qirhart::runtime::EventSink {
   std::string method_;
   hart::Definitions& definitions_;
   hart::ValueStore& values_;
-  const hart::ValueStore before_;  // as the run found the device
+  hart::ValueStore before_;  // as the run found the device
   audit::Device device_;
   std::int64_t run_ = 0;
   std::map<std::string, host::Variant> assigned_;  // the run's own values, which its commands send

@@ -1,5 +1,5 @@
 // qirhost run METHOD: runs a method body as a host runs it from a menu or as an edit action, on the
-// device's values as an upload reads them, interactively on a terminal or from a script of answers.
+// device's values as it needs them, interactively on a terminal or from a script of answers.
 #include <unistd.h>
 
 #include <iostream>
@@ -12,6 +12,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/device_identity_check.h"
+#include "tools/qirhost/device_session.h"
 #include "tools/qirhost/dialogue/answer_lines.h"
 #include "tools/qirhost/dialogue/terminal_user.h"
 #include "tools/qirhost/host_setup.h"
@@ -22,9 +23,10 @@
 #include "tools/qirhost/run_audit.h"
 #include "tools/qirhost/run_device.h"
 #include "tools/qirhost/run_outcome.h"
+#include "tools/qirhost/run_reads.h"
 #include "tools/qirhost/run_record.h"
 #include "tools/qirhost/run_user.h"
-#include "tools/qirhost/upload.h"
+#include "tools/qirhost/value_display.h"
 
 namespace qirhost {
 namespace {
@@ -39,6 +41,7 @@ struct RunOptions {
   std::string record;
   AuditOptions audit;
   DeviceOptions device;
+  std::string pcap;
 
   // A scripted run never reads the terminal; on the simulated device it does not wait out delays.
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
@@ -52,6 +55,34 @@ void check_setting_names(const qirhart::Session& session, const std::vector<qirh
   }
 }
 
+// What a value prompt tells about its variable: label, unit and range or entries in the run's language,
+// computed under the values the host holds when it asks.
+EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display) {
+  return [&session, &shown_in, &display](const host::WText& variable) -> std::optional<EntryFacts> {
+    auto def = shown_in.variable(variable, session.values());
+    if (!def) return std::nullopt;
+    EntryFacts facts;
+    facts.label = qirhart::utf8(def->label);
+    while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
+    facts.unit = display.unit(variable, session.values());
+    facts.min = def->min;
+    facts.max = def->max;
+    switch (def->type.kind) {
+      case host::TypeKind::Float: facts.kind = EntryFacts::Kind::kNumber; break;
+      case host::TypeKind::PackedAscii:
+      case host::TypeKind::Date: facts.kind = EntryFacts::Kind::kText; break;
+      case host::TypeKind::Enumerated:
+        facts.kind = EntryFacts::Kind::kChoice;
+        for (const auto& [value, text] : def->entries) facts.choices.emplace_back(value, qirhart::utf8(text));
+        break;
+      default: facts.kind = EntryFacts::Kind::kWholeNumber; break;
+    }
+    return facts;
+  };
+}
+
+// The run's reads, quietly: what the component logs while the host plans and decodes them is the host's
+// business, not the method's, and stays out of the run's transcript.
 // A host offers only the methods that are valid for the values it holds.
 void check_offered(qirhart::Session& session, const host::WText& method) {
   existing_item(session, qirhart::utf8(method), host::kMethodRef);
@@ -74,15 +105,25 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   auto device = connect_device(globals, options.device, options.scripted());
   auto session = open_session(globals);
   check_setting_names(*session, settings);
+  if (!options.pcap.empty()) device->capture_to(options.pcap);
   device->attach(*session);
 
-  // What the host holds before it offers methods: the device's values, then the engineer's edits. A
-  // device of another type gets nothing but command 0.
+  // What the host holds before it offers the method: the device's identity, the engineer's edits, and
+  // the values the method's validity depends on, read as the host computes it; a record or an audit trail
+  // names the device by its tag too. A device of another type gets nothing but command 0. The rest is read
+  // as the run first needs it.
   check_device_identity(device->channel(), device->definitions(), session->values());
-  upload(device->channel(), device->definitions(), session->values());
-  for (const auto& setting : settings) session->values().set(setting.name, setting.value);
+  RunReads reads(device->channel(), device->definitions(), session->values());
+  for (const auto& setting : settings) reads.keep(setting.name, setting.value);
+  // The units the prompts show are known before the reads begin: finding them reads nothing.
+  qirhart::SessionDefinitions shown_in(*session, options.language);
+  ValueDisplay display(*session, shown_in);
+  const ReadingChannel::Reader read = quiet_reads(*session, reads);
+  ReadsMissing reading(*session, read);
   check_offered(*session, method);
+  if (!options.record.empty() || trail) read({L"tag"});
   device->arm_faults();
+  ReadingChannel channel(device->channel(), *session, device->definitions(), read);
 
   Interruption& interruption = Interruption::instance();
   std::unique_ptr<qirhart::runtime::UserInterface> user;
@@ -91,9 +132,10 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
     user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
-    user = std::make_unique<TerminalUser>(*terminal, std::cout);
+    user = std::make_unique<TerminalUser>(
+        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(*session, shown_in, display)});
   }
-  RunUser runtime_user(*user, *device, interruption, terminal.get());
+  RunUser runtime_user(*user, *device, interruption, terminal.get(), options.language);
 
   std::optional<JsonLinesTranscript> transcript;
   if (options.transcript) transcript.emplace(std::cout);
@@ -103,15 +145,15 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
     record->heading(options.method, device->describe(), session->values());
   }
   TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
-  RunOutcome outcome(options.method, interruption, std::cerr);
+  RunOutcome outcome(options.method, interruption, std::cerr, options.language);
   TranscriptTee shown(&files, &outcome);
   std::optional<RunAudit> audited;
   if (trail) audited.emplace(*trail, options.method, device->definitions(), session->values());
+  if (audited) reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
   TranscriptTee sink(&shown, audited ? &*audited : nullptr);
 
   qirhart::runtime::SessionItems items(*session);
-  qirhart::runtime::MethodService service(session->context(), device->channel(), items, runtime_user, &sink,
-                                          options.language);
+  qirhart::runtime::MethodService service(session->context(), channel, items, runtime_user, &sink, options.language);
   service.watch_log(session->log_lines());
   service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
   service.install(*session);
@@ -133,12 +175,13 @@ const SubcommandRegistrar run_registrar(
       add_repeatable_option(command, "--answer", options->answers,
                             "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
-      add_language_option(command, options->language, "language of the prompts");
+      add_language_option(command, options->language, "language of the prompts and the host's words");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
       command.add_option("--record", options->record,
                          "append the run, with the date and the device's identity and tag, to FILE");
       add_audit_options(command, options->audit);
       add_device_options(command, options->device);
+      add_pcap_option(command, options->pcap);
       return [&globals, options] { return run_method(globals, *options); };
     });
 

@@ -51,10 +51,26 @@ void arm_simulated_faults(sim::Simulator& simulator, const DeviceOptions& option
   }
 }
 
-void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options) {
+void DeviceConnection::capture_to(const std::string& file) {
+  try {
+    pcap_ = std::make_unique<hart::PcapWriter>(file);
+  } catch (const std::runtime_error& error) {
+    throw UsageError(error.what());
+  }
+}
+
+void DeviceConnection::attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options,
+                                   hart::HartIpLink* ip) {
+  hart::Link* used = &link;
+  if (pcap_ && ip) {
+    ip_capture_ = std::make_unique<hart::HartIpCapture>(*pcap_, *ip);
+  } else if (pcap_) {
+    capture_link_ = std::make_unique<hart::CaptureLink>(link, *pcap_);
+    used = capture_link_.get();
+  }
   definitions_ = std::make_unique<qirhart::SessionDefinitions>(host);
   codec_ = std::make_unique<hart::Codec>(*definitions_);
-  channel_ = std::make_unique<hart::HartChannel>(*codec_, link, options);
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, options);
 }
 
 namespace {
@@ -97,7 +113,9 @@ class LinkedDevice final : public DeviceConnection, private hart::Link {
  public:
   LinkedDevice(std::unique_ptr<hart::Link> link, hart::ChannelOptions channel)
       : link_(std::move(link)), channel_(channel) {}
-  void attach(qirhart::Session& host) override { attach_link(host, *this, channel_); }
+  void attach(qirhart::Session& host) override {
+    attach_link(host, *this, channel_, dynamic_cast<hart::HartIpLink*>(link_.get()));
+  }
   std::string describe() const override { return link_->describe(); }
 
  private:

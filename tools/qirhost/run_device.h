@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "hart/hart_channel.h"
+#include "hart/hart_ip_link.h"
+#include "hart/pcap.h"
 #include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/subcommands.h"
@@ -50,6 +52,9 @@ void arm_simulated_faults(sim::Simulator& simulator, const DeviceOptions& option
 class DeviceConnection {
  public:
   virtual ~DeviceConnection() = default;
+  // `--pcap FILE`: what the link carries goes to FILE from the attach on. Throws UsageError for a file
+  // that cannot be written.
+  void capture_to(const std::string& file);
   // Builds the host's channel on the host's session (its command definitions).
   virtual void attach(qirhart::Session& host) = 0;
   hart::HartChannel& channel() { return *channel_; }
@@ -62,9 +67,14 @@ class DeviceConnection {
   virtual bool let_time_pass(int /*seconds*/) { return false; }
 
  protected:
-  void attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options);
+  // `ip`: the HART-IP link under `link`, whose sessions a capture records as they are.
+  void attach_link(qirhart::Session& host, hart::Link& link, const hart::ChannelOptions& options,
+                   hart::HartIpLink* ip = nullptr);
 
  private:
+  std::unique_ptr<hart::PcapWriter> pcap_;
+  std::unique_ptr<hart::HartIpCapture> ip_capture_;
+  std::unique_ptr<hart::CaptureLink> capture_link_;
   std::unique_ptr<qirhart::SessionDefinitions> definitions_;
   std::unique_ptr<hart::Codec> codec_;
   std::unique_ptr<hart::HartChannel> channel_;

@@ -2,12 +2,14 @@
 
 #include <variant>
 
+#include "tools/qirhost/dialogue/host_phrases.h"
+
 namespace qirhost {
 
 namespace runtime = qirhart::runtime;
 
-RunOutcome::RunOutcome(std::string method, Interruption& interruption, std::ostream& err)
-    : method_(std::move(method)), interruption_(interruption), err_(err) {
+RunOutcome::RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language)
+    : method_(std::move(method)), interruption_(interruption), err_(err), language_(std::move(language)) {
   interruption_.set_notes(
       "qirhost: stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
       "qirhost: " + method_ + " ended at once: the loop current may still be fixed");
@@ -57,7 +59,8 @@ int RunOutcome::finish(bool input_ended, const std::optional<std::string>& scrip
     return interruption_.exit_status();
   }
   if (aborted_by_user_) {
-    err_ << "qirhost: " << method_ << " aborted by the user" << (input_ended ? " (end of input)" : "") << std::endl;
+    err_ << "qirhost: " << say(Phrase::kAbortedByUser, language_, {method_})
+         << (input_ended ? say(Phrase::kEndOfInput, language_) : "") << std::endl;
     return 0;  // the user's choice, carried out: the abort methods ran
   }
   for (const auto& failure : failures_) {

@@ -26,7 +26,8 @@ namespace qirhost {
 
 class RunOutcome final : public qirhart::runtime::EventSink {
  public:
-  RunOutcome(std::string method, Interruption& interruption, std::ostream& err);
+  // `language`: of the closing lines the engineer reads.
+  RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language = "en");
 
   // A failed exchange as the method runtime tells it ("command 40: no answer").
   void exchange_failed(const std::string& line);
@@ -40,6 +41,7 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   std::string method_;
   Interruption& interruption_;
   std::ostream& err_;
+  std::string language_;
   int depth_ = 0;         // bodies running: 1 the method, 2 one of its abort methods
   bool aborted_ = false;  // the method's body ended through an abort
   bool aborted_by_user_ = false;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "tools/qirhost/dialogue/host_phrases.h"
+
 namespace qirhost {
 
 bool RunUser::acknowledge(const host::WText& text) { return !stop_requested() && user_.acknowledge(text); }
@@ -47,10 +49,10 @@ bool RunUser::pass(std::int32_t seconds, bool cuttable) {
   const bool countdown = ::isatty(STDERR_FILENO) == 1;
   bool waited = true;
   for (std::int32_t left = seconds; left > 0 && waited; --left) {
-    if (countdown) std::cerr << "\r  waiting " << left << " s " << std::flush;
+    if (countdown) std::cerr << "\r\x1b[K  " << say(Phrase::kWaiting, language_, {std::to_string(left)}) << std::flush;
     waited = interruption_.wait(std::chrono::seconds(1), cuttable);
   }
-  if (countdown) std::cerr << "\r                     \r" << std::flush;
+  if (countdown) std::cerr << "\r\x1b[K" << std::flush;
   return waited;
 }
 

@@ -23,8 +23,12 @@ class RunUser final : public qirhart::runtime::UserInterface {
  public:
   // `terminal`: the lines the dialogue reads, when it reads the terminal.
   RunUser(UserInterface& user, DeviceConnection& device, const Interruption& interruption,
-          const DescriptorLines* terminal)
-      : user_(user), device_(device), interruption_(interruption), terminal_(terminal) {}
+          const DescriptorLines* terminal, std::string language = "en")
+      : user_(user),
+        device_(device),
+        interruption_(interruption),
+        terminal_(terminal),
+        language_(std::move(language)) {}
 
   bool acknowledge(const host::WText& text) override;
   bool delay(std::int32_t seconds, const host::WText& text) override;
@@ -47,6 +51,7 @@ class RunUser final : public qirhart::runtime::UserInterface {
   DeviceConnection& device_;
   const Interruption& interruption_;
   const DescriptorLines* terminal_;
+  std::string language_;  // of the countdown
   std::optional<std::string> script_error_;
 };
 

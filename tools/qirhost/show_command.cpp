@@ -26,28 +26,42 @@ struct ShowOptions {
   std::string pcap;
   std::vector<std::string> delays;
   std::string language = kDefaultLanguage;
+  bool help_texts = false;
+  bool names = false;
 };
 
-// The menu as an indented tree: "[label]" for a menu, each variable with its value.
+// How the menu tree is laid out: labels alone unless the engineer asks for the names a command line takes.
+struct TreeLayout {
+  std::string language = kDefaultLanguage;
+  bool help_texts = false;
+  bool names = false;
+};
+
+// The menu as an indented tree: "[label]" for a menu, each variable with its value, each method by its
+// label; with help texts each item's help indented under it.
 class Tree : public MenuVisitor {
  public:
-  Tree(qirhart::Session& host, ValueDisplay& display, std::string language)
-      : host_(host), display_(display), language_(std::move(language)) {}
+  Tree(qirhart::Session& host, ValueDisplay& display, TreeLayout layout)
+      : host_(host), display_(display), layout_(std::move(layout)) {}
 
   void enter(const host::WText& name, const std::optional<host::WText>& label, int depth) override {
-    std::cout << indent(depth) << "[" << label_or_name(label, name, language_) << "]\n";
+    std::cout << indent(depth) << "[" << label_or_name(label, name, layout_.language) << "]" << named(label, name)
+              << "\n";
   }
 
   void method(const host::WText& name, int depth) override {
     auto method = qirhart::computed_state<qirhart::MethodState>(host_, name, host::kMethodRef);
-    std::cout << indent(depth) << label_or_name(method ? method->label : std::nullopt, name, language_) << " (method "
-              << qirhart::utf8(name) << ")\n";
+    const auto label = method ? method->label : std::nullopt;
+    std::cout << indent(depth) << label_or_name(label, name, layout_.language) << named(label, name) << "\n";
+    help(method ? method->help : std::nullopt, depth);
   }
 
   void variable(const host::WText& name, const qirhart::MenuItemState& entry, int depth) override {
     // Every variable with its value, whether or not the menu asks for it: a viewer shows what it has.
     std::cout << indent(depth) << ValueDisplay::line(display_.show(name))
               << (qirhart::qualified(entry, 1) ? " (read only)" : "") << "\n";
+    auto variable = qirhart::computed_state<qirhart::VariableState>(host_, name, host::kVariableRef);
+    help(variable ? variable->help : std::nullopt, depth);
   }
 
   void other(const host::WText& name, int depth) override {
@@ -57,10 +71,30 @@ class Tree : public MenuVisitor {
  private:
   static std::string indent(int depth) { return std::string(2 * static_cast<std::size_t>(depth), ' '); }
 
+  // " (name)" after a label when the names are asked for; a label that is the name already says it.
+  std::string named(const std::optional<host::WText>& label, const host::WText& name) const {
+    if (!layout_.names || text_in(label, layout_.language).empty()) return {};
+    return " (" + qirhart::utf8(name) + ")";
+  }
+
+  void help(const std::optional<host::WText>& text, int depth) const {
+    if (!layout_.help_texts) return;
+    const std::string shown = text_in(text, layout_.language);
+    std::size_t begin = 0;
+    while (begin < shown.size()) {
+      std::size_t end = shown.find('\n', begin);
+      if (end == std::string::npos) end = shown.size();
+      if (end > begin) std::cout << indent(depth + 2) << shown.substr(begin, end - begin) << "\n";
+      begin = end + 1;
+    }
+  }
+
   qirhart::Session& host_;
   ValueDisplay& display_;
-  std::string language_;
+  TreeLayout layout_;
 };
+
+TreeLayout layout_of(const ShowOptions& options) { return {options.language, options.help_texts, options.names}; }
 
 host::WText menu_named(qirhart::Session& host, const std::string& name) {
   return existing_item(host, name, host::kMenuRef);
@@ -89,7 +123,7 @@ int show_offline(const GlobalOptions& globals, const ShowOptions& options) {
             << "  Tag: " << device.tag << "\n"
             << "  Revisions: universal " << device.universal_revision << ", transmitter " << device.transmitter_revision
             << ", software " << device.software_revision << "\n\n";
-  Tree tree(session.host(), display, options.language);
+  Tree tree(session.host(), display, layout_of(options));
   walk_menu(session.host(), menu, tree);
   return 0;
 }
@@ -130,7 +164,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
     }
   }
   std::cout << "\n";
-  Tree tree(device.host(), display, options.language);
+  Tree tree(device.host(), display, layout_of(options));
   for (const auto& shown : menus) {
     walk_menu(device.host(), shown, tree);
     if (shown != menus.back()) std::cout << "\n";
@@ -148,6 +182,8 @@ const SubcommandRegistrar show_registrar(
           .add_option("--offline", options->offline, "show a data set FILE instead of a device (no device involved)")
           ->type_name("FILE");
       add_language_option(command, options->language, "language of labels, values and units");
+      command.add_flag("--help-texts", options->help_texts, "each item's help text under it");
+      command.add_flag("--names", options->names, "each menu's and method's name after its label");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

@@ -43,7 +43,7 @@ std::optional<std::string> read_what_is_shown(DeviceSession& device, ValueDispla
     };
     for (const auto& name : shown.names) {
       want(name);
-      if (auto unit = display.unit_variable(name)) want(*unit);
+      if (auto unit = display.unit_to_read(name)) want(*unit);
     }
     if (wanted.empty()) return std::nullopt;
     try {

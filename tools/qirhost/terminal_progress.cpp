@@ -15,7 +15,13 @@ TerminalProgress::~TerminalProgress() {
 }
 
 void TerminalProgress::show(const std::string& line) {
-  if (shown_) std::cerr << "\r\x1b[K" << line << std::flush;
+  if (!shown_) return;
+  if (line.empty()) {
+    std::cerr << "\r\x1b[K" << std::flush;
+    return;
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began_);
+  std::cerr << "\r\x1b[K" << line << ", " << elapsed.count() << " s" << std::flush;
 }
 
 UploadProgress TerminalProgress::reporter() {

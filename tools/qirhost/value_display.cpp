@@ -49,6 +49,14 @@ std::optional<std::wstring> ValueDisplay::unit_variable(const std::wstring& vari
   return std::nullopt;
 }
 
+std::optional<std::wstring> ValueDisplay::unit_to_read(const std::wstring& variable) {
+  auto unit = unit_variable(variable);
+  if (!unit) return std::nullopt;
+  auto def = definitions_.variable(*unit, host_.values());
+  if (def && def->entries.size() == 1) return std::nullopt;
+  return unit;
+}
+
 std::string ValueDisplay::unit_text(const std::wstring& unit_variable, const hart::ValueStore& values) {
   auto def = definitions_.variable(unit_variable, values);
   if (!def) return {};

@@ -27,6 +27,9 @@ class ValueDisplay {
 
   // The unit variable of `variable` (relation or unit array), if it has one.
   std::optional<std::wstring> unit_variable(const std::wstring& variable);
+  // The unit variable whose value the device must give for the unit to be shown: none where a unit
+  // variable has a single entry, which names the unit whatever the device holds.
+  std::optional<std::wstring> unit_to_read(const std::wstring& variable);
   Shown show(const std::wstring& variable);
   // The unit the variable is shown in when the host holds `values` ("" when it has none).
   std::string unit(const std::wstring& variable, const hart::ValueStore& values);

@@ -117,7 +117,7 @@ void ValueWriter::read_back(const Assignment& assignment) {
   }
   read_unit(name);
   if (options_.echo) {
-    Shown shown = display_.show(name);
+    Shown shown = (options_.shown ? *options_.shown : display_).show(name);
     shown.value = shown_value(name, shown.value);
     std::cout << ValueDisplay::line(shown) << "\n";
   }

@@ -56,6 +56,8 @@ class ValueWriter {
   struct Options {
     std::string source = "write";  // as the audit trail names the command
     bool echo = true;              // each read-back on standard output, each failure on standard error
+    // The read-back lines in the engineer's language; the trail keeps `display`'s texts whatever it is.
+    ValueDisplay* shown = nullptr;
   };
   ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
               Options options);

@@ -11,7 +11,9 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/checked_write.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/interruption.h"
+#include "tools/qirhost/languages.h"
 
 namespace qirhost {
 namespace {
@@ -23,6 +25,7 @@ struct WriteOptions {
   std::vector<std::string> delays;
   bool yes = false;
   AuditOptions audit;
+  std::string language = kDefaultLanguage;
 };
 
 // A device taken off polling address 0 parks its loop current at 4 mA (multidrop) and answers only at its
@@ -41,18 +44,21 @@ void confirm_polling_address(const std::vector<Assignment>& assignments, bool ye
 }
 
 int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
+  check_language(options.language);
   // A trail that cannot be kept stops the write before anything goes on the line.
   const auto trail = open_audit(options.audit);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   VariableAccess access(device);
   ValueDisplay display(device);
+  qirhart::SessionDefinitions shown_in(device.host(), options.language);
+  ValueDisplay shown(device.host(), shown_in);
 
   // Every assignment checked before anything is written: all are written or none.
   std::vector<TypedValue> typed;
   for (const auto& assignment : options.assignments) typed.push_back(split_assignment(assignment));
-  const auto assignments = parse_assignments(device, access, typed);
+  const auto assignments = parse_assignments(device, access, typed, options.language);
   if (auto refusal = first_refusal(device, access, display, assignments))
-    throw UsageError("not written: " + refusal->reason);
+    throw UsageError(say(Phrase::kNotWritten, options.language, {refusal->reason}));
   confirm_polling_address(assignments, options.yes);
 
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
@@ -60,7 +66,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.arm();
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
-  ValueWriter writer(device, access, display, trail.get(), {});
+  ValueWriter writer(device, access, display, trail.get(), {.shown = &shown});
   writer.note_before(assignments);
   std::set<std::wstring> sent;
   for (const auto& group : in_write_order(group_by_route(assignments), display)) {
@@ -86,6 +92,7 @@ const SubcommandRegistrar write_registrar(
           ->required();
       command.add_flag("--yes", options->yes,
                        "confirm a write that changes how the device is reached (a polling address other than 0)");
+      add_language_option(command, options->language, "language of labels, values, units and the host's words");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

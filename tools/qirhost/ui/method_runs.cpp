@@ -13,9 +13,9 @@
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/run_audit.h"
 #include "tools/qirhost/run_outcome.h"
+#include "tools/qirhost/run_reads.h"
 #include "tools/qirhost/run_record.h"
 #include "tools/qirhost/ui/workbench.h"
-#include "tools/qirhost/upload.h"
 #include "tools/qirhost/value_display.h"
 
 namespace qirhost::ui {
@@ -170,18 +170,25 @@ void MethodRuns::run(int id, std::wstring method, std::string language) {
     DeviceSession& device = *workbench_.device();
     qirhart::Session& session = device.host();
     try {
-      // What the host holds before it runs a method: the device's values, as `qirhost run` reads them.
-      upload(device.channel(), device.definitions(), session.values());
+      // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
+      // from the pages' views are the host's already.
+      RunReads reads(device.channel(), device.definitions(), session.values());
+      const ReadingChannel::Reader read = quiet_reads(session, reads);
+      ReadsMissing reading(session, read);
+      ReadingChannel channel(device.channel(), session, device.definitions(), read);
       PageUser user(*this, workbench_, language);
       PageEvents page(*this);
-      RunOutcome outcome(utf8(method), Interruption::instance(), told);
+      RunOutcome outcome(utf8(method), Interruption::instance(), told, language);
       TranscriptTee shown(&page, &outcome);
       std::optional<RunAudit> audited;
-      if (auto trail = workbench_.trail())
+      if (auto trail = workbench_.trail()) {
+        read({L"tag"});
         audited.emplace(**trail, utf8(method), device.definitions(), session.values());
+        reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
+      }
       TranscriptTee sink(&shown, audited ? &*audited : nullptr);
       qirhart::runtime::SessionItems items(session);
-      qirhart::runtime::MethodService service(session.context(), device.channel(), items, user, &sink, language);
+      qirhart::runtime::MethodService service(session.context(), channel, items, user, &sink, language);
       service.watch_log(session.log_lines());
       service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
       service.install(session);

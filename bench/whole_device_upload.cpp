@@ -1,11 +1,11 @@
-#include "tools/qirhost/upload.h"
+#include "bench/whole_device_upload.h"
 
 #include <optional>
 
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
 
-namespace qirhost {
+namespace qirbench {
 namespace {
 
 // The request's index variable, when every item of the request is an index; nothing when the request
@@ -69,4 +69,4 @@ UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions, 
   return result;
 }
 
-}  // namespace qirhost
+}  // namespace qirbench

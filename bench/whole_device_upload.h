@@ -1,5 +1,5 @@
-// Reading the device's current values into the host's values, as a host's upload does before it offers
-// the device's methods.
+// The whole-device upload qirhost made before it showed a menu or ran a method, kept as the benchmarks'
+// baseline: every read command, each indexed one at every index.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "hart/definitions.h"
 #include "hart/hart_channel.h"
 
-namespace qirhost {
+namespace qirbench {
 
 struct UploadResult {
   int sent = 0;
@@ -20,4 +20,4 @@ struct UploadResult {
 // `values`. Command 0 is not among them: the session read it when it checked the device's identity.
 UploadResult upload(hart::HartChannel& channel, hart::Definitions& definitions, hart::ValueStore& values);
 
-}  // namespace qirhost
+}  // namespace qirbench

@@ -1,0 +1,68 @@
+#include "tools/qirhost/dialogue/host_phrases.h"
+
+#include <cstddef>
+
+namespace qirhost {
+namespace {
+
+struct PhraseText {
+  Phrase phrase;
+  const char* english;
+  const char* german;
+};
+
+// clang-format off
+constexpr PhraseText kPhrases[] = {
+  {Phrase::kContinueOrAbort,     "[Enter] continue, [a] abort: ",        "[Eingabe] weiter, [a] abbrechen: "},
+  {Phrase::kChoiceRange,         "choice ({0}-{1}, a to abort): ",       "Auswahl ({0}-{1}, a bricht ab): "},
+  {Phrase::kAgain,               "{0}; again: ",                         "{0}; bitte erneut: "},
+  {Phrase::kNotANumber,          "\"{0}\" is not a number",              "\"{0}\" ist keine Zahl"},
+  {Phrase::kNotAWholeNumber,     "\"{0}\" is not a whole number",        "\"{0}\" ist keine ganze Zahl"},
+  {Phrase::kNotAChoice,          "{0} is not one of the choices ({1})",  "{0} ist keine der Auswahlen ({1})"},
+  {Phrase::kOutOfRange,          "{0} is out of range: {1} to {2}",      "{0} liegt außerhalb des Bereichs: {1} bis {2}"},
+  {Phrase::kBelowMinimum,        "{0} is below the minimum {1}",         "{0} liegt unter dem Minimum {1}"},
+  {Phrase::kAboveMaximum,        "{0} is above the maximum {1}",         "{0} liegt über dem Maximum {1}"},
+  {Phrase::kANumber,             "a number",                             "eine Zahl"},
+  {Phrase::kAWholeNumber,        "a whole number",                       "eine ganze Zahl"},
+  {Phrase::kANumberFromTo,       "a number from {0} to {1}",             "eine Zahl von {0} bis {1}"},
+  {Phrase::kAWholeNumberFromTo,  "a whole number from {0} to {1}",       "eine ganze Zahl von {0} bis {1}"},
+  {Phrase::kOneOfTheChoices,     "the number of one of the choices",     "die Nummer einer der Auswahlen"},
+  {Phrase::kText,                "text",                                 "Text"},
+  {Phrase::kEmptyKeeps,          "empty keeps {0}, end of input aborts", "leer behält {0}, Ende der Eingabe bricht ab"},
+  {Phrase::kNoValueHeld,         "no value",                             "kein Wert"},
+  {Phrase::kWaiting,             "waiting {0} s",                        "warte {0} s"},
+  {Phrase::kAbortedByUser,       "{0} aborted by the user",              "{0} vom Benutzer abgebrochen"},
+  {Phrase::kEndOfInput,          " (end of input)",                      " (Ende der Eingabe)"},
+  {Phrase::kReadOnly,            "{0} is read only",                     "{0} ist nur lesbar"},
+  {Phrase::kNotWritten,          "not written: {0}",                     "nicht geschrieben: {0}"},
+  {Phrase::kNotRead,             "{0} not read: {1}",                    "{0} nicht gelesen: {1}"},
+};
+// clang-format on
+
+const PhraseText* find(Phrase phrase) {
+  for (const auto& text : kPhrases)
+    if (text.phrase == phrase) return &text;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string say(Phrase phrase, const std::string& language, std::initializer_list<std::string> arguments) {
+  const PhraseText* text = find(phrase);
+  if (!text) return {};
+  const std::string pattern = language == "de" ? text->german : text->english;
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
+        pattern[i + 1] <= '9') {
+      const auto n = static_cast<std::size_t>(pattern[i + 1] - '0');
+      if (n < arguments.size()) out += *(arguments.begin() + n);
+      i += 2;
+      continue;
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+}  // namespace qirhost
