@@ -6,6 +6,7 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
 #include "tools/qirhost/device_session.h"
 #include "tools/qirhost/interruption.h"
 #include "tools/qirhost/item_lookup.h"
