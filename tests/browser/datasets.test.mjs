@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { callApi, openBrowser, readValue, startWorkbench } from './support.mjs';
+import { callApi, openBrowser, readValue, startWorkbench, showWorkbench } from './support.mjs';
 
 let server;
 let browser;
@@ -25,8 +25,7 @@ before(async () => {
   dataSet.values.flow_damping_value.value = 7.5;
   file = join(folder, 'ft-101.json');
   writeFileSync(file, JSON.stringify(dataSet, null, 2));
-  await page.goto(server.url);
-  await page.locator('body[data-ready="true"]').waitFor();
+  await showWorkbench(page, server.url);
 });
 
 after(async () => {
@@ -70,8 +69,7 @@ test('offline, the data set shows its own tree; edits are held and saved with it
   const offline = await startWorkbench(['--offline', file]);
   const second = await browser.context.newPage();
   try {
-    await second.goto(offline.url);
-    await second.locator('body[data-ready="true"]').waitFor();
+    await showWorkbench(second, offline.url);
     assert.equal(await second.locator('#tree button').first().getAttribute('data-menu'), 'offline_root_menu');
     assert.match(await second.locator('#identity-line').textContent(), /ft-101\.json/);
     await second.locator('#tree button[data-menu="flow_root_analog_output"]').click();

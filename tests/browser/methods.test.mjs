@@ -3,23 +3,20 @@
 // display and the audit trail show what happened.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { callApi, openBrowser, startWorkbench } from './support.mjs';
+import { callApi, workbenchInBrowser, showWorkbench } from './support.mjs';
 
+let workbench;
 let server;
 let browser;
 let page;
 
 before(async () => {
-  server = await startWorkbench();
-  browser = await openBrowser();
-  page = browser.page;
-  await page.goto(server.url);
-  await page.locator('body[data-ready="true"]').waitFor();
+  workbench = await workbenchInBrowser();
+  ({ server, browser, page } = workbench);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await workbench?.close();
 });
 
 const dialog = () => page.locator('#method-dialog');
@@ -102,8 +99,7 @@ test('Escape in the dialog ends the run through its abort methods', async () => 
 // Last: it closes every page.
 test('closing the page while the loop current is fixed returns the loop to normal', async () => {
   const second = await browser.context.newPage();
-  await second.goto(server.url);
-  await second.locator('body[data-ready="true"]').waitFor();
+  await showWorkbench(second, server.url);
   await second.locator('#method-name').fill('loop_test');
   await second.locator('#method-name').press('Enter');
   await second.locator('#method-prompt').getByRole('button', { name: 'OK' }).click();

@@ -80,6 +80,29 @@ export async function openBrowser() {
   };
 }
 
+// Opens the workbench at `url` and waits until the page says it shows the device.
+export async function showWorkbench(page, url) {
+  await page.goto(url);
+  await page.locator('body[data-ready="true"]').waitFor();
+}
+
+// A test file's workbench: its server and a browser on it (the page shown unless `shown` is false), ended
+// together by close().
+export async function workbenchInBrowser({ args = [], shown = true } = {}) {
+  const server = await startWorkbench(args);
+  const browser = await openBrowser();
+  if (shown) await showWorkbench(browser.page, server.url);
+  return {
+    server,
+    browser,
+    page: browser.page,
+    async close() {
+      await browser.close();
+      await server.stop();
+    },
+  };
+}
+
 // Calls the API as a script does; answers {status, body}.
 export async function callApi(origin, path, { body, headers = {}, method } = {}) {
   const response = await fetch(origin + path, {

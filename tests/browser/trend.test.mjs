@@ -1,24 +1,21 @@
 // The trend panel draws the samples as they arrive; the history shows them again afterwards.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { callApi, keepFigure, openBrowser, startWorkbench } from './support.mjs';
+import { callApi, keepFigure, workbenchInBrowser } from './support.mjs';
 
+let workbench;
 let server;
 let browser;
 let page;
 
 before(async () => {
-  server = await startWorkbench();
-  browser = await openBrowser();
-  page = browser.page;
-  await page.goto(server.url);
-  await page.locator('body[data-ready="true"]').waitFor();
+  workbench = await workbenchInBrowser();
+  ({ server, browser, page } = workbench);
 });
 
 after(async () => {
   await callApi(server.origin, '/api/trend/stop', { body: {} }).catch(() => {});
-  await browser?.close();
-  await server?.stop();
+  await workbench?.close();
 });
 
 test('the trend draws each sample live, a line per variable with its unit and last value', async () => {

@@ -4,21 +4,20 @@ import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { callApi, keepFigure, openBrowser, readValue, startWorkbench } from './support.mjs';
+import { callApi, keepFigure, readValue, workbenchInBrowser, showWorkbench } from './support.mjs';
 
+let workbench;
 let server;
 let browser;
 let page;
 
 before(async () => {
-  server = await startWorkbench();
-  browser = await openBrowser();
-  page = browser.page;
+  workbench = await workbenchInBrowser({ shown: false });
+  ({ server, browser, page } = workbench);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await workbench?.close();
 });
 
 // A variable's row in the menu shown itself (a sub-menu's group may show it again).
@@ -26,8 +25,7 @@ const row = (name) => page.locator(`#view .menu > .row[data-name="${name}"]`);
 
 test('the first page shows the header and the online menu with the device values', async () => {
   const started = performance.now();
-  await page.goto(server.url);
-  await page.locator('body[data-ready="true"]').waitFor();
+  await showWorkbench(page, server.url);
   await row('flow_value').locator('output').filter({ hasText: /\d/ }).waitFor();
   const cold = Math.round(performance.now() - started);
   // Once more in the running browser: the page's own time, without a renderer starting.

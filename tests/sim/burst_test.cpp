@@ -75,21 +75,10 @@ TEST_F(SimTest, TheHostTakesABurstFrameOfItsDeviceAsTheReplyOfItsCommand) {
 }
 
 // The device on its side of a pseudo-terminal pair; bursts go by the wall clock.
-class SerialBurstTest : public SimTest {
- protected:
-  sim::Pty pty = sim::open_pty();
-  sim::SerialPortDevice line{bench.device(), pty.master};
-  void SetUp() override { line.start(); }
-  void TearDown() override {
-    line.stop();
-    sim::close_pty(pty);
-  }
-};
+class SerialBurstTest : public SerialTest {};
 
 TEST_F(SerialBurstTest, BurstFramesComeBetweenTheRepliesAndAreNeverTakenForOne) {
-  SerialOptions options;
-  options.path = pty.slave_path;
-  SerialLink link(options);
+  SerialLink link(options());
   HartChannel channel(*bench.codec, link);
   ASSERT_TRUE(channel.exchange(0, bench.values()).outcome.answered);
   start_bursting(channel, bench.values());
