@@ -187,6 +187,33 @@ TEST_F(Compare, JsonCarriesEverySideOfEveryDifference) {
   EXPECT_EQ(Json::parse(same.out)["differences"], Json::array());
 }
 
+// In another language: the component's labels, menus and value texts in it, the host's own words in German;
+// the identity labelled as the component labels those values.
+TEST_F(Compare, InTheLanguageAsked) {
+  Json edited = uploaded();
+  edited["values"]["flow_units"]["value"] = 17;
+  edited["values"]["flow_damping_value"]["value"] = 3.5;
+  edited["device"]["device_id"] = 42;
+  const std::string a = saved(uploaded(), "a.json"), b = saved(edited, "b.json");
+  ProgramRun german = qirhost({"compare", a, b, "--lang", "de"});
+  EXPECT_EQ(german.status, 1) << german.err;
+  EXPECT_THAT(lines_of(german.out),
+              ElementsAre(HasSubstr("a.json, B: "), "[Identität]",
+                          "  Geräte-ID (device.device_id): " + uploaded()["device"]["device_id"].dump() + " | 42",
+                          "[System-Einheiten]", "  Einh Durchfl (flow_units): Cum/h (19) | L/min (17)", "[Stromausgang]",
+                          "  Dämpfung PV (flow_damping_value): 1.00 s | 3.50 s", "3 Unterschiede"));
+
+  ProgramRun japanese = qirhost({"compare", a, b, "--lang", "kt", "--json"});
+  const Json result = Json::parse(japanese.out);
+  EXPECT_EQ(result["identity"][0]["label"], "debaisu ID");
+  EXPECT_EQ(result["differences"][1]["label"], "PV dannpinngu");
+
+  EXPECT_THAT(qirhost({"compare", a, a, "--lang", "de"}).out, HasSubstr("keine Unterschiede zwischen"));
+  ProgramRun unknown = qirhost({"compare", a, b, "--lang", "es"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_THAT(unknown.err, HasSubstr("unknown language es"));
+}
+
 // A device side that cannot be read is no difference: exit status 4, nothing on standard output.
 struct UnreadCase {
   const char* name;

@@ -92,7 +92,7 @@ TEST(DownloadOrder, WritesOnlyWhatIsValidUnderTheDataSetsOwnValuesAndSaysWhyNot)
   // With the range switch off, the second range means nothing to the device.
   EXPECT_THAT(off.skipped,
               Contains(AllOf(Field(&qirhost::SkippedValue::name, L"flow_range2_value"),
-                             Field(&qirhost::SkippedValue::reason, "not valid under the data set's values"))));
+                             Field(&qirhost::SkippedValue::reason, qirhost::SkipReason::kNotValid))));
   EXPECT_THAT(off.written, Not(Contains(L"flow_range2_value")));
 
   set(data_set, L"flow_range_switch", 1);
@@ -107,7 +107,7 @@ TEST(DownloadOrder, AValueTheDataSetLacksIsSkipped) {
   std::erase_if(data_set.values, [](const auto& value) { return value.name == L"flow_damping_value"; });
   const auto order = qirhost::download_order(configuration, data_set, component_definitions());
   EXPECT_THAT(order.skipped, Contains(AllOf(Field(&qirhost::SkippedValue::name, L"flow_damping_value"),
-                                            Field(&qirhost::SkippedValue::reason, "not in the data set"))));
+                                            Field(&qirhost::SkippedValue::reason, qirhost::SkipReason::kNotInDataSet))));
   EXPECT_THAT(order.written, Not(Contains(L"flow_damping_value")));
 }
 

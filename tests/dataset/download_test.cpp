@@ -143,6 +143,27 @@ TEST_F(DownloadTest, DryRunPrintsThePlanAndWritesNothing) {
   EXPECT_THAT(audit_records(), IsEmpty());
 }
 
+// In German: the report's words and the values' texts; the audit trail keeps the host's English texts.
+TEST_F(DownloadTest, ReportsInTheLanguageAskedAndAuditsInEnglish) {
+  edit({"flow_noise_suppression=2"});
+  const ProgramRun plan = download({"--dry-run", "--lang", "de"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  EXPECT_THAT(plan.out, StartsWith("Plan für das Gerät an sim: 4 Kommandos, 4 Werte (nichts gesendet)\n"));
+  EXPECT_THAT(plan.out, HasSubstr(". Kommando 145: flow_noise_suppression = Mittel (2)\n"));
+  EXPECT_THAT(plan.out, HasSubstr("übersprungen: flow_range2_value (unter den Werten des Datensatzes nicht gültig)"));
+
+  const ProgramRun run = download({"--lang", "de"});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_THAT(run.out, HasSubstr("bestätigt    flow_noise_suppression       Mittel (2)\n"));
+  EXPECT_THAT(run.out, HasSubstr("unverändert  flow_range_switch            Aus (0)\n"));
+  EXPECT_THAT(run.out, HasSubstr("\n4 bestätigt, "));
+  std::map<std::string, Json> audited;
+  for (const auto& record : audit_records()) audited[record["variable"]] = record;
+  EXPECT_EQ(audited["flow_noise_suppression"]["before"], "Off (0)");
+  EXPECT_EQ(audited["flow_noise_suppression"]["after"], "Medium (2)");
+  EXPECT_EQ(download({"--lang", "es"}).status, 2);
+}
+
 // A unit written makes the device convert the values given in it: they are read again before anything
 // else is written, so that the rest is judged against what the device now holds.
 TEST_F(DownloadTest, TheValuesInAUnitWrittenAreReadAgainBeforeTheRest) {

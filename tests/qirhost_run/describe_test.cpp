@@ -122,6 +122,8 @@ TEST(Languages, ReadAndShowInTheChosenLanguage) {
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_THAT(show.out, HasSubstr("\n  VP (flow_value): "));
   EXPECT_EQ(qirhost({"show", "--lang", "es"}).status, 2);
+  // An enumeration's value is shown by its entry's text in the language.
+  EXPECT_EQ(described({"flow_noise_suppression", "--lang", "de"})["value"], "Aus (0)");
 }
 
 TEST(List, VariablesWithTypeAndUnitMethodsWithTheirLabels) {

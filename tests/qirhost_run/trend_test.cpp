@@ -13,6 +13,7 @@
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_run.h"
 
 namespace qirtest {
 namespace {
@@ -89,6 +90,26 @@ TEST_F(TrendTest, SamplesTheTrendMenuWithCommandThreeAtTheIntervalOnTheDevicesOw
   }
   // Command 0 once for the identity, then one command 3 per sample: it carries all three values.
   EXPECT_THAT(requests_in(path("trend.pcap")), ElementsAre(0, 3, 3, 3, 3, 3));
+}
+
+// On a terminal the trend is a chart: the menu and its variables by their labels, in the language asked.
+TEST_F(TrendTest, OnATerminalAChartInTheLanguageAsked) {
+  const std::string english =
+      standard_output_on_a_terminal({"trend", "--duration", "10", "--history", history(), "--lang", "en"});
+  EXPECT_THAT(english, HasSubstr("trend of Observe every 5 s (Ctrl-C ends)\r\n"));
+  EXPECT_THAT(english, ::testing::ContainsRegex("AO1  [^ ]+ +min 11.2  max [0-9.]+  last [0-9.]+ mA"));
+  EXPECT_THAT(english, ::testing::Not(HasSubstr(kHeader)));  // no CSV on the terminal
+
+  const std::string german =
+      standard_output_on_a_terminal({"trend", "--duration", "10", "--history", history(), "--lang", "de"});
+  EXPECT_THAT(german, HasSubstr("Trend von Observe alle 5 s (Strg-C beendet)\r\n"));
+  EXPECT_THAT(german, ::testing::ContainsRegex("AA1  [^ ]+ +min 11.2  max [0-9.]+  zuletzt [0-9.]+ mA"));
+  // The history keeps the variables by name, as every language shares them.
+  const ProgramRun kept =
+      qirhost({"history", "flow_value", "flow_analog_value", "flow_totalisator", "--history", history()});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(lines_of(kept.out).at(0), kHeader);
+  EXPECT_EQ(qirhost({"trend", "--duration", "10", "--no-history", "--lang", "es"}).status, 2);
 }
 
 TEST_F(TrendTest, AnHourOnTheSimulatedDeviceTakesNoWallTimeAndDefaultsToFiveSeconds) {

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"no such file", "GET", "/../../etc/passwd", nullptr, 404, "no such"},
         BadRequest{"not a data set", "POST", "/api/datasets/compare", R"({"data_set": {"format": "x"}})", 400,
                    "not a data set"},
+        BadRequest{"unknown language of a download", "POST", "/api/datasets/download",
+                   R"({"data_set": {"format": "x"}, "lang": "xx"})", 400, "unknown language xx"},
         BadRequest{"bad history time", "GET", "/api/history?vars=flow_value&since=yesterday", nullptr, 400,
                    "yesterday"}),
     [](const auto& info) {
@@ -284,16 +286,21 @@ TEST(WorkbenchDataSet, IsUploadedComparedAndDownloadedWithItsReport) {
   Json data_set = Json::parse(uploaded->body);
   data_set["values"]["flow_damping_value"]["value"] = 4.0;
 
-  const Json compared = server.post("/api/datasets/compare", {{"data_set", data_set}});
+  // Labels in the language asked.
+  const Json compared = server.post("/api/datasets/compare", {{"data_set", data_set}, {"lang", "de"}});
   ASSERT_EQ(compared["differences"].size(), 1u) << compared.dump();
   EXPECT_EQ(compared["differences"][0]["name"], "flow_damping_value");
+  EXPECT_EQ(compared["differences"][0]["label"], "Dämpfung PV");
 
+  // Labels and values in the language asked; the status words stay the host's English ones.
   int status = 0;
-  const Json report = server.post("/api/datasets/download", {{"data_set", data_set}}, &status);
+  const Json report = server.post("/api/datasets/download", {{"data_set", data_set}, {"lang", "de"}}, &status);
   ASSERT_EQ(status, 200) << report.dump();
   bool confirmed = false;
-  for (const auto& row : report["rows"])
+  for (const auto& row : report["rows"]) {
     if (row["name"] == "flow_damping_value") confirmed = row["status"] == "confirmed";
+    if (row["name"] == "flow_noise_suppression") EXPECT_EQ(row["value"], "Aus (0)") << row.dump();
+  }
   EXPECT_TRUE(confirmed) << report.dump();
   EXPECT_EQ(server.post("/api/datasets/compare", {{"data_set", data_set}})["equal"], true);
 }

@@ -11,7 +11,9 @@
 #include "tools/qirhost/configuration_comparison.h"
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/comparison.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/host_setup.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/value_display.h"
 
@@ -25,6 +27,7 @@ struct CompareOptions {
   std::string a;
   std::string b;
   bool json = false;
+  std::string language = kDefaultLanguage;
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
@@ -59,8 +62,8 @@ DataSet device_data_set(const GlobalOptions& globals, const CompareOptions& opti
   }
 }
 
-std::string side_text(const std::optional<DataSetValue>& value, bool with_held_value) {
-  if (!value) return "(none)";
+std::string side_text(const std::optional<DataSetValue>& value, bool with_held_value, const std::string& language) {
+  if (!value) return say(Phrase::kNoValue, language);
   std::string text = value->text;
   if (value->unit) text += " " + *value->unit;
   // Two values the display format shows alike: the numbers the device would hold tell them apart.
@@ -69,12 +72,13 @@ std::string side_text(const std::optional<DataSetValue>& value, bool with_held_v
 }
 
 void print_text(const Comparison& comparison, const CompareOptions& options) {
+  const std::string& language = options.language;
   if (comparison.equal()) {
-    std::cout << "no differences between " << options.a << " and " << options.b << "\n";
+    std::cout << say(Phrase::kNoDifferences, language, {options.a, options.b}) << "\n";
     return;
   }
   std::cout << "A: " << options.a << ", B: " << options.b << "\n";
-  if (!comparison.identity.empty()) std::cout << "[Identity]\n";
+  if (!comparison.identity.empty()) std::cout << "[" << say(Phrase::kIdentity, language) << "]\n";
   for (const auto& difference : comparison.identity) {
     auto shown = [](const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); };
     std::cout << "  " << difference.label << " (device." << difference.key << "): " << shown(difference.a) << " | "
@@ -82,15 +86,16 @@ void print_text(const Comparison& comparison, const CompareOptions& options) {
   }
   std::string heading;
   for (const auto& difference : comparison.values) {
-    const std::string group = difference.context ? "Context (read to decide the others; not configuration)"
-                                                 : difference.menu.value_or("Not in the printed configuration");
+    const std::string group = difference.context ? say(Phrase::kContextValues, language)
+                                                 : difference.menu.value_or(say(Phrase::kNotPrinted, language));
     if (group != heading) std::cout << "[" << (heading = group) << "]\n";
     const bool alike = difference.a && difference.b && difference.a->text == difference.b->text;
     std::cout << "  " << difference.label << " (" << qirhart::utf8(difference.name)
-              << "): " << side_text(difference.a, alike) << " | " << side_text(difference.b, alike) << "\n";
+              << "): " << side_text(difference.a, alike, language) << " | " << side_text(difference.b, alike, language)
+              << "\n";
   }
   const std::size_t count = comparison.identity.size() + comparison.values.size();
-  std::cout << count << (count == 1 ? " difference\n" : " differences\n");
+  std::cout << say_count(count, Phrase::kOneDifference, Phrase::kDifferences, language) << "\n";
 }
 
 void print_json(const Comparison& comparison, const CompareOptions& options) {
@@ -102,6 +107,7 @@ int run_compare(const GlobalOptions& globals, const CompareOptions& options) {
   const bool b_device = options.b == kDeviceSide;
   // One set of device options names one device; a device compared with itself says nothing.
   if (a_device && b_device) throw UsageError("compare reads one device: name a data set file for A or B");
+  check_language(options.language);
   auto host = open_session(globals);
   qirhart::SessionDefinitions definitions(*host);
   // Every file is read and checked before anything is sent to the device.
@@ -117,7 +123,7 @@ int run_compare(const GlobalOptions& globals, const CompareOptions& options) {
     }
   }
 
-  const Comparison comparison = compared_as_shown(*host, definitions, *a, *b);
+  const Comparison comparison = compared_as_shown(*host, *a, *b, options.language);
   if (options.json) {
     print_json(comparison, options);
   } else {
@@ -133,6 +139,7 @@ const SubcommandRegistrar compare_registrar(
       command.add_option("A", options->a, "a data set file, or the word device")->required();
       command.add_option("B", options->b, "a data set file, or the word device")->required();
       command.add_flag("--json", options->json, "one JSON document on standard output (docs/dataset.md)");
+      add_language_option(command, options->language, "language of labels, values, units and the report's words");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

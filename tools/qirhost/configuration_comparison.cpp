@@ -2,8 +2,9 @@
 
 #include <set>
 
-#include "qirhart/item_views.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/value_display.h"
 
@@ -12,18 +13,14 @@ namespace {
 
 constexpr const wchar_t* kPrintedConfiguration = L"menu_Print_Online";
 
-std::string menu_label(const std::optional<host::WText>& label, const host::WText& name) {
-  std::string text = label ? qirhart::utf8(qirhart::default_text(*label)) : "";
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text.empty() ? qirhart::utf8(name) : text;
-}
-
 // The menus of the printed configuration that list values, depth first, each once.
 class PrintedMenus : public MenuVisitor {
  public:
+  explicit PrintedMenus(const std::string& language) : language_(language) {}
+
   void enter(const host::WText& name, const std::optional<host::WText>& label, int) override {
     open_.push_back(seen_.insert(name).second ? std::optional<std::size_t>(menus.size()) : std::nullopt);
-    if (open_.back()) menus.push_back({menu_label(label, name), {}});
+    if (open_.back()) menus.push_back({label_or_name(label, name, language_), {}});
   }
   void leave(const host::WText&, int) override { open_.pop_back(); }
   void variable(const host::WText& name, const qirhart::MenuItemState&, int) override {
@@ -33,12 +30,13 @@ class PrintedMenus : public MenuVisitor {
   std::vector<PrintedMenu> menus;
 
  private:
+  const std::string& language_;
   std::set<host::WText> seen_;
   std::vector<std::optional<std::size_t>> open_;  // each open menu's place in `menus`; none when seen before
 };
 
-std::vector<PrintedMenu> printed_menus(qirhart::Session& host) {
-  PrintedMenus printed;
+std::vector<PrintedMenu> printed_menus(qirhart::Session& host, const std::string& language) {
+  PrintedMenus printed(language);
   walk_menu(host, kPrintedConfiguration, printed);
   std::erase_if(printed.menus, [](const PrintedMenu& menu) { return menu.variables.empty(); });
   return printed.menus;
@@ -60,6 +58,18 @@ void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const 
   }
 }
 
+// Each identity key is the name of the variable that holds it: its label in the language asked (English
+// keeps the host's own, fuller labels).
+void label_identity_in(hart::Definitions& shown_in, std::vector<IdentityDifference>& identity) {
+  const hart::ValueStore none;
+  for (auto& difference : identity) {
+    auto def = shown_in.variable(qirhart::wide(difference.key), none);
+    std::string label = def ? qirhart::utf8(def->label) : "";
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    if (!label.empty()) difference.label = label;
+  }
+}
+
 Json side_json(const std::optional<DataSetValue>& value) {
   if (!value) return nullptr;
   return Json{{"value", held_value_json(value->value)},
@@ -69,11 +79,13 @@ Json side_json(const std::optional<DataSetValue>& value) {
 
 }  // namespace
 
-Comparison compared_as_shown(qirhart::Session& scratch, hart::Definitions& definitions, const DataSet& a,
-                             const DataSet& b) {
-  Comparison comparison = compare_data_sets(a, b, printed_menus(scratch), definitions);
-  show_as_held(scratch, definitions, a, &ValueDifference::a, comparison);
-  show_as_held(scratch, definitions, b, &ValueDifference::b, comparison);
+Comparison compared_as_shown(qirhart::Session& scratch, const DataSet& a, const DataSet& b,
+                             const std::string& language) {
+  qirhart::SessionDefinitions shown_in(scratch, language);
+  Comparison comparison = compare_data_sets(a, b, printed_menus(scratch, language), shown_in);
+  if (language != kDefaultLanguage) label_identity_in(shown_in, comparison.identity);
+  show_as_held(scratch, shown_in, a, &ValueDifference::a, comparison);
+  show_as_held(scratch, shown_in, b, &ValueDifference::b, comparison);
   return comparison;
 }
 

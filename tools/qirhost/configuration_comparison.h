@@ -11,9 +11,9 @@
 namespace qirhost {
 
 // `scratch` is a session of the component whose values this replaces (each side's in turn): never the
-// session of a device being worked on.
-Comparison compared_as_shown(qirhart::Session& scratch, hart::Definitions& definitions, const DataSet& a,
-                             const DataSet& b);
+// session of a device being worked on. Labels, value texts and units come in `language`.
+Comparison compared_as_shown(qirhart::Session& scratch, const DataSet& a, const DataSet& b,
+                             const std::string& language);
 
 // As `compare --json` prints it; `a` and `b` name the sides.
 Json comparison_json(const Comparison& comparison, const std::string& a, const std::string& b);

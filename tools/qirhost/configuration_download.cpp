@@ -5,8 +5,10 @@
 #include <set>
 
 #include "hart/value_check.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/dataset/comparison.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/value_relations.h"
 #include "tools/qirhost/value_writer.h"
 
@@ -21,16 +23,25 @@ constexpr const wchar_t* kWriteProtect = L"write_protect";
 
 }  // namespace
 
-const char* status_word(DownloadStatus status) {
+std::string status_word(DownloadStatus status, const std::string& language) {
   switch (status) {
-    case DownloadStatus::kConfirmed: return "confirmed";
-    case DownloadStatus::kUnchanged: return "unchanged";
-    case DownloadStatus::kRefused: return "refused";
-    case DownloadStatus::kSkipped: return "skipped";
-    case DownloadStatus::kUnconfirmed: return "unconfirmed";
-    case DownloadStatus::kUnsent: return "unsent";
+    case DownloadStatus::kConfirmed: return say(Phrase::kConfirmed, language);
+    case DownloadStatus::kUnchanged: return say(Phrase::kUnchanged, language);
+    case DownloadStatus::kRefused: return say(Phrase::kRefused, language);
+    case DownloadStatus::kSkipped: return say(Phrase::kSkipped, language);
+    case DownloadStatus::kUnconfirmed: return say(Phrase::kUnconfirmed, language);
+    case DownloadStatus::kUnsent: break;
   }
-  return "unsent";
+  return say(Phrase::kUnsent, language);
+}
+
+std::string skip_reason_text(SkipReason reason, const std::string& language) {
+  switch (reason) {
+    case SkipReason::kReadOnly: return say(Phrase::kReadOnlyValue, language);
+    case SkipReason::kNotValid: return say(Phrase::kNotValidInDataSet, language);
+    case SkipReason::kNotInDataSet: break;
+  }
+  return say(Phrase::kNotInDataSet, language);
 }
 
 struct ConfigurationDownload::Impl {
@@ -42,8 +53,11 @@ struct ConfigurationDownload::Impl {
         options(std::move(options)),
         access(device),
         display(device),
+        shown_in(device.host(), this->options.language),
+        shown(device.host(), shown_in),
         relations(device.host()),
         writer(device, access, display, trail, {"download", false}) {
+    for (const auto& value : data_set.values) data_set_values.set(value.name, value.value);
     for (const auto& name : order.written) {
       auto def = device.definitions().variable(name, device.values());
       auto route = access.write_route(name);
@@ -56,14 +70,15 @@ struct ConfigurationDownload::Impl {
     groups = group_by_route(assignments);
   }
 
-  std::string data_set_text(const std::wstring& name) const {
+  // The data set's value as shown under the data set's own values (they decide its unit).
+  std::string data_set_text(const std::wstring& name) {
     const DataSetValue* value = data_set.find(name);
     if (!value) return "";
-    return shown_value(name, value->unit ? value->text + " " + *value->unit : value->text);
+    return shown_value(name, shown.text(name, value->value, data_set_values));
   }
 
   std::string held_text(const std::wstring& name) {
-    return shown_value(name, display.text(name, device.values().get(name)));
+    return shown_value(name, shown.text(name, device.values().get(name)));
   }
 
   // Whether the device holds the data set's value as far as the host knows.
@@ -130,7 +145,7 @@ struct ConfigurationDownload::Impl {
       PlannedWrite write{group.route.command, {}, false};
       for (const auto& a : assignments) {
         if (!values.count(a.name)) continue;
-        write.values.emplace_back(a.name, shown_value(a.name, display.text(a.name, a.value)));
+        write.values.emplace_back(a.name, shown_value(a.name, shown.text(a.name, a.value)));
         write.last_for_lock =
             write.last_for_lock || (order.locks_device && (a.name == kCodeEntry || a.name == kCustomerCode));
       }
@@ -205,7 +220,7 @@ struct ConfigurationDownload::Impl {
               stopped_because.empty() ? "not written" : stopped_because};
     }
     const WriteResult& r = result->second;
-    const std::string held = r.held.empty() ? data_set_text(a.name) : r.held;
+    const std::string held = r.held.empty() ? data_set_text(a.name) : held_text(a.name);
     switch (r.outcome) {
       case WriteOutcome::kConfirmed: return {a.name, DownloadStatus::kConfirmed, held, ""};
       case WriteOutcome::kRefused: return {a.name, DownloadStatus::kRefused, data_set_text(a.name), r.detail};
@@ -220,7 +235,8 @@ struct ConfigurationDownload::Impl {
   std::vector<DownloadRow> report() {
     std::map<std::wstring, DownloadRow> by_name = rows;
     for (const auto& skipped : order.skipped)
-      by_name[skipped.name] = {skipped.name, DownloadStatus::kSkipped, data_set_text(skipped.name), skipped.reason};
+      by_name[skipped.name] = {skipped.name, DownloadStatus::kSkipped, data_set_text(skipped.name),
+                               skip_reason_text(skipped.reason, options.language)};
     for (const auto& a : assignments) by_name[a.name] = row_of(a);
     std::vector<DownloadRow> out;
     for (const auto& name : order.configuration)
@@ -233,7 +249,10 @@ struct ConfigurationDownload::Impl {
   const DownloadOrder& order;
   Options options;
   VariableAccess access;
-  ValueDisplay display;
+  ValueDisplay display;  // as the audit trail keeps values: always in English
+  qirhart::SessionDefinitions shown_in;
+  ValueDisplay shown;    // as the plan and the report show them, in the language asked
+  hart::ValueStore data_set_values;
   ValueRelations relations;
   ValueWriter writer;
   std::vector<Assignment> assignments;

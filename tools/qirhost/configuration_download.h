@@ -26,7 +26,10 @@ enum class DownloadStatus {
   kUnsent,       // the download ended before it was sent (interrupted, or the device stopped answering)
 };
 
-const char* status_word(DownloadStatus status);
+// The report's word for `status`, in `language` (English for a language the host does not speak).
+std::string status_word(DownloadStatus status, const std::string& language = "en");
+// Why a value is skipped, in `language`.
+std::string skip_reason_text(SkipReason reason, const std::string& language = "en");
 
 struct DownloadRow {
   std::wstring name;
@@ -48,6 +51,7 @@ class ConfigurationDownload {
     bool all = false;                                  // write the values the device holds already too
     std::function<bool()> stop_requested;              // checked before each command
     std::function<void(const std::string&)> progress;  // "writing 3 of 12: ..."
+    std::string language = "en";                       // of the values' texts in the plan and the report
   };
   // The device session holds the device's configuration (read before).
   ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,

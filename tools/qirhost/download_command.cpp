@@ -10,7 +10,9 @@
 #include "tools/qirhost/audit_options.h"
 #include "tools/qirhost/configuration_download.h"
 #include "tools/qirhost/device_identity_check.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/interruption.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/terminal_progress.h"
 
@@ -21,6 +23,7 @@ struct DownloadOptions {
   std::string file;
   bool dry_run = false;
   bool all = false;
+  std::string language = kDefaultLanguage;
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
@@ -46,30 +49,35 @@ void check_device_fits(DeviceSession& device, const DataSet& data_set, const std
 }
 
 void print_plan(const std::vector<PlannedWrite>& plan, const std::vector<DownloadRow>& skipped,
-                const std::string& where) {
+                const std::string& where, const std::string& language) {
   std::size_t values = 0;
   for (const auto& write : plan) values += write.values.size();
-  std::cout << fmt::format("plan for the device on {}: {} command{}, {} value{} (nothing sent)\n", where, plan.size(),
-                           plan.size() == 1 ? "" : "s", values, values == 1 ? "" : "s");
+  std::cout << say(Phrase::kPlanHeading, language,
+                   {where, say_count(plan.size(), Phrase::kOneCommand, Phrase::kCommands, language),
+                    say_count(values, Phrase::kOneValue, Phrase::kValues, language)})
+            << "\n";
   int number = 0;
   for (const auto& write : plan) {
     std::string carried;
     for (const auto& [name, text] : write.values)
       carried += (carried.empty() ? "" : ", ") + qirhart::utf8(name) + " = " + text;
-    std::cout << fmt::format("{:>3}. command {}: {}{}\n", ++number, write.command, carried,
-                             write.last_for_lock ? " (last: it makes the device write-protected)" : "");
+    std::cout << fmt::format("{:>3}. ", ++number)
+              << say(Phrase::kPlanCommand, language, {std::to_string(write.command), carried})
+              << (write.last_for_lock ? say(Phrase::kPlanLastForLock, language) : "") << "\n";
   }
-  for (const auto& row : skipped) std::cout << fmt::format("skipped: {} ({})\n", qirhart::utf8(row.name), row.detail);
+  for (const auto& row : skipped)
+    std::cout << say(Phrase::kPlanSkipped, language, {qirhart::utf8(row.name), row.detail}) << "\n";
 }
 
-void print_report(const std::vector<DownloadRow>& rows, bool locks_device) {
+void print_report(const std::vector<DownloadRow>& rows, bool locks_device, const std::string& language) {
   bool lock_written = false;
   std::map<DownloadStatus, int> counts;
   for (const auto& row : rows) {
     ++counts[row.status];
     if (row.name == kCodeEntry)
       lock_written = row.status == DownloadStatus::kConfirmed || row.status == DownloadStatus::kUnconfirmed;
-    std::string line = fmt::format("{:<12} {:<28} {}", status_word(row.status), qirhart::utf8(row.name), row.value);
+    std::string line =
+        fmt::format("{:<12} {:<28} {}", status_word(row.status, language), qirhart::utf8(row.name), row.value);
     if (!row.detail.empty()) line += "  (" + row.detail + ")";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::cout << line << "\n";
@@ -77,10 +85,9 @@ void print_report(const std::vector<DownloadRow>& rows, bool locks_device) {
   std::string summary;
   for (auto status : {DownloadStatus::kConfirmed, DownloadStatus::kUnchanged, DownloadStatus::kRefused,
                       DownloadStatus::kSkipped, DownloadStatus::kUnconfirmed, DownloadStatus::kUnsent})
-    summary += fmt::format("{}{} {}", summary.empty() ? "" : ", ", counts[status], status_word(status));
+    summary += fmt::format("{}{} {}", summary.empty() ? "" : ", ", counts[status], status_word(status, language));
   std::cout << summary << "\n";
-  if (locks_device && lock_written)
-    std::cout << "code_entry was written last: with the data set's code entry the device is write-protected\n";
+  if (locks_device && lock_written) std::cout << say(Phrase::kLockedLast, language) << "\n";
 }
 
 bool all_confirmed(const std::vector<DownloadRow>& rows) {
@@ -92,6 +99,7 @@ bool all_confirmed(const std::vector<DownloadRow>& rows) {
 }
 
 int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
+  check_language(options.language);
   // The whole data set is checked before a link opens: a bad file sends nothing anywhere.
   OfflineSession offline(globals);
   const DataSet data_set = offline.load(options.file);
@@ -112,16 +120,18 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
   }
   ConfigurationDownload download(
       device, data_set, order, trail.get(),
-      {options.all, [&] { return interruption.requested(); }, [&](const std::string& line) { progress.show(line); }});
+      {options.all, [&] { return interruption.requested(); }, [&](const std::string& line) { progress.show(line); },
+       options.language});
   if (options.dry_run) {
     std::vector<DownloadRow> skipped;
-    for (const auto& s : order.skipped) skipped.push_back({s.name, DownloadStatus::kSkipped, "", s.reason});
-    print_plan(download.plan(), skipped, device.describe());
+    for (const auto& s : order.skipped)
+      skipped.push_back({s.name, DownloadStatus::kSkipped, "", skip_reason_text(s.reason, options.language)});
+    print_plan(download.plan(), skipped, device.describe(), options.language);
     return 0;
   }
   const std::vector<DownloadRow> rows = download.run();
   progress.show("");
-  print_report(rows, order.locks_device);
+  print_report(rows, order.locks_device, options.language);
   if (interruption.requested()) {
     std::cerr << "qirhost: interrupted: the download stopped after the command on the line; what was written was "
                  "read back\n";
@@ -138,6 +148,7 @@ const SubcommandRegistrar download_registrar(
       command.add_flag("--dry-run", options->dry_run,
                        "read the device and print which commands would write which values, in order; write nothing");
       command.add_flag("--all", options->all, "write every value, also those the device holds already");
+      add_language_option(command, options->language, "language of the values and the report's words");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

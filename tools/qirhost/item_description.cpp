@@ -4,6 +4,7 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/language.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/json/dump.h"
@@ -144,8 +145,9 @@ Json entries_json(const qirhart::TypeState& type, const std::string& language) {
 Json variable_json(qirhart::Session& host, hart::Definitions& definitions, const host::WText& name,
                    const std::string& language, bool with_value) {
   const Json depends = depends_on(host, name);
-  ValueDisplay display(host, definitions);
-  Json out = variable_attributes(host, definitions, display, name, language);
+  qirhart::SessionDefinitions shown_in(host, language);  // the value's text and unit in the language asked
+  ValueDisplay display(host, shown_in);
+  Json out = variable_attributes(host, shown_in, display, name, language);
   if (out.empty()) return out;
   auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
   out["depends_on"] = depends;

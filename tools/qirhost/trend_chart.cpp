@@ -11,6 +11,12 @@ const char* const kBlocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", 
 
 std::string chart_number(double value) { return fmt::format("{:.6g}", value); }
 
+// Columns on the screen: one per character, whatever its length in UTF-8.
+std::size_t columns(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 std::string sparkline(const std::deque<double>& values) {
@@ -24,8 +30,8 @@ std::string sparkline(const std::deque<double>& values) {
   return line;
 }
 
-TrendChart::TrendChart(std::ostream& out, std::string heading, std::size_t width)
-    : out_(out), heading_(std::move(heading)), width_(width) {}
+TrendChart::TrendChart(std::ostream& out, std::string heading, std::size_t width, ChartWords words)
+    : out_(out), heading_(std::move(heading)), width_(width), words_(std::move(words)) {}
 
 void TrendChart::add(const history::Sample& sample) {
   if (series_.empty()) {
@@ -42,7 +48,6 @@ void TrendChart::add(const history::Sample& sample) {
     s.high = s.any ? std::max(s.high, value) : value;
     s.last = value;
     s.any = true;
-    name_width = std::max(name_width, s.name.size());
   }
   if (drawn_) {
     out_ << "\x1b[" << series_.size() << "A";  // back to the first line of the chart
@@ -50,13 +55,16 @@ void TrendChart::add(const history::Sample& sample) {
     out_ << heading_ << "\n";
     drawn_ = true;
   }
+  for (const auto& s : series_) name_width = std::max(name_width, columns(s.name));
   for (const auto& s : series_) {
     const std::string unit = s.unit.empty() ? "" : " " + s.unit;
     std::string spark = sparkline(s.recent);
     // Blocks are three bytes wide in UTF-8 and one column on the screen.
     spark.append(width_ > s.recent.size() ? width_ - s.recent.size() : 0, ' ');
-    out_ << "\r\x1b[K" << fmt::format("{:<{}}", s.name, name_width) << "  " << spark << "  min " << chart_number(s.low)
-         << "  max " << chart_number(s.high) << "  last " << chart_number(s.last) << unit << "\n";
+    const std::string padding(name_width - columns(s.name), ' ');
+    out_ << "\r\x1b[K" << s.name << padding << "  " << spark << "  " << words_.lowest << " " << chart_number(s.low)
+         << "  " << words_.highest << " " << chart_number(s.high) << "  " << words_.latest << " "
+         << chart_number(s.last) << unit << "\n";
   }
   out_ << std::flush;
 }

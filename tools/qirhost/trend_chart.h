@@ -1,5 +1,6 @@
-// A trend drawn live on a terminal: one line per variable with a sparkline of its latest samples, the
-// lowest, highest and latest value and the unit; the lines are redrawn in place at each sample.
+// A trend drawn live on a terminal: one line per variable (named as each reading names it) with a sparkline
+// of its latest samples, the lowest, highest and latest value and the unit; the lines are redrawn in place
+// at each sample.
 #pragma once
 
 #include <deque>
@@ -14,10 +15,17 @@ namespace qirhost {
 // The values as block characters from ▁ (the lowest) to █ (the highest); all ▄ when they are equal.
 std::string sparkline(const std::deque<double>& values);
 
+// The words before the lowest, highest and latest value.
+struct ChartWords {
+  std::string lowest = "min";
+  std::string highest = "max";
+  std::string latest = "last";
+};
+
 class TrendChart {
  public:
   // `heading` is shown once, above the lines.
-  TrendChart(std::ostream& out, std::string heading, std::size_t width = 48);
+  TrendChart(std::ostream& out, std::string heading, std::size_t width = 48, ChartWords words = {});
   void add(const history::Sample& sample);
 
  private:
@@ -32,6 +40,7 @@ class TrendChart {
   std::ostream& out_;
   std::string heading_;
   std::size_t width_;
+  ChartWords words_;
   std::vector<Series> series_;
   bool drawn_ = false;
 };

@@ -4,13 +4,20 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 
+#include "qirhart/item_views.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/history/historian.h"
 #include "tools/qirhost/history/sample_csv.h"
 #include "tools/qirhost/interruption.h"
+#include "tools/qirhost/languages.h"
+#include "tools/qirhost/menu_walk.h"
 #include "tools/qirhost/trend_chart.h"
 #include "tools/qirhost/trend_sampler.h"
 
@@ -27,6 +34,7 @@ struct TrendOptions {
   std::string history;
   bool no_history = false;
   bool burst = false;
+  std::string language = kDefaultLanguage;
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
@@ -41,6 +49,8 @@ std::vector<std::optional<double>> values_of(const history::Sample& sample) {
 // Where the samples go as they are taken.
 class TrendOutputs {
  public:
+  static constexpr std::size_t kChartWidth = 48;  // samples in a line
+
   TrendOutputs(const TrendOptions& options, std::optional<history::Historian>& historian) : historian_(historian) {
     if (!options.csv.empty()) {
       file_.open(options.csv, std::ios::trunc);
@@ -54,18 +64,23 @@ class TrendOutputs {
     }
   }
 
-  void start(const std::vector<std::wstring>& variables, const std::string& heading, std::int64_t device_id) {
+  // The CSV and the history name each variable and its unit as the host does; the chart shows them as
+  // `for_chart` gives them.
+  using ChartTexts = std::function<history::Sample(history::Sample)>;
+  void start(const std::vector<std::wstring>& variables, const std::string& heading, ChartWords words,
+             ChartTexts for_chart, std::int64_t device_id) {
     device_id_ = device_id;
     std::vector<std::string> names;
     for (const auto& name : variables) names.push_back(qirhart::utf8(name));
     if (csv_) *csv_ << history::csv_header(names) << '\n' << std::flush;
-    if (chart_out_) chart_.emplace(*chart_out_, heading);
+    if (chart_out_) chart_.emplace(*chart_out_, heading, kChartWidth, std::move(words));
+    for_chart_ = std::move(for_chart);
   }
 
   // Each line whole and at once, so that whatever ends the trend leaves complete lines.
   void add(const history::Sample& sample) {
     if (csv_) *csv_ << history::csv_line(sample.time, values_of(sample)) + '\n' << std::flush;
-    if (chart_) chart_->add(sample);
+    if (chart_) chart_->add(for_chart_(sample));
     if (historian_) historian_->add(device_id_, {sample});
   }
 
@@ -75,10 +90,40 @@ class TrendOutputs {
   std::ostream* csv_ = nullptr;
   std::ostream* chart_out_ = nullptr;
   std::optional<TrendChart> chart_;
+  ChartTexts for_chart_;
   std::int64_t device_id_ = 0;
 };
 
 std::string seconds_text(TrendSeconds time) { return history::number_text(time.count()) + " s"; }
+
+// The chart's variables by their labels, with their units, in the language asked.
+class ChartLanguage {
+ public:
+  ChartLanguage(DeviceSession& device, const std::vector<std::wstring>& variables, const std::string& language)
+      : device_(device), shown_in_(device.host(), language), shown_(device.host(), shown_in_) {
+    for (const auto& name : variables) {
+      auto def = shown_in_.variable(name, device.values());
+      std::string label = def ? qirhart::utf8(def->label) : "";
+      while (!label.empty() && label.back() == ' ') label.pop_back();
+      labels_[qirhart::utf8(name)] = label.empty() ? qirhart::utf8(name) : label;
+    }
+  }
+
+  history::Sample operator()(history::Sample sample) {
+    for (auto& reading : sample.readings) {
+      const std::wstring name = qirhart::wide(reading.variable);
+      if (!reading.unit.empty()) reading.unit = shown_.unit(name, device_.values());
+      reading.variable = labels_[reading.variable];
+    }
+    return sample;
+  }
+
+ private:
+  DeviceSession& device_;
+  qirhart::SessionDefinitions shown_in_;
+  ValueDisplay shown_;
+  std::map<std::string, std::string> labels_;
+};
 
 // The command the device bursts for a trend: the dynamic variables, the loop current and their units.
 constexpr int kBurstCommand = 3;
@@ -123,6 +168,7 @@ int sample_bursts(DeviceSession& device, TrendSampler& sampler, TrendOutputs& ou
 }
 
 int run_trend(const GlobalOptions& globals, TrendOptions options) {
+  check_language(options.language);
   if (options.interval && !(*options.interval > 0)) throw UsageError("--interval must be more than 0 seconds");
   if (options.duration && !(*options.duration > 0)) throw UsageError("--duration must be more than 0 seconds");
   // A trend of a set length on the simulated device lives through its time at once.
@@ -139,9 +185,16 @@ int run_trend(const GlobalOptions& globals, TrendOptions options) {
   TrendSampler sampler(device, trend_variables(device, menu));
   if (options.burst) sampler.require_carried_by(kBurstCommand);
   const TrendSeconds interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
-  outputs.start(sampler.variables(),
-                "trend of " + qirhart::utf8(menu) + " every " + seconds_text(interval) + " (Ctrl-C ends)",
-                device.identity().device_id);
+  const std::string& language = options.language;
+  auto menu_state = qirhart::computed_state<qirhart::MenuState>(device.host(), menu, host::kMenuRef);
+  const std::string heading = say(Phrase::kTrendHeading, language,
+                                  {label_or_name(menu_state ? menu_state->label : std::nullopt, menu, language),
+                                   seconds_text(interval)});
+  ChartLanguage chart_language(device, sampler.variables(), language);
+  outputs.start(sampler.variables(), heading,
+                {say(Phrase::kChartLowest, language), say(Phrase::kChartHighest, language),
+                 say(Phrase::kChartLatest, language)},
+                std::ref(chart_language), device.identity().device_id);
 
   Interruption& interruption = Interruption::instance();
   interruption.arm();
@@ -197,6 +250,7 @@ const SubcommandRegistrar trend_registrar(
       command.add_flag("--no-history", options->no_history, "keep no samples in the history")->excludes(history);
       command.add_flag("--burst", options->burst,
                        "sample the device's burst frames of command 3 (burst mode on for the trend, off after it)");
+      add_language_option(command, options->language, "language of the chart's labels, units and words");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

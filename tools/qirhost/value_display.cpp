@@ -128,9 +128,14 @@ std::string ValueDisplay::unit(const std::wstring& variable, const hart::ValueSt
 }
 
 std::string ValueDisplay::text(const std::wstring& variable, const host::Variant& value) {
-  auto def = definitions_.variable(variable, host_.values());
+  return text(variable, value, host_.values());
+}
+
+std::string ValueDisplay::text(const std::wstring& variable, const host::Variant& value,
+                               const hart::ValueStore& values) {
+  auto def = definitions_.variable(variable, values);
   std::string shown = def ? value_text(*def, value) : qirhart::value_text(value);
-  std::string in = unit(variable, host_.values());
+  std::string in = unit(variable, values);
   return in.empty() ? shown : shown + " " + in;
 }
 

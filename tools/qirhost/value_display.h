@@ -35,6 +35,8 @@ class ValueDisplay {
   std::string unit(const std::wstring& variable, const hart::ValueStore& values);
   // A value of the variable as the engineer reads it, with its unit: "2.50 s", "Cum/h (16)".
   std::string text(const std::wstring& variable, const host::Variant& value);
+  // The same when the host holds `values` (a data set's, say), which decide the format and the unit.
+  std::string text(const std::wstring& variable, const host::Variant& value, const hart::ValueStore& values);
   // "PV (flow_value): 27.123 Cum/h", with " [not valid]" for an invalid variable.
   static std::string line(const Shown& shown);
 

@@ -32,11 +32,11 @@ DownloadOrder download_order(const std::vector<std::wstring>& configuration, con
     const DataSetValue* value = data_set.find(name);
     auto def = definitions.variable(name, held.values());
     if (!value || value->context) {
-      order.skipped.push_back({name, "not in the data set"});
+      order.skipped.push_back({name, SkipReason::kNotInDataSet});
     } else if (!def || !def->writable) {
-      order.skipped.push_back({name, "read only"});
+      order.skipped.push_back({name, SkipReason::kReadOnly});
     } else if (!def->valid) {
-      order.skipped.push_back({name, "not valid under the data set's values"});
+      order.skipped.push_back({name, SkipReason::kNotValid});
     } else {
       order.written.push_back(name);
     }

@@ -16,9 +16,16 @@ namespace qirhost {
 inline constexpr const wchar_t* kCustomerCode = L"customer_code";
 inline constexpr const wchar_t* kCodeEntry = L"code_entry";
 
+// Why a configuration value is not written.
+enum class SkipReason {
+  kNotInDataSet,
+  kReadOnly,
+  kNotValid,  // under the data set's own values
+};
+
 struct SkippedValue {
   std::wstring name;
-  std::string reason;  // "read only", "not valid under the data set's values", "not in the data set"
+  SkipReason reason = SkipReason::kNotInDataSet;
 };
 
 struct DownloadOrder {

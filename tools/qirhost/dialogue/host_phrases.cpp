@@ -1,6 +1,7 @@
 #include "tools/qirhost/dialogue/host_phrases.h"
 
 #include <cstddef>
+#include <string>
 
 namespace qirhost {
 namespace {
@@ -36,6 +37,40 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kReadOnly,            "{0} is read only",                     "{0} ist nur lesbar"},
   {Phrase::kNotWritten,          "not written: {0}",                     "nicht geschrieben: {0}"},
   {Phrase::kNotRead,             "{0} not read: {1}",                    "{0} nicht gelesen: {1}"},
+  {Phrase::kNoDifferences,       "no differences between {0} and {1}",   "keine Unterschiede zwischen {0} und {1}"},
+  {Phrase::kIdentity,            "Identity",                             "Identität"},
+  {Phrase::kContextValues,       "Context (read to decide the others; not configuration)",
+                                 "Kontext (gelesen, um die anderen zu beurteilen; keine Konfiguration)"},
+  {Phrase::kNotPrinted,          "Not in the printed configuration",     "Nicht in der gedruckten Konfiguration"},
+  {Phrase::kNoValue,             "(none)",                               "(keiner)"},
+  {Phrase::kOneDifference,       "1 difference",                         "1 Unterschied"},
+  {Phrase::kDifferences,         "{0} differences",                      "{0} Unterschiede"},
+  {Phrase::kConfirmed,           "confirmed",                            "bestätigt"},
+  {Phrase::kUnchanged,           "unchanged",                            "unverändert"},
+  {Phrase::kRefused,             "refused",                              "abgelehnt"},
+  {Phrase::kSkipped,             "skipped",                              "übersprungen"},
+  {Phrase::kUnconfirmed,         "unconfirmed",                          "unbestätigt"},
+  {Phrase::kUnsent,              "unsent",                               "ungesendet"},
+  {Phrase::kLockedLast,          "code_entry was written last: with the data set's code entry the device is write-protected",
+                                 "code_entry wurde zuletzt geschrieben: mit dem Freigabecode des Datensatzes ist das Gerät schreibgeschützt"},
+  {Phrase::kPlanHeading,         "plan for the device on {0}: {1}, {2} (nothing sent)",
+                                 "Plan für das Gerät an {0}: {1}, {2} (nichts gesendet)"},
+  {Phrase::kOneCommand,          "1 command",                            "1 Kommando"},
+  {Phrase::kCommands,            "{0} commands",                         "{0} Kommandos"},
+  {Phrase::kOneValue,            "1 value",                              "1 Wert"},
+  {Phrase::kValues,              "{0} values",                           "{0} Werte"},
+  {Phrase::kPlanCommand,         "command {0}: {1}",                     "Kommando {0}: {1}"},
+  {Phrase::kPlanLastForLock,     " (last: it makes the device write-protected)",
+                                 " (zuletzt: es macht das Gerät schreibgeschützt)"},
+  {Phrase::kPlanSkipped,         "skipped: {0} ({1})",                   "übersprungen: {0} ({1})"},
+  {Phrase::kNotInDataSet,        "not in the data set",                  "nicht im Datensatz"},
+  {Phrase::kReadOnlyValue,       "read only",                            "nur lesbar"},
+  {Phrase::kNotValidInDataSet,   "not valid under the data set's values",
+                                 "unter den Werten des Datensatzes nicht gültig"},
+  {Phrase::kTrendHeading,        "trend of {0} every {1} (Ctrl-C ends)", "Trend von {0} alle {1} (Strg-C beendet)"},
+  {Phrase::kChartLowest,         "min",                                  "min"},
+  {Phrase::kChartHighest,        "max",                                  "max"},
+  {Phrase::kChartLatest,         "last",                                 "zuletzt"},
 };
 // clang-format on
 
@@ -63,6 +98,10 @@ std::string say(Phrase phrase, const std::string& language, std::initializer_lis
     out += pattern[i];
   }
   return out;
+}
+
+std::string say_count(std::size_t count, Phrase one, Phrase many, const std::string& language) {
+  return count == 1 ? say(one, language) : say(many, language, {std::to_string(count)});
 }
 
 }  // namespace qirhost

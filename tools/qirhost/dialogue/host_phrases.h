@@ -3,6 +3,7 @@
 // Machine-readable outputs (JSON, CSV, dumps, traces) never go through here.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -32,10 +33,45 @@ enum class Phrase {
   kReadOnly,
   kNotWritten,
   kNotRead,
+  // compare
+  kNoDifferences,
+  kIdentity,
+  kContextValues,
+  kNotPrinted,
+  kNoValue,
+  kOneDifference,
+  kDifferences,
+  // download
+  kConfirmed,
+  kUnchanged,
+  kRefused,
+  kSkipped,
+  kUnconfirmed,
+  kUnsent,
+  kLockedLast,
+  kPlanHeading,
+  kOneCommand,
+  kCommands,
+  kOneValue,
+  kValues,
+  kPlanCommand,
+  kPlanLastForLock,
+  kPlanSkipped,
+  kNotInDataSet,
+  kReadOnlyValue,
+  kNotValidInDataSet,
+  // trend
+  kTrendHeading,
+  kChartLowest,
+  kChartHighest,
+  kChartLatest,
 };
 
 // The phrase in `language` (English for a language the host does not speak), "{0}", "{1}" ... replaced
 // by `arguments` in order.
 std::string say(Phrase phrase, const std::string& language, std::initializer_list<std::string> arguments = {});
+
+// "1 difference", "3 differences": `one` for a count of one, else `many` with the count as "{0}".
+std::string say_count(std::size_t count, Phrase one, Phrase many, const std::string& language);
 
 }  // namespace qirhost

@@ -233,7 +233,8 @@ void WebServer::Impl::routes() {
   server.Post("/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
-                send_json(rs, 200, w.download_data_set(body["data_set"], body.value("all", false)));
+                send_json(rs, 200,
+                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body)));
               }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");

@@ -81,14 +81,6 @@ class MenuJson : public MenuVisitor {
   std::vector<Json> open_;
 };
 
-std::string language_of(const std::string& language) {
-  try {
-    check_language(language);
-  } catch (const UsageError& error) {
-    throw RequestError(400, error.what());
-  }
-  return language;
-}
 
 host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind) {
   try {
@@ -99,6 +91,14 @@ host::WText known_item(qirhart::Session& host, const std::string& name, std::int
 }
 
 }  // namespace
+
+void check_requested_language(const std::string& language) {
+  try {
+    check_language(language);
+  } catch (const UsageError& error) {
+    throw RequestError(400, error.what());
+  }
+}
 
 Workbench::Workbench(const GlobalOptions& globals, const WorkbenchOptions& options, EventHub& events)
     : globals_(globals), options_(options), events_(events) {
@@ -169,7 +169,7 @@ Json Workbench::described(const std::wstring& name, const std::string& language,
 }
 
 Json Workbench::identity(const std::string& language) {
-  language_of(language);
+  check_requested_language(language);
   auto lock = hold_device();
   Json out{{"online", online()}, {"languages", {"en", "de", "fr", "it", "kt"}}};
   out["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
@@ -215,7 +215,7 @@ Json Workbench::identity(const std::string& language) {
 }
 
 Json Workbench::menu_tree(const std::string& language) {
-  language_of(language);
+  check_requested_language(language);
   auto lock = hold_device();
   const host::WText root = device_ ? L"root_menu" : L"offline_root_menu";
   MenuJson tree([](const host::WText&) { return Json(); }, host(), language, true);
@@ -248,7 +248,7 @@ Json Workbench::menu_tree(const std::string& language) {
 }
 
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {
-  language_of(language);
+  check_requested_language(language);
   auto lock = hold_device();
   const host::WText menu = known_item(host(), name, host::kMenuRef);
   if (fresh && device_)
@@ -263,7 +263,7 @@ Json Workbench::menu(const std::string& name, const std::string& language, bool 
 }
 
 Json Workbench::item(const std::string& name, const std::string& language) {
-  language_of(language);
+  check_requested_language(language);
   auto lock = hold_device();
   DescribedItem item;
   try {
@@ -276,7 +276,7 @@ Json Workbench::item(const std::string& name, const std::string& language) {
 }
 
 Json Workbench::read(const std::vector<std::string>& names, const std::string& language) {
-  language_of(language);
+  check_requested_language(language);
   auto lock = hold_device();
   std::vector<std::wstring> wanted;
   for (const auto& name : names) wanted.push_back(known_item(host(), name, host::kVariableRef));
@@ -296,7 +296,7 @@ Json Workbench::read(const std::vector<std::string>& names, const std::string& l
 }
 
 Json Workbench::status(const std::string& language) {
-  language_of(language);
+  check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to ask for its status");
   auto lock = hold_device();
   forget_status();

@@ -38,6 +38,9 @@ class RequestError : public std::runtime_error {
   Json details_;
 };
 
+// RequestError 400 naming the languages there are when `language` is none of them.
+void check_requested_language(const std::string& language);
+
 struct WorkbenchOptions {
   DeviceOptions device;
   std::string pcap;
@@ -85,7 +88,7 @@ class Workbench {
   // Each value of the data set against the device: {"rows": [...], "differences": N}.
   Json compare_data_set(const Json& file, const std::string& language);
   // Writes the data set to the device as `qirhost download` does: {"rows": [...], "status": ...}.
-  Json download_data_set(const Json& file, bool all);
+  Json download_data_set(const Json& file, bool all, const std::string& language);
   // The held data set offline, as a file.
   std::string offline_data_set();
   Json audit_entries(std::size_t at_most);

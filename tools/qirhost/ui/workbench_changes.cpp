@@ -199,7 +199,7 @@ std::string Workbench::upload_data_set() {
 }
 
 Json Workbench::compare_data_set(const Json& file, const std::string& language) {
-  (void)language;
+  check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to compare with");
   auto lock = hold_device();
   if (!scratch_) scratch_ = open_session(globals_);
@@ -211,10 +211,11 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
-  return comparison_json(compared_as_shown(*scratch_, definitions, saved, on_device), "data set", "device");
+  return comparison_json(compared_as_shown(*scratch_, saved, on_device, language), "data set", "device");
 }
 
-Json Workbench::download_data_set(const Json& file, bool all) {
+Json Workbench::download_data_set(const Json& file, bool all, const std::string& language) {
+  check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to download to");
   auto lock = hold_device();
   OfflineSession checked(globals_);
@@ -232,9 +233,10 @@ Json Workbench::download_data_set(const Json& file, bool all) {
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
-  ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}});
+  ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language});
   const std::vector<DownloadRow> rows = download.run();
-  ValueDisplay display(*device_);
+  qirhart::SessionDefinitions shown_in(host(), language);
+  ValueDisplay display(host(), shown_in);
   Json out = Json::array();
   bool all_confirmed = true;
   std::vector<std::string> changed;

@@ -47,7 +47,9 @@ export function dataSetsPanel(identity, notice) {
     if (opened === null) return;
     downloadButton.disabled = true;
     try {
-      const report = await api.post('/api/datasets/download', { data_set: opened, all: all.checked });
+      const report = await api.post('/api/datasets/download', {
+        data_set: opened, all: all.checked, lang: api.currentLanguage(),
+      });
       result.replaceChildren(downloadReport(report));
     } catch (error) {
       result.replaceChildren(el('p', { class: 'error' }, error.message));
