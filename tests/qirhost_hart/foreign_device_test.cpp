@@ -78,6 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   false}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
 
+// The refusal in the language the engineer asked for.
+TEST(ForeignDevice, IsRefusedInGerman) {
+  ProgramRun run = qirhost({"read", "flow_value", "--lang", "de", "--sim-set", "device_type=5"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("das Gerät an sim ist von einem anderen Typ (Hersteller 126 (Varden & Holm), "
+                                 "Gerätetyp 5, HART 5), nicht das Varden & Holm TAVENO-71 (Hersteller 126, "
+                                 "Gerätetyp 82), das diese Komponente beschreibt"));
+}
+
 // The same device with its own identity is served as usual: the check lets this device type through.
 TEST(ForeignDevice, ThisDeviceTypeIsServedAsUsual) {
   ProgramRun read = qirhost({"read", "device_type"});

@@ -168,7 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "did you mean display_damping, flow_damping_value or write_pv_damping_value?"},
         UnknownNameCase{"NothingClose", {"describe", "zzzzzzzz"}, "the component has no item named zzzzzzzz\n"},
         UnknownNameCase{"ListWhat", {"list", "things"}, "variables, methods, menus, commands or all"},
-        UnknownNameCase{"UnknownLanguage", {"describe", "tag", "--lang", "es"}, "unknown language es"}),
+        UnknownNameCase{"UnknownLanguage", {"describe", "tag", "--lang", "es"}, "unknown language es"},
+        UnknownNameCase{"ReadInGerman",
+                        {"read", "FLOW_VALUE", "--lang", "de"},
+                        "die Komponente hat keine Variable namens FLOW_VALUE; meinten Sie flow_value?"},
+        UnknownNameCase{"DescribeInGerman",
+                        {"describe", "damping", "--lang", "de"},
+                        "meinten Sie display_damping, flow_damping_value oder write_pv_damping_value?"},
+        UnknownNameCase{"RunInFrenchIsEnglish", {"run", "loop_tst", "--lang", "fr"}, "did you mean loop_test?"}),
     [](const ::testing::TestParamInfo<UnknownNameCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
+#include "tools/qirhost/languages.h"
 
 namespace qirhost {
 namespace {
@@ -42,11 +44,11 @@ hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::Valu
   const auto outcome = channel.send(hart::kReadUniqueIdentifier, values);
   if (!outcome.answered) {
     // The channel's text says what happened, naming the endpoint.
-    throw std::runtime_error(channel.last_error().empty() ? "the device on " + where + " does not answer command 0"
+    throw std::runtime_error(channel.last_error().empty() ? say(Phrase::kNoAnswerToIdentify, host_language(), {where})
                                                           : channel.last_error());
   }
   const auto found = hart::read_identity(outcome.data);
-  if (!found) throw std::runtime_error("the device on " + where + " answered command 0 without its identity");
+  if (!found) throw std::runtime_error(say(Phrase::kNoIdentityInReply, host_language(), {where}));
   return *found;
 }
 
@@ -59,17 +61,20 @@ bool described_by_component(const hart::DeviceIdentity& identity, hart::Definiti
 std::string identity_text(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
                           const hart::ValueStore& values) {
   const Described manufacturer = described(definitions, values, L"manufacturer_id");
+  const std::string& language = host_language();
   std::string text;
   if (identity.manufacturer_id) {
     const std::string name = *identity.manufacturer_id == manufacturer.code
                                  ? manufacturer.text
                                  : company_name(definitions, values, *identity.manufacturer_id);
-    text = "manufacturer " + std::to_string(*identity.manufacturer_id) + (name.empty() ? "" : " (" + name + ")");
+    text = say(Phrase::kManufacturerCode, language, {std::to_string(*identity.manufacturer_id)}) +
+           (name.empty() ? "" : " (" + name + ")");
   } else {
-    text = "an unknown manufacturer";
+    text = say(Phrase::kUnknownManufacturer, language);
   }
-  if (identity.expanded_device_type) return text + ", expanded device type " + hex4(*identity.expanded_device_type);
-  return text + ", device type " + std::to_string(identity.device_type.value_or(0));
+  if (identity.expanded_device_type)
+    return text + say(Phrase::kExpandedDeviceType, language, {hex4(*identity.expanded_device_type)});
+  return text + say(Phrase::kDeviceTypeCode, language, {std::to_string(identity.device_type.value_or(0))});
 }
 
 hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
@@ -78,11 +83,10 @@ hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Def
   if (!described_by_component(found, definitions, values)) {
     const Described manufacturer = described(definitions, values, L"manufacturer_id");
     const Described type = described(definitions, values, L"device_type");
-    throw ForeignDevice("the device on " + channel.link().describe() + " is of another type (" +
-                        identity_text(found, definitions, values) + ", HART " +
-                        std::to_string(found.universal_revision) + "), not the " + manufacturer.text + " " + type.text +
-                        " (manufacturer " + std::to_string(manufacturer.code) + ", device type " +
-                        std::to_string(type.code) + ") this component describes; nothing device-specific was sent");
+    throw ForeignDevice(say(Phrase::kForeignDevice, host_language(),
+                            {channel.link().describe(), identity_text(found, definitions, values),
+                             std::to_string(found.universal_revision), manufacturer.text, type.text,
+                             std::to_string(manufacturer.code), std::to_string(type.code)}));
   }
   return found;
 }

@@ -214,12 +214,7 @@ DescribedItem find_any_item(qirhart::Session& host, const std::string& name) {
     if (host.item(wide_name, kind)) return {wide_name, kind};
   std::vector<std::string> known;
   for (const auto& item : host.items()) known.push_back(qirhart::utf8(item.name));
-  std::string message = "the component has no item named " + name;
-  const auto close = closest_names(name, known);
-  for (std::size_t i = 0; i < close.size(); ++i)
-    message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
-  if (!close.empty()) message += "?";
-  throw UsageError(message);
+  throw unknown_name(name, -1, known);
 }
 
 Json variable_attributes(qirhart::Session& host, hart::Definitions& definitions, ValueDisplay& display,

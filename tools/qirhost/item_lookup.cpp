@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
+#include "tools/qirhost/languages.h"
 #include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
@@ -69,18 +71,41 @@ const char* kind_word(std::int16_t kind) {
   }
 }
 
+namespace {
+
+// "no variable": none of that kind, as the host's errors say it.
+Phrase no_such(std::int16_t kind) {
+  switch (kind) {
+    case host::kVariableRef: return Phrase::kNoVariable;
+    case host::kCommandRef: return Phrase::kNoCommand;
+    case host::kMenuRef: return Phrase::kNoMenu;
+    case host::kMethodRef: return Phrase::kNoMethod;
+    case host::kRefreshRelationRef: return Phrase::kNoRefreshRelation;
+    case host::kUnitRelationRef: return Phrase::kNoUnitRelation;
+    default: return Phrase::kNoItem;
+  }
+}
+
+}  // namespace
+
+UsageError unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known) {
+  const std::string& language = host_language();
+  std::string message = say(Phrase::kComponentHasNo, language, {say(no_such(kind), language), name});
+  const auto close = closest_names(name, known);
+  std::string suggested;
+  for (std::size_t i = 0; i < close.size(); ++i)
+    suggested += (i == 0 ? "" : i + 1 == close.size() ? say(Phrase::kOr, language) : ", ") + close[i];
+  if (!close.empty()) message += say(Phrase::kDidYouMean, language, {suggested});
+  return UsageError(message);
+}
+
 host::WText existing_item(qirhart::Session& host, const std::string& name, std::int16_t kind) {
   const host::WText wide_name = qirhart::wide(name);
   if (host.item(wide_name, kind)) return wide_name;
   std::vector<std::string> known;
   for (const auto& item : host.items())
     if (item.kind == kind) known.push_back(qirhart::utf8(item.name));
-  std::string message = std::string("the component has no ") + kind_word(kind) + " named " + name;
-  const auto close = closest_names(name, known);
-  for (std::size_t i = 0; i < close.size(); ++i)
-    message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
-  if (!close.empty()) message += "?";
-  throw UsageError(message);
+  throw unknown_name(name, kind, known);
 }
 
 }  // namespace qirhost

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qirhart/session.h"
+#include "tools/qirhost/subcommands.h"
 
 namespace qirhost {
 
@@ -15,6 +16,10 @@ namespace qirhost {
 // or a few letters apart), the closest first; none when nothing is close.
 std::vector<std::string> closest_names(const std::string& typed, const std::vector<std::string>& known,
                                        std::size_t at_most = 3);
+
+// The error for a name that is no item of that kind (any other kind: of any kind) among `known`, naming
+// the closest names there are.
+UsageError unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known);
 
 // The item of that kind and name as a wide name; throws UsageError naming what there is not and the
 // closest names of that kind ("the component has no variable named FLOW_VALUE; did you mean flow_value?").

@@ -13,7 +13,11 @@ namespace qirhost {
 inline constexpr const char* kDefaultLanguage = "en";
 
 // `--lang`, English unless asked, so that what a script reads never depends on the machine's settings.
+// A language the host knows, given there, becomes the language of the host's errors too.
 void add_language_option(CLI::App& command, std::string& language, const std::string& what);
+// The language the host words its errors in: the one `--lang` named, else English. The workbench, which
+// serves pages in several languages at once, never changes it.
+const std::string& host_language();
 // Throws UsageError naming the languages there are when `language` is none of them.
 void check_language(const std::string& language);
 

@@ -71,6 +71,29 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kChartLowest,         "min",                                  "min"},
   {Phrase::kChartHighest,        "max",                                  "max"},
   {Phrase::kChartLatest,         "last",                                 "zuletzt"},
+  {Phrase::kComponentHasNo,      "the component has {0} named {1}",      "die Komponente hat {0} namens {1}"},
+  {Phrase::kNoVariable,          "no variable",                          "keine Variable"},
+  {Phrase::kNoCommand,           "no command",                           "kein Kommando"},
+  {Phrase::kNoMenu,              "no menu",                              "kein Menü"},
+  {Phrase::kNoMethod,            "no method",                            "keine Methode"},
+  {Phrase::kNoRefreshRelation,   "no refresh relation",                  "keine Aktualisierungsrelation"},
+  {Phrase::kNoUnitRelation,      "no unit relation",                     "keine Einheitenrelation"},
+  {Phrase::kNoItem,              "no item",                              "kein Element"},
+  {Phrase::kDidYouMean,          "; did you mean {0}?",                  "; meinten Sie {0}?"},
+  {Phrase::kOr,                  " or ",                                 " oder "},
+  {Phrase::kNoAnswerToIdentify,  "the device on {0} does not answer command 0",
+                                 "das Gerät an {0} antwortet nicht auf Kommando 0"},
+  {Phrase::kNoIdentityInReply,   "the device on {0} answered command 0 without its identity",
+                                 "das Gerät an {0} beantwortete Kommando 0 ohne seine Identität"},
+  {Phrase::kForeignDevice,       "the device on {0} is of another type ({1}, HART {2}), not the {3} {4} (manufacturer {5}, "
+                                 "device type {6}) this component describes; nothing device-specific was sent",
+                                 "das Gerät an {0} ist von einem anderen Typ ({1}, HART {2}), nicht das {3} {4} (Hersteller "
+                                 "{5}, Gerätetyp {6}), das diese Komponente beschreibt; nichts Gerätespezifisches wurde "
+                                 "gesendet"},
+  {Phrase::kManufacturerCode,    "manufacturer {0}",                     "Hersteller {0}"},
+  {Phrase::kUnknownManufacturer, "an unknown manufacturer",              "ein unbekannter Hersteller"},
+  {Phrase::kExpandedDeviceType,  ", expanded device type {0}",           ", erweiterter Gerätetyp {0}"},
+  {Phrase::kDeviceTypeCode,      ", device type {0}",                    ", Gerätetyp {0}"},
 };
 // clang-format on
 

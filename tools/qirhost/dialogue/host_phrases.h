@@ -65,6 +65,24 @@ enum class Phrase {
   kChartLowest,
   kChartHighest,
   kChartLatest,
+  // errors
+  kComponentHasNo,
+  kNoVariable,
+  kNoCommand,
+  kNoMenu,
+  kNoMethod,
+  kNoRefreshRelation,
+  kNoUnitRelation,
+  kNoItem,
+  kDidYouMean,
+  kOr,
+  kNoAnswerToIdentify,
+  kNoIdentityInReply,
+  kForeignDevice,
+  kManufacturerCode,
+  kUnknownManufacturer,
+  kExpandedDeviceType,
+  kDeviceTypeCode,
 };
 
 // The phrase in `language` (English for a language the host does not speak), "{0}", "{1}" ... replaced
