@@ -62,9 +62,13 @@ TEST(Progress, OnATerminalOnly) {
   const std::string read = standard_error_on_a_terminal({"read", "flow_value", "flow_damping_value"});
   EXPECT_THAT(read, HasSubstr("reading 1 of 2: flow_value, 0 s"));
   EXPECT_THAT(read, HasSubstr("reading 2 of 2: flow_damping_value, 0 s"));
+  // A method run's reads as it needs them, each batch cleared before the dialogue goes on.
+  const std::vector<std::string> loop_test = {"run", "loop_test", "--answer", "0", "--answer", "3", "--no-audit"};
+  const std::string run = standard_error_on_a_terminal(loop_test);
+  EXPECT_THAT(run, ContainsRegex("reading 1 of 1: command 144 \\(flow_analog_value\\), [0-9]+ s\r\x1b\\[K"));
 
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"show", "menuObserveTrend"}, {"read", "flow_value", "flow_damping_value"}}) {
+       {std::vector<std::string>{"show", "menuObserveTrend"}, {"read", "flow_value", "flow_damping_value"}, loop_test}) {
     const ProgramRun piped = qirhost(args);
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err, "") << args.front();

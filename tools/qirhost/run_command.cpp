@@ -26,6 +26,7 @@
 #include "tools/qirhost/run_reads.h"
 #include "tools/qirhost/run_record.h"
 #include "tools/qirhost/run_user.h"
+#include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/value_display.h"
 
 namespace qirhost {
@@ -115,6 +116,17 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   check_device_identity(device->channel(), device->definitions(), session->values());
   RunReads reads(device->channel(), device->definitions(), session->values());
   for (const auto& setting : settings) reads.keep(setting.name, setting.value);
+  // Each batch of reads on a terminal line of its own, timed from its start and gone before the dialogue
+  // goes on.
+  std::optional<TerminalProgress> reads_shown;
+  reads.on_progress([&reads_shown](const std::string& line) {
+    if (line.empty()) {
+      reads_shown.reset();
+    } else {
+      if (!reads_shown) reads_shown.emplace();
+      reads_shown->show(line);
+    }
+  });
   // The units the prompts show are known before the reads begin: finding them reads nothing.
   qirhart::SessionDefinitions shown_in(*session, options.language);
   ValueDisplay display(*session, shown_in);

@@ -1,6 +1,7 @@
 #include "tools/qirhost/run_reads.h"
 
 #include "tools/qirhost/read_plan.h"
+#include "tools/qirhost/terminal_progress.h"
 
 namespace qirhost {
 
@@ -18,11 +19,17 @@ void RunReads::read(const std::vector<std::wstring>& names) {
   reading_ = true;
   try {
     const ReadPlan plan = plan_reads(definitions_, values_, wanted);
-    for (const auto& read : plan.reads) send(read.command, read.index_variable, read.index);
+    const int planned = static_cast<int>(plan.reads.size());
+    for (int number = 1; number <= planned; ++number) {
+      const PlannedRead& read = plan.reads[static_cast<std::size_t>(number - 1)];
+      if (show_) show_(read_progress_line(number, planned, read));
+      send(read.command, read.index_variable, read.index);
+    }
   } catch (const std::exception&) {
     // Asked for from inside the component's computations: a read that cannot be planned reads nothing,
     // and the value stays missing, rather than an exception crossing the component.
   }
+  if (show_) show_("");
   reading_ = false;
 }
 

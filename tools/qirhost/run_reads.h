@@ -26,6 +26,9 @@ class RunReads {
   void keep(const std::wstring& name, const host::Variant& value);
   // Told of each value the first time a read brings it.
   void on_first_read(std::function<void(const std::wstring& name)> tell) { tell_ = std::move(tell); }
+  // Told of each read as it goes out ("reading 2 of 3: command 144 (...)"), and with an empty line when the
+  // reads asked for together are over.
+  void on_progress(std::function<void(const std::string& line)> show) { show_ = std::move(show); }
 
   // Reads those of `names` the host does not hold and has not asked for yet. A value asked for while a read
   // is planned or decoded (the component computing a layout) is not read then.
@@ -40,6 +43,7 @@ class RunReads {
   hart::ValueStore& values_;
   std::map<std::wstring, host::Variant> kept_;
   std::function<void(const std::wstring&)> tell_;
+  std::function<void(const std::string&)> show_;
   std::set<std::wstring> asked_;
   bool reading_ = false;
   int exchanges_ = 0;

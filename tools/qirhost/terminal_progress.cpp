@@ -24,14 +24,16 @@ void TerminalProgress::show(const std::string& line) {
   std::cerr << "\r\x1b[K" << line << ", " << elapsed.count() << " s" << std::flush;
 }
 
+std::string read_progress_line(int number, int planned, const PlannedRead& read) {
+  std::string names;
+  for (const auto& name : read.wanted) names += (names.empty() ? "" : ", ") + qirhart::utf8(name);
+  return "reading " + std::to_string(number) + " of " + std::to_string(planned) + ": command " +
+         std::to_string(read.command) + " (" + names + ")";
+}
+
 UploadProgress TerminalProgress::reporter() {
   if (!shown_) return {};
-  return [this](int number, int planned, const PlannedRead& read) {
-    std::string names;
-    for (const auto& name : read.wanted) names += (names.empty() ? "" : ", ") + qirhart::utf8(name);
-    show("reading " + std::to_string(number) + " of " + std::to_string(planned) + ": command " +
-         std::to_string(read.command) + " (" + names + ")");
-  };
+  return [this](int number, int planned, const PlannedRead& read) { show(read_progress_line(number, planned, read)); };
 }
 
 }  // namespace qirhost

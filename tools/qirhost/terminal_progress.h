@@ -10,6 +10,9 @@
 
 namespace qirhost {
 
+// "reading 2 of 3: command 144 (flow_damping_value)": a planned read as the progress line names it.
+std::string read_progress_line(int number, int planned, const PlannedRead& read);
+
 class TerminalProgress {
  public:
   TerminalProgress();
