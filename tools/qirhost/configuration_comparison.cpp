@@ -60,12 +60,9 @@ void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const 
 
 // Each identity key is the name of the variable that holds it: its label in the language asked (English
 // keeps the host's own, fuller labels).
-void label_identity_in(hart::Definitions& shown_in, std::vector<IdentityDifference>& identity) {
-  const hart::ValueStore none;
+void label_identity_in(ValueDisplay& display, std::vector<IdentityDifference>& identity) {
   for (auto& difference : identity) {
-    auto def = shown_in.variable(qirhart::wide(difference.key), none);
-    std::string label = def ? qirhart::utf8(def->label) : "";
-    while (!label.empty() && label.back() == ' ') label.pop_back();
+    const std::string label = display.show(qirhart::wide(difference.key)).label;
     if (!label.empty()) difference.label = label;
   }
 }
@@ -83,7 +80,10 @@ Comparison compared_as_shown(qirhart::Session& scratch, const DataSet& a, const 
                              const std::string& language) {
   qirhart::SessionDefinitions shown_in(scratch, language);
   Comparison comparison = compare_data_sets(a, b, printed_menus(scratch, language), shown_in);
-  if (language != kDefaultLanguage) label_identity_in(shown_in, comparison.identity);
+  if (language != kDefaultLanguage) {
+    ValueDisplay display(scratch, shown_in);
+    label_identity_in(display, comparison.identity);
+  }
   show_as_held(scratch, shown_in, a, &ValueDifference::a, comparison);
   show_as_held(scratch, shown_in, b, &ValueDifference::b, comparison);
   return comparison;

@@ -102,9 +102,7 @@ class ChartLanguage {
   ChartLanguage(DeviceSession& device, const std::vector<std::wstring>& variables, const std::string& language)
       : device_(device), shown_in_(device.host(), language), shown_(device.host(), shown_in_) {
     for (const auto& name : variables) {
-      auto def = shown_in_.variable(name, device.values());
-      std::string label = def ? qirhart::utf8(def->label) : "";
-      while (!label.empty() && label.back() == ' ') label.pop_back();
+      const std::string label = shown_.show(name).label;
       labels_[qirhart::utf8(name)] = label.empty() ? qirhart::utf8(name) : label;
     }
   }
