@@ -84,6 +84,8 @@ class Definitions {
   virtual std::optional<VariableDef> variable(const std::wstring& name, const ValueStore& values) = 0;
   // The numbers of all commands, ascending.
   virtual std::vector<int> command_numbers() = 0;
+  // The language of the variables' labels, units and entry texts ("en", "de", ...).
+  virtual std::string language() const { return "en"; }
 };
 
 }  // namespace hart

@@ -20,6 +20,7 @@ class SessionDefinitions : public hart::Definitions {
   std::optional<hart::CommandDef> command(int number, const hart::ValueStore& values) override;
   std::optional<hart::VariableDef> variable(const std::wstring& name, const hart::ValueStore& values) override;
   std::vector<int> command_numbers() override;
+  std::string language() const override { return language_; }
 
   Session& session() { return session_; }
 

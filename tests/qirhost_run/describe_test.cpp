@@ -10,6 +10,7 @@ namespace qirtest {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -122,6 +123,12 @@ TEST(Languages, ReadAndShowInTheChosenLanguage) {
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_THAT(show.out, HasSubstr("\n  VP (flow_value): "));
   EXPECT_EQ(qirhost({"show", "--lang", "es"}).status, 2);
+  // The host's words beside the values in German too.
+  const ProgramRun german = qirhost({"show", "--lang", "de"});
+  ASSERT_EQ(german.status, 0) << german.err;
+  EXPECT_THAT(german.out, HasSubstr("\nGerät an sim\n"));
+  EXPECT_THAT(german.out, ContainsRegex("\\(flow_analog_value\\): [0-9.]+ mA \\(nur lesbar\\)\n"));
+  EXPECT_THAT(german.out, HasSubstr("(flow_range2_value): 30 Cum/h [ungültig]\n"));
   // An enumeration's value is shown by its entry's text in the language.
   EXPECT_EQ(described({"flow_noise_suppression", "--lang", "de"})["value"], "Aus (0)");
 }

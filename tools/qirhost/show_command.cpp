@@ -8,6 +8,7 @@
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/device_health.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/menu_walk.h"
@@ -59,7 +60,7 @@ class Tree : public MenuVisitor {
   void variable(const host::WText& name, const qirhart::MenuItemState& entry, int depth) override {
     // Every variable with its value, whether or not the menu asks for it: a viewer shows what it has.
     std::cout << indent(depth) << ValueDisplay::line(display_.show(name))
-              << (qirhart::qualified(entry, 1) ? " (read only)" : "") << "\n";
+              << (qirhart::qualified(entry, 1) ? say(Phrase::kShownReadOnly, layout_.language) : "") << "\n";
     auto variable = qirhart::computed_state<qirhart::VariableState>(host_, name, host::kVariableRef);
     help(variable ? variable->help : std::nullopt, depth);
   }
@@ -153,7 +154,7 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
     }
   }
 
-  std::cout << "Device on " << device.describe() << "\n";
+  std::cout << say(Phrase::kDeviceOn, options.language, {device.describe()}) << "\n";
   for (int number : {hart::kReadUniqueIdentifier, hart::kReadTagDescriptorDate}) {
     auto command = device.definitions().command(number, device.values());
     if (!command) continue;

@@ -9,6 +9,7 @@
 #include "qirhart/text.h"
 #include "qirhart/value_text.h"
 #include "tools/qirhost/audit/audit_entry.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 
 namespace qirhost {
 namespace {
@@ -113,8 +114,10 @@ Shown ValueDisplay::show(const std::wstring& variable) {
   }
   shown.label = trimmed(qirhart::utf8(def->label));
   shown.valid = def->valid;
+  shown.language = definitions_.language();
   const host::Variant value = host_.values().get(variable);
-  shown.value = host::is_empty(value) && !def->readable ? "(write only)" : value_text(*def, value);
+  shown.value = host::is_empty(value) && !def->readable ? say(Phrase::kWriteOnly, shown.language)
+                                                        : value_text(*def, value);
   shown.unit = unit(variable, host_.values());
   return shown;
 }
@@ -143,7 +146,7 @@ std::string ValueDisplay::line(const Shown& shown) {
   std::string out = shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")";
   out += ": " + shown.value;
   if (!shown.unit.empty()) out += " " + shown.unit;
-  if (!shown.valid) out += " [not valid]";
+  if (!shown.valid) out += say(Phrase::kNotValid, shown.language);
   return out;
 }
 

@@ -17,6 +17,7 @@ struct Shown {
   std::string value;
   std::string unit;
   bool valid = true;
+  std::string language = "en";  // of the texts, and of the host's words beside them
 };
 
 class ValueDisplay {
@@ -37,7 +38,7 @@ class ValueDisplay {
   std::string text(const std::wstring& variable, const host::Variant& value);
   // The same when the host holds `values` (a data set's, say), which decide the format and the unit.
   std::string text(const std::wstring& variable, const host::Variant& value, const hart::ValueStore& values);
-  // "PV (flow_value): 27.123 Cum/h", with " [not valid]" for an invalid variable.
+  // "PV (flow_value): 27.123 Cum/h", with " [not valid]" (in the shown language) for an invalid variable.
   static std::string line(const Shown& shown);
 
  private:

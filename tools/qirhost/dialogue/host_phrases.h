@@ -65,6 +65,11 @@ enum class Phrase {
   kChartLowest,
   kChartHighest,
   kChartLatest,
+  // beside values
+  kNotValid,
+  kWriteOnly,
+  kShownReadOnly,
+  kDeviceOn,
   // errors
   kComponentHasNo,
   kNoVariable,
