@@ -55,7 +55,13 @@ TEST(Status, EachSetBitWithItsTextClassesAndOutputs) {
   EXPECT_THAT(run.out, HasSubstr("Write protection: "));
 
   const ProgramRun german = qirhost({"status", "--lang", "de", "--sim-status", "xmtr_specific_status_2=0x20"});
-  EXPECT_THAT(german.out, HasSubstr("0x20 Leeres Rohr erkannt"));
+  EXPECT_THAT(german.out, HasSubstr("Status: Ausfall\n"));
+  EXPECT_THAT(german.out, HasSubstr("0x20 Leeres Rohr erkannt [Process, Correctable]; alle Ausgänge automatisch schlecht\n"));
+  EXPECT_THAT(german.out, HasSubstr("Kopfzeilenstatus: Fehler, siehe Menü Diagnose (1)\nSchreibschutz: Nein (0)\n"));
+  // JSON keeps the English verdict whatever the language.
+  const Json json =
+      Json::parse(qirhost({"status", "--json", "--lang", "de", "--sim-status", "xmtr_specific_status_2=0x20"}).out);
+  EXPECT_EQ(json["verdict"], "Failure");
 }
 
 // The read action of device_status runs after the replies that carry it: the header status follows the

@@ -1,9 +1,11 @@
 #include "tools/qirhost/device_health.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/read_plan.h"
 #include "tools/qirhost/value_display.h"
@@ -61,14 +63,23 @@ Verdict judged(const std::vector<StatusByte>& bytes) {
 
 }  // namespace
 
-const char* verdict_text(Verdict verdict) {
+std::string verdict_text(Verdict verdict, const std::string& language) {
   switch (verdict) {
-    case Verdict::kOk: return "OK";
-    case Verdict::kCheckFunction: return "Check function";
-    case Verdict::kMaintenanceRequired: return "Maintenance required";
-    case Verdict::kFailure: return "Failure";
+    case Verdict::kCheckFunction: return say(Phrase::kVerdictCheckFunction, language);
+    case Verdict::kMaintenanceRequired: return say(Phrase::kVerdictMaintenanceRequired, language);
+    case Verdict::kFailure: return say(Phrase::kVerdictFailure, language);
+    case Verdict::kOk: break;
   }
-  return "OK";
+  return say(Phrase::kVerdictOk, language);
+}
+
+std::string output_kind_text(const std::string& kind, const std::string& language) {
+  const std::pair<const char*, Phrase> kinds[] = {{"dynamic variable", Phrase::kDynamicVariable},
+                                                   {"analog output", Phrase::kAnalogOutput},
+                                                   {"all outputs", Phrase::kAllOutputs}};
+  for (const auto& [english, phrase] : kinds)
+    if (kind == english) return say(phrase, language);
+  return say(Phrase::kOutput, language);
 }
 
 const std::vector<const wchar_t*>& status_variables() {

@@ -15,8 +15,11 @@ namespace qirhost {
 
 enum class Verdict { kOk, kCheckFunction, kMaintenanceRequired, kFailure };
 
-// "OK", "Check function", "Maintenance required", "Failure".
-const char* verdict_text(Verdict verdict);
+// "OK", "Check function", "Maintenance required", "Failure"; in `language` where the host speaks it (JSON
+// always takes the English words).
+std::string verdict_text(Verdict verdict, const std::string& language = "en");
+// "dynamic variable", "analog output", "all outputs" (as JSON has them) in `language`.
+std::string output_kind_text(const std::string& kind, const std::string& language);
 
 struct OutputClassShown {
   std::string kind;  // "dynamic variable", "analog output", "all outputs"

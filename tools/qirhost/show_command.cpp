@@ -147,7 +147,8 @@ int show(const GlobalOptions& globals, const ShowOptions& options) {
     VariableAccess access(device);
     try {
       read_status(device, access);
-      std::cout << "Status: " << verdict_text(device_health(device.host(), "en").verdict) << "\n";
+      std::cout << "Status: " << verdict_text(device_health(device.host(), options.language).verdict, options.language)
+                << "\n";
     } catch (const DeviceRefusal& refusal) {
       std::cerr << "qirhost: the status was not read: " << refusal.what() << "\n";
       std::cout << "Status: unknown\n";

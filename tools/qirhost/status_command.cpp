@@ -5,8 +5,10 @@
 
 #include <iostream>
 
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/device_health.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/read_plan.h"
 #include "tools/qirhost/value_display.h"
@@ -25,11 +27,13 @@ struct StatusOptions {
   std::vector<std::string> delays;
 };
 
-std::string bit_line(const StatusBitShown& bit) {
+std::string bit_line(const StatusBitShown& bit, const std::string& language) {
   std::string line = fmt::format("0x{:02X} {}", bit.bit, bit.text);
   if (!bit.classes.empty()) line += " [" + fmt::format("{}", fmt::join(bit.classes, ", ")) + "]";
   for (const auto& o : bit.outputs)
-    line += fmt::format("; {} {} {}", o.kind, o.manual ? "manual" : "automatic", o.bad ? "bad" : "good");
+    line += say(Phrase::kOutputState, language,
+                {output_kind_text(o.kind, language), say(o.manual ? Phrase::kManual : Phrase::kAutomatic, language),
+                 say(o.bad ? Phrase::kBad : Phrase::kGood, language)});
   return line;
 }
 
@@ -39,21 +43,22 @@ int show_status(const GlobalOptions& globals, const StatusOptions& options) {
   VariableAccess access(device);
   read_status(device, access);
   const DeviceHealth health = device_health(device.host(), options.language);
-  ValueDisplay display(device);
+  qirhart::SessionDefinitions shown_in(device.host(), options.language);
+  ValueDisplay display(device.host(), shown_in);
   const std::string header = display.text(L"header_status", device.values().get(L"header_status"));
   const std::string protection = display.text(L"write_protect", device.values().get(L"write_protect"));
 
   if (options.json) {
     std::cout << status_display_json(device, options.language).dump(1) << "\n";
   } else {
-    std::cout << "Status: " << verdict_text(health.verdict) << "\n";
+    std::cout << "Status: " << verdict_text(health.verdict, options.language) << "\n";
     for (const auto& byte : health.bytes) {
       if (!byte.value) continue;
       std::cout << fmt::format("  {:<24} 0x{:02X}\n", byte.variable, *byte.value);
-      for (const auto& bit : byte.set_bits) std::cout << "    " << bit_line(bit) << "\n";
+      for (const auto& bit : byte.set_bits) std::cout << "    " << bit_line(bit, options.language) << "\n";
     }
-    std::cout << "Header status: " << header << "\n"
-              << "Write protection: " << protection << "\n";
+    std::cout << say(Phrase::kHeaderStatus, options.language, {header}) << "\n"
+              << say(Phrase::kWriteProtection, options.language, {protection}) << "\n";
   }
   return health.verdict == Verdict::kFailure ? kExitDeviceFailure : 0;
 }
