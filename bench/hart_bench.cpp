@@ -66,7 +66,9 @@ BENCHMARK(FrameEncode);
 
 void FrameDecodeStream(benchmark::State& state) {
   // 100 command 3 replies with preambles, as a serial line delivers them.
-  Bytes frame(5, 0xFF);
+  Bytes frame;
+  frame.reserve(5 + kReply.size() + 1);
+  frame.insert(frame.end(), 5, 0xFF);
   frame.insert(frame.end(), kReply.begin(), kReply.end());
   frame.push_back(check_byte(ByteView(kReply)));
   Bytes stream;

@@ -112,6 +112,10 @@ test('another language changes the page words and the device texts', async () =>
   await page.locator('#tree button[data-menu="flow_root_analog_output"]').filter({ hasText: 'Stromausgang' }).waitFor();
   await page.locator('.menu h2').filter({ hasText: 'Stromausgang' }).waitFor();
   await page.locator('#write-protect').filter({ hasText: 'Schreibschutz' }).waitFor();
+  // What the device took, in the page's language.
+  await page.locator('#value-flow_damping_value').fill('2');
+  await page.locator('#send').click();
+  await row('flow_damping_value').locator('.result.confirmed').filter({ hasText: 'bestätigt' }).waitFor();
   await page.locator('#language').selectOption('kt');
   await page.locator('#tree button[data-menu="root_menu"]').filter({ hasText: 'onnrainn' }).waitFor();
   await page.locator('#language').selectOption('en');

@@ -46,7 +46,7 @@ struct RunCase {
   std::vector<std::string> args;  // after "run"
   Story story;
   int status = 0;    // 1: a failed exchange was left standing
-  std::string told;  // what standard error tells beside the transcript, when the case says
+  std::string told{};  // what standard error tells beside the transcript, when the case says
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -60,9 +60,13 @@ TEST_P(MethodRunTest, TellsTheStoryOfTheRun) {
   const ProgramRun run = qirhost(args);
   EXPECT_EQ(run.status, GetParam().status) << run.err;
   EXPECT_THAT(story_without_log(run.out), ::testing::ElementsAreArray(GetParam().story));
-  if (!GetParam().told.empty()) EXPECT_THAT(run.err, ::testing::HasSubstr(GetParam().told));
+  if (!GetParam().told.empty()) {
+    EXPECT_THAT(run.err, ::testing::HasSubstr(GetParam().told));
+  }
   // A failure the user moved past is still told, but the run did not end on it.
-  if (GetParam().status == 0) EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("after a failed exchange")));
+  if (GetParam().status == 0) {
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("after a failed exchange")));
+  }
 }
 
 // --- loop test ----------------------------------------------------------------------------------------------

@@ -159,8 +159,11 @@ TEST_F(ReportOffline, TextShowsEveryPrintedMenuWithItsValuesInColumns) {
   }
   EXPECT_GT(value_lines, 40);
   ASSERT_GT(value_at, 0u);
-  for (const auto& line : report_lines(report.out))
-    if (line.rfind("  tag ", 0) == 0) EXPECT_EQ(line.substr(value_at), "FT-404") << line;
+  for (const auto& line : report_lines(report.out)) {
+    if (line.rfind("  tag ", 0) == 0) {
+      EXPECT_EQ(line.substr(value_at), "FT-404") << line;
+    }
+  }
 
   // A data set holds no measurement: what it does not hold is left out.
   EXPECT_THAT(report.out, Not(HasSubstr("  flow_value ")));

@@ -83,7 +83,9 @@ TEST_F(TrendTest, SamplesTheTrendMenuWithCommandThreeAtTheIntervalOnTheDevicesOw
     ASSERT_EQ(fields.size(), 4u) << lines[i];
     EXPECT_THAT(fields[0],
                 ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}Z"));
-    if (i > 1) EXPECT_NEAR(seconds_between(fields_of(lines[i - 1])[0], fields[0]), 2.0, 1e-6) << lines[i];
+    if (i > 1) {
+      EXPECT_NEAR(seconds_between(fields_of(lines[i - 1])[0], fields[0]), 2.0, 1e-6) << lines[i];
+    }
     // The flow goes on between samples: the totaliser counts it.
     EXPECT_GT(std::stod(fields[3]), totalised) << lines[i];
     totalised = std::stod(fields[3]);

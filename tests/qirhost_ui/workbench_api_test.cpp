@@ -299,7 +299,9 @@ TEST(WorkbenchDataSet, IsUploadedComparedAndDownloadedWithItsReport) {
   bool confirmed = false;
   for (const auto& row : report["rows"]) {
     if (row["name"] == "flow_damping_value") confirmed = row["status"] == "confirmed";
-    if (row["name"] == "flow_noise_suppression") EXPECT_EQ(row["value"], "Aus (0)") << row.dump();
+    if (row["name"] == "flow_noise_suppression") {
+      EXPECT_EQ(row["value"], "Aus (0)") << row.dump();
+    }
   }
   EXPECT_TRUE(confirmed) << report.dump();
   EXPECT_EQ(server.post("/api/datasets/compare", {{"data_set", data_set}})["equal"], true);

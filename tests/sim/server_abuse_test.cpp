@@ -199,7 +199,9 @@ TEST_F(ServerLimitsTest, KeepAlivesWithoutASessionDoNotKeepTheConnection) {
   for (std::uint16_t seq = 1; !closed && std::chrono::steady_clock::now() < until; ++seq) {
     c.send(1, ip::kKeepAlive, seq);
     auto answer = c.receive();
-    if (answer) EXPECT_EQ(answer->header.status, ip::kAccessRestricted);
+    if (answer) {
+      EXPECT_EQ(answer->header.status, ip::kAccessRestricted);
+    }
     closed = !answer;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

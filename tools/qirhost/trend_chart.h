@@ -24,8 +24,10 @@ struct ChartWords {
 
 class TrendChart {
  public:
+  static constexpr std::size_t kWidth = 48;  // the latest samples a line shows
+
   // `heading` is shown once, above the lines.
-  TrendChart(std::ostream& out, std::string heading, std::size_t width = 48, ChartWords words = {});
+  TrendChart(std::ostream& out, std::string heading, std::size_t width = kWidth, ChartWords words = {});
   void add(const history::Sample& sample);
 
  private:

@@ -49,8 +49,6 @@ std::vector<std::optional<double>> values_of(const history::Sample& sample) {
 // Where the samples go as they are taken.
 class TrendOutputs {
  public:
-  static constexpr std::size_t kChartWidth = 48;  // samples in a line
-
   TrendOutputs(const TrendOptions& options, std::optional<history::Historian>& historian) : historian_(historian) {
     if (!options.csv.empty()) {
       file_.open(options.csv, std::ios::trunc);
@@ -73,7 +71,7 @@ class TrendOutputs {
     std::vector<std::string> names;
     for (const auto& name : variables) names.push_back(qirhart::utf8(name));
     if (csv_) *csv_ << history::csv_header(names) << '\n' << std::flush;
-    if (chart_out_) chart_.emplace(*chart_out_, heading, kChartWidth, std::move(words));
+    if (chart_out_) chart_.emplace(*chart_out_, heading, TrendChart::kWidth, std::move(words));
     for_chart_ = std::move(for_chart);
   }
 

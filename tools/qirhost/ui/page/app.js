@@ -5,7 +5,7 @@ import { el } from './dom.js';
 import { MenuView } from './menu_view.js';
 import { MethodDialog } from './method_dialog.js';
 import { auditPanel, dataSetsPanel, statusPanel, verdictClass, verdictText } from './panels.js';
-import { t, useWords } from './texts.js';
+import { outcomeText, t, useWords } from './texts.js';
 import { TrendPanel } from './trend_panel.js';
 
 const view = document.getElementById('view');
@@ -190,7 +190,7 @@ async function send(confirm = false) {
   try {
     const answer = await api.post('/api/write', { values, confirm, lang: api.currentLanguage() });
     menus.settle(answer.results || []);
-    notice((answer.results || []).map((result) => `${result.name}: ${result.outcome}`).join(', '));
+    notice((answer.results || []).map((result) => `${result.name}: ${outcomeText(result.outcome)}`).join(', '));
     if (shown?.kind === 'menu') await showMenu(shown.name);
     showIdentity().catch(() => {});
   } catch (error) {

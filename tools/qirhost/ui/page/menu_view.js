@@ -2,7 +2,7 @@
 // sub-menus as headed groups, methods as buttons. Changed values stay marked until they are sent; each
 // write's result stays beside its value.
 import { el } from './dom.js';
-import { t } from './texts.js';
+import { outcomeText, t } from './texts.js';
 
 export class MenuView {
   constructor({ onMethod, onChange }) {
@@ -151,7 +151,7 @@ export class MenuView {
     // The outcome, what the device (or the data set) holds now, and why.
     const held = typeof result.held === 'string' && result.held ? ` (${result.held})` : '';
     row.result.className = 'result ' + result.outcome.replace(/ /g, '-');
-    row.result.textContent = result.outcome + held + (result.detail ? ': ' + result.detail : '');
+    row.result.textContent = outcomeText(result.outcome) + held + (result.detail ? ': ' + result.detail : '');
   }
 
   // After a write: what the device took is no longer a change; what it refused stays marked.

@@ -2,7 +2,7 @@
 // display and the audit trail.
 import * as api from './api.js';
 import { el, table } from './dom.js';
-import { t } from './texts.js';
+import { outcomeText, t } from './texts.js';
 
 export function dataSetsPanel(identity, notice) {
   const result = el('section', { id: 'dataset-result', 'aria-live': 'polite' });
@@ -108,10 +108,10 @@ function downloadReport(report) {
   return el(
     'div',
     { id: 'download-report' },
-    el('p', {}, `${t('downloaded')}: ${report.status ?? ''}`),
+    el('p', {}, `${t('downloaded')}: ${report.status ? outcomeText(report.status) : ''}`),
     table(
       [t('label'), t('name'), t('outcome'), t('value'), t('detail')],
-      (report.rows || []).map((row) => [row.label, row.name, row.status, row.value ?? '', row.detail ?? '']),
+      (report.rows || []).map((row) => [row.label, row.name, outcomeText(row.status), row.value ?? '', row.detail ?? '']),
     ),
   );
 }

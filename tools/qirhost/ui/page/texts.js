@@ -2,6 +2,10 @@
 
 const WORDS = {
   en: {
+    outcome_confirmed: 'confirmed', outcome_set_to_nearest: 'set to nearest', outcome_unconfirmed: 'unconfirmed',
+    outcome_refused: 'refused', outcome_not_read_back: 'not read back', outcome_not_sent: 'not sent',
+    outcome_unchanged: 'unchanged', outcome_skipped: 'skipped', outcome_unsent: 'unsent',
+    outcome_not_all_confirmed: 'not all confirmed',
     verdict_ok: 'OK', verdict_check: 'Check function', verdict_maintenance: 'Maintenance required', verdict_failure: 'Failure',
     readAgain: 'Read again',
     context: 'context value',
@@ -21,6 +25,10 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
+    outcome_confirmed: 'bestätigt', outcome_set_to_nearest: 'auf den nächsten Wert gesetzt',
+    outcome_unconfirmed: 'unbestätigt', outcome_refused: 'abgelehnt', outcome_not_read_back: 'nicht zurückgelesen',
+    outcome_not_sent: 'nicht gesendet', outcome_unchanged: 'unverändert', outcome_skipped: 'übersprungen',
+    outcome_unsent: 'ungesendet', outcome_not_all_confirmed: 'nicht alle bestätigt',
     verdict_ok: 'OK', verdict_check: 'Funktionskontrolle', verdict_maintenance: 'Wartungsbedarf', verdict_failure: 'Ausfall',
     readAgain: 'Neu lesen',
     context: 'Kontextwert',
@@ -41,6 +49,10 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
+    outcome_confirmed: 'confirmé', outcome_set_to_nearest: 'mis à la valeur la plus proche',
+    outcome_unconfirmed: 'non confirmé', outcome_refused: 'refusé', outcome_not_read_back: 'non relu',
+    outcome_not_sent: 'non envoyé', outcome_unchanged: 'inchangé', outcome_skipped: 'ignoré',
+    outcome_unsent: 'non envoyé', outcome_not_all_confirmed: 'pas tous confirmés',
     verdict_ok: 'OK', verdict_check: 'Contrôle de fonctionnement', verdict_maintenance: 'Maintenance requise', verdict_failure: 'Défaillance',
     readAgain: 'Relire',
     context: 'valeur de contexte',
@@ -61,6 +73,10 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
+    outcome_confirmed: 'confermato', outcome_set_to_nearest: 'impostato al valore più vicino',
+    outcome_unconfirmed: 'non confermato', outcome_refused: 'rifiutato', outcome_not_read_back: 'non riletto',
+    outcome_not_sent: 'non inviato', outcome_unchanged: 'invariato', outcome_skipped: 'saltato',
+    outcome_unsent: 'non inviato', outcome_not_all_confirmed: 'non tutti confermati',
     verdict_ok: 'OK', verdict_check: 'Controllo funzionale', verdict_maintenance: 'Manutenzione richiesta', verdict_failure: 'Guasto',
     readAgain: 'Rileggi',
     context: 'valore di contesto',
@@ -81,6 +97,10 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
+    outcome_confirmed: 'kakuninn zumi', outcome_set_to_nearest: 'tikai ti ni settei', outcome_unconfirmed: 'mikakuninn',
+    outcome_refused: 'kyohi', outcome_not_read_back: 'yomimodosi nasi', outcome_not_sent: 'misousinn',
+    outcome_unchanged: 'hennkou nasi', outcome_skipped: 'sukippu', outcome_unsent: 'misousinn',
+    outcome_not_all_confirmed: 'itibu mikakuninn',
     verdict_ok: 'OK', verdict_check: 'kinou tyekku', verdict_maintenance: 'mentenannsu yousei', verdict_failure: 'kosyou',
     readAgain: 'saiyomikomi',
     context: 'kontekisuto ti',
@@ -111,4 +131,11 @@ export function useWords(language) {
 
 export function t(key) {
   return words[key] ?? WORDS.en[key] ?? key;
+}
+
+// A write's or a download's outcome as the server words it ("confirmed", "not read back"), in the page's
+// language; an outcome the page does not know is shown as it came.
+export function outcomeText(outcome) {
+  const key = `outcome_${String(outcome).replace(/ /g, '_')}`;
+  return words[key] ?? WORDS.en[key] ?? outcome;
 }
