@@ -96,6 +96,22 @@ test('Escape in the dialog ends the run through its abort methods', async () => 
   assert.deepEqual(browser.problems, []);
 });
 
+test('a pause shows its text and a bar filling while the server waits it out', async () => {
+  await page.locator('#method-name').fill('flow_master_reset');
+  await page.locator('#method-name').press('Enter');
+  await prompt().filter({ hasText: /About to reset the slave device/ }).waitFor();
+  await prompt().getByRole('button', { name: 'OK' }).click();
+  await prompt().filter({ hasText: 'Reset in progress, please wait' }).waitFor();
+  const bar = prompt().locator('progress');
+  assert.equal(await bar.getAttribute('max'), '3');
+  await page.waitForFunction(() => document.querySelector('#method-prompt progress')?.value > 0);
+  // Nothing to answer: the run goes on by itself once the pause is over.
+  await prompt().filter({ hasText: 'Master Reset OK' }).waitFor({ timeout: 10000 });
+  await prompt().getByRole('button', { name: 'OK' }).click();
+  await dialog().waitFor({ state: 'hidden' });
+  assert.deepEqual(browser.problems, []);
+});
+
 // Last: it closes every page.
 test('closing the page while the loop current is fixed returns the loop to normal', async () => {
   const second = await browser.context.newPage();
