@@ -30,6 +30,8 @@ namespace {
 // The input and what the device truly sent, shared by the carriers of one run (and the link's keep-alive
 // thread, which takes its turn on them).
 struct Wire {
+  Wire(const std::uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
+
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
