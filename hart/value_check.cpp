@@ -63,8 +63,14 @@ Limits limits_of(const VariableDef& def) {
   return limits;
 }
 
-std::optional<std::string> range_refusal(const std::string& name, const VariableDef& def, double value,
-                                         std::string_view unit) {
+using Reason = ValueRefusal::Reason;
+
+ValueRefusal refused(Reason reason, const std::string& name, std::vector<std::string> details = {}) {
+  return {reason, name, std::move(details)};
+}
+
+std::optional<ValueRefusal> range_refusal(const std::string& name, const VariableDef& def, double value,
+                                          std::string_view unit) {
   const Limits limits = limits_of(def);
   const bool too_low = limits.low && value < *limits.low;
   const bool too_high = limits.high && value > *limits.high;
@@ -73,20 +79,18 @@ std::optional<std::string> range_refusal(const std::string& name, const Variable
   const bool float_low = def.type.kind == TypeKind::Float && !def.min;
   const bool float_high = def.type.kind == TypeKind::Float && !def.max;
   if (limits.low && limits.high && !float_low && !float_high)
-    return name + " must be between " + number_text(*limits.low) + " and " + with_unit(*limits.high, unit);
-  if (too_low && !float_low) return name + " must be at least " + with_unit(*limits.low, unit);
-  if (too_high && !float_high) return name + " must be at most " + with_unit(*limits.high, unit);
-  return name + " must be a number a single float holds";
+    return refused(Reason::kBetween, name, {number_text(*limits.low), with_unit(*limits.high, unit)});
+  if (too_low && !float_low) return refused(Reason::kAtLeast, name, {with_unit(*limits.low, unit)});
+  if (too_high && !float_high) return refused(Reason::kAtMost, name, {with_unit(*limits.high, unit)});
+  return refused(Reason::kSingleFloat, name);
 }
 
-std::string entry_list(const VariableDef& def, bool bits) {
+// The first entries, listed; and how many more there are.
+std::vector<std::string> entry_list(const VariableDef& def, bool bits) {
   std::string list;
   std::size_t shown = 0;
   for (const auto& [code, text] : def.entries) {
-    if (shown == kEntriesShown) {
-      list += ", and " + std::to_string(def.entries.size() - shown) + " more";
-      break;
-    }
+    if (shown == kEntriesShown) break;
     if (shown++) list += ", ";
     if (bits) {
       char hex_code[16];
@@ -97,33 +101,28 @@ std::string entry_list(const VariableDef& def, bool bits) {
     }
     if (std::string t = entry_text(text); !t.empty()) list += " \"" + t + "\"";
   }
-  return list;
+  return {list, std::to_string(def.entries.size() - shown)};
 }
 
-std::optional<std::string> text_refusal(const std::string& name, const VariableDef& def, const std::wstring& text) {
+std::optional<ValueRefusal> text_refusal(const std::string& name, const VariableDef& def, const std::wstring& text) {
   const std::size_t chars = def.type.size > 0 ? static_cast<std::size_t>(def.type.size) : SIZE_MAX;
-  if (text.size() > chars) {
-    return name + " holds at most " + std::to_string(chars) + " characters (" + std::to_string(text.size()) + " given)";
-  }
+  if (text.size() > chars)
+    return refused(Reason::kTooLong, name, {std::to_string(chars), std::to_string(text.size())});
   for (wchar_t c : text) {
     const wchar_t upper = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
-    if (upper < 0x20 || upper > 0x5F) {
-      return name + " holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"" +
-             narrow(std::wstring(1, c)) + "\" is none of them)";
-    }
+    if (upper < 0x20 || upper > 0x5F) return refused(Reason::kBadCharacter, name, {narrow(std::wstring(1, c))});
   }
   return std::nullopt;
 }
 
-std::optional<std::string> date_refusal(const std::string& name, const std::wstring& text) {
+std::optional<ValueRefusal> date_refusal(const std::string& name, const std::wstring& text) {
   Date date;
   try {
     date = parse_date(narrow(text));
   } catch (const EncodingError&) {
-    return name + " must be a date YYYY-MM-DD between 1900-01-01 and 2155-12-31";
+    return refused(Reason::kDateForm, name);
   }
-  if (!is_calendar_date(date.year, date.month, date.day))
-    return name + " must be a real date (" + narrow(text) + " is none)";
+  if (!is_calendar_date(date.year, date.month, date.day)) return refused(Reason::kNotARealDate, name, {narrow(text)});
   return std::nullopt;
 }
 
@@ -136,43 +135,79 @@ bool is_calendar_date(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-std::optional<std::string> value_refusal(const VariableDef& def, const host::Variant& value, std::string_view unit) {
+std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Variant& value, std::string_view unit) {
   const std::string name = narrow(def.name);
-  if (host::is_empty(value)) return name + " needs a value";
+  if (host::is_empty(value)) return refused(Reason::kNeedsValue, name);
   const auto* text = std::get_if<host::WText>(&value);
   switch (def.type.kind) {
     case TypeKind::PackedAscii:
-      if (!text) return name + " needs a text";
+      if (!text) return refused(Reason::kNeedsText, name);
       return text_refusal(name, def, *text);
     case TypeKind::Date:
-      if (!text) return name + " needs a date YYYY-MM-DD";
+      if (!text) return refused(Reason::kNeedsDate, name);
       return date_refusal(name, *text);
     case TypeKind::Float: {
-      if (text) return name + " needs a number";
+      if (text) return refused(Reason::kNeedsNumber, name);
       const double number = host::to_double(value);
-      if (!std::isfinite(number)) return name + " needs a finite number";
+      if (!std::isfinite(number)) return refused(Reason::kNeedsFiniteNumber, name);
       return range_refusal(name, def, number, unit);
     }
     default: break;
   }
   if (!is_integral(def.type.kind))
-    return name + " cannot be written by this host (type kind " + std::to_string(static_cast<int>(def.type.kind)) + ")";
-  if (text) return name + " needs a whole number";
+    return refused(Reason::kNotWritable, name, {std::to_string(static_cast<int>(def.type.kind))});
+  if (text) return refused(Reason::kNeedsWholeNumber, name);
   const double number = host::to_double(value);
-  if (!std::isfinite(number) || number != std::trunc(number)) return name + " needs a whole number";
+  if (!std::isfinite(number) || number != std::trunc(number)) return refused(Reason::kNeedsWholeNumber, name);
   if (def.type.kind == TypeKind::Enumerated || def.type.kind == TypeKind::Index) {
     if (def.entries.empty()) return range_refusal(name, def, number, unit);
     for (const auto& [code, entry] : def.entries)
       if (code == number) return std::nullopt;
-    return name + " must be one of " + entry_list(def, false);
+    return refused(Reason::kOneOf, name, entry_list(def, false));
   }
-  if (auto refused = range_refusal(name, def, number, unit)) return refused;
+  if (auto out_of_range = range_refusal(name, def, number, unit)) return out_of_range;
   if (def.type.kind == TypeKind::BitEnumerated) {
     std::uint32_t named = 0;
     for (const auto& entry : def.entries) named |= static_cast<std::uint32_t>(entry.first);
-    if (static_cast<std::uint32_t>(number) & ~named) return name + " takes only the bits " + entry_list(def, true);
+    if (static_cast<std::uint32_t>(number) & ~named) return refused(Reason::kOnlyBits, name, entry_list(def, true));
   }
   return std::nullopt;
+}
+
+std::string english(const ValueRefusal& refusal) {
+  const std::string& name = refusal.name;
+  auto detail = [&](std::size_t i) { return i < refusal.details.size() ? refusal.details[i] : std::string(); };
+  auto listed = [&] {
+    const std::string more = detail(1);
+    return detail(0) + (more.empty() || more == "0" ? "" : ", and " + more + " more");
+  };
+  switch (refusal.reason) {
+    case Reason::kNeedsValue: return name + " needs a value";
+    case Reason::kNeedsText: return name + " needs a text";
+    case Reason::kNeedsDate: return name + " needs a date YYYY-MM-DD";
+    case Reason::kNeedsNumber: return name + " needs a number";
+    case Reason::kNeedsFiniteNumber: return name + " needs a finite number";
+    case Reason::kNeedsWholeNumber: return name + " needs a whole number";
+    case Reason::kNotWritable: return name + " cannot be written by this host (type kind " + detail(0) + ")";
+    case Reason::kBetween: return name + " must be between " + detail(0) + " and " + detail(1);
+    case Reason::kAtLeast: return name + " must be at least " + detail(0);
+    case Reason::kAtMost: return name + " must be at most " + detail(0);
+    case Reason::kSingleFloat: return name + " must be a number a single float holds";
+    case Reason::kTooLong: return name + " holds at most " + detail(0) + " characters (" + detail(1) + " given)";
+    case Reason::kBadCharacter:
+      return name + " holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"" +
+             detail(0) + "\" is none of them)";
+    case Reason::kDateForm: return name + " must be a date YYYY-MM-DD between 1900-01-01 and 2155-12-31";
+    case Reason::kNotARealDate: return name + " must be a real date (" + detail(0) + " is none)";
+    case Reason::kOneOf: return name + " must be one of " + listed();
+    case Reason::kOnlyBits: return name + " takes only the bits " + listed();
+  }
+  return name + " does not fit";
+}
+
+std::optional<std::string> value_refusal(const VariableDef& def, const host::Variant& value, std::string_view unit) {
+  auto refusal = refusal_of(def, value, unit);
+  return refusal ? std::optional<std::string>(english(*refusal)) : std::nullopt;
 }
 
 host::Variant as_device_keeps(const VariableDef& def, const host::Variant& value) {

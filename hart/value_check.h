@@ -7,13 +7,46 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hart/definitions.h"
 
 namespace hart {
 
-// Why `value` does not fit `def`, naming the variable and what it accepts ("flow_damping_value must be
-// between 0.01 and 100 s"); nothing when it fits. `unit` is the unit the limits are shown in (may be empty).
+// Why a value does not fit a variable, in parts that any language can put into words.
+struct ValueRefusal {
+  enum class Reason {
+    kNeedsValue,
+    kNeedsText,
+    kNeedsDate,
+    kNeedsNumber,
+    kNeedsFiniteNumber,
+    kNeedsWholeNumber,
+    kNotWritable,     // details: the type kind
+    kBetween,         // details: the lowest, the highest with its unit
+    kAtLeast,         // details: the lowest with its unit
+    kAtMost,          // details: the highest with its unit
+    kSingleFloat,
+    kTooLong,         // details: the characters it holds, the characters given
+    kBadCharacter,    // details: the character
+    kDateForm,
+    kNotARealDate,    // details: the text given
+    kOneOf,           // details: the entries listed, how many more there are ("0" for none)
+    kOnlyBits,        // details: the bits listed, how many more there are
+  };
+  Reason reason = Reason::kNeedsValue;
+  std::string name;  // the variable's
+  std::vector<std::string> details;
+};
+
+// Why `value` does not fit `def`; nothing when it fits. `unit` is the unit the limits are shown in (may be
+// empty).
+std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Variant& value, std::string_view unit = {});
+// The refusal in English, naming the variable and what it accepts ("flow_damping_value must be between
+// 0.01 and 100 s").
+std::string english(const ValueRefusal& refusal);
+
+// refusal_of in English.
 std::optional<std::string> value_refusal(const VariableDef& def, const host::Variant& value,
                                          std::string_view unit = {});
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "tests/support/hart_capture.h"
 #include "tests/support/qirhost.h"
@@ -82,6 +84,17 @@ TEST(WriteInGerman, LabelsAndTheHostsWords) {
   const ProgramRun refused = qirhost({"write", "flow_value=3", "--lang", "de", "--no-audit"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("flow_value ist nur lesbar"));
+  // Why a value does not fit, and why a typed value is none, in German too; nothing is written.
+  for (const auto& [assignment, said] : std::vector<std::pair<std::string, std::string>>{
+           {"flow_damping_value=250", "nicht geschrieben: flow_damping_value muss zwischen 0.01 und 100 s liegen"},
+           {"flow_damping_value=fast", "fast ist keine Zahl für flow_damping_value"},
+           {"flow_units=99", "flow_units muss einer dieser Werte sein: 24 \"L/s\", 17 \"L/min\""},
+           {"date=2024-02-30", "date muss ein echtes Datum sein (2024-02-30 ist keines)"},
+           {"flow_damping_value", "fehlerhaft: flow_damping_value (VAR=WERT)"}}) {
+    const ProgramRun run = qirhost({"write", assignment, "--lang", "de", "--no-audit"});
+    EXPECT_EQ(run.status, 2) << assignment;
+    EXPECT_THAT(run.err, HasSubstr(said)) << assignment;
+  }
   EXPECT_EQ(qirhost({"write", "flow_damping_value=2.5", "--lang", "es", "--no-audit"}).status, 2);
 }
 

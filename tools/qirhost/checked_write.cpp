@@ -7,6 +7,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
 #include "tools/qirhost/dialogue/host_phrases.h"
+#include "tools/qirhost/dialogue/refusal_words.h"
 #include "tools/qirhost/item_lookup.h"
 
 namespace qirhost {
@@ -31,9 +32,10 @@ class PlannedValues {
 
 }  // namespace
 
-TypedValue split_assignment(const std::string& assignment) {
+TypedValue split_assignment(const std::string& assignment, const std::string& language) {
   auto equals = assignment.find('=');
-  if (equals == std::string::npos || equals == 0) throw UsageError("malformed " + assignment + " (VAR=VALUE)");
+  if (equals == std::string::npos || equals == 0)
+    throw UsageError(say(Phrase::kMalformedAssignment, language, {assignment}));
   return {assignment.substr(0, equals), assignment.substr(equals + 1)};
 }
 
@@ -47,7 +49,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
     auto def = device.definitions().variable(wide_name, device.values());
     if (!def) throw UsageError("the component does not describe " + name);
     if (!def->writable) throw UsageError(say(Phrase::kReadOnly, language, {name}));
-    host::Variant value = hart::as_device_keeps(*def, typed_value(*def, text));
+    host::Variant value = hart::as_device_keeps(*def, typed_value(*def, text, language));
     auto route = access.write_route(wide_name);
     if (!route) throw UsageError("no command of the device writes " + name);
     parsed.push_back({wide_name, value, *route});
@@ -56,7 +58,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
 }
 
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
-                                     const std::vector<Assignment>& assignments) {
+                                     const std::vector<Assignment>& assignments, const std::string& language) {
   const Assignment* refused = nullptr;
   {
     PlannedValues planned(device.values(), assignments);
@@ -79,8 +81,8 @@ std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& acce
   }
   PlannedValues planned(device.values(), assignments);
   auto def = device.definitions().variable(refused->name, device.values());
-  return Refusal{refused->name,
-                 hart::value_refusal(*def, refused->value, display.unit(refused->name, device.values())).value_or("")};
+  const auto why = hart::refusal_of(*def, refused->value, display.unit(refused->name, device.values()));
+  return Refusal{refused->name, why ? refusal_text(*why, language) : ""};
 }
 
 std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {

@@ -19,7 +19,7 @@ struct TypedValue {
 };
 
 // "VAR=VALUE" split at its first "="; throws UsageError for text of another form.
-TypedValue split_assignment(const std::string& assignment);
+TypedValue split_assignment(const std::string& assignment, const std::string& language = "en");
 
 // Each value as the device keeps it, with the command that writes it; throws UsageError for an unknown
 // name, a read-only variable, a value of the wrong form or a variable no command writes (the messages in
@@ -35,8 +35,9 @@ struct Refusal {
 // The first value the component refuses under the values all assignments set, with the limits in the unit
 // the device holds (read now when the host does not hold it) unless the assignments set it; nothing when
 // every value fits.
+// The reason comes in `language`.
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
-                                     const std::vector<Assignment>& assignments);
+                                     const std::vector<Assignment>& assignments, const std::string& language = "en");
 
 // The groups in the order they are sent: units first, since the device converts what it holds into a new
 // unit and a range written first would be converted away from what the engineer typed.

@@ -9,6 +9,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/dataset/comparison.h"
 #include "tools/qirhost/dialogue/host_phrases.h"
+#include "tools/qirhost/dialogue/refusal_words.h"
 #include "tools/qirhost/value_relations.h"
 #include "tools/qirhost/value_writer.h"
 
@@ -108,8 +109,8 @@ struct ConfigurationDownload::Impl {
     for (const auto& [name, value] : values) {
       auto def = device.definitions().variable(name, device.values());
       if (!def) continue;
-      if (auto why = hart::value_refusal(*def, value, display.unit(name, device.values())))
-        refusals[name] = "not sent: " + *why;
+      if (auto why = hart::refusal_of(*def, value, shown.unit(name, device.values())))
+        refusals[name] = say(Phrase::kNotSentBecause, options.language, {refusal_text(*why, options.language)});
     }
     device.values() = held;
     for (const auto& [name, why] : refusals) {

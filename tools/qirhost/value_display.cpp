@@ -150,7 +150,7 @@ std::string ValueDisplay::line(const Shown& shown) {
   return out;
 }
 
-host::Variant typed_value(const hart::VariableDef& def, const std::string& typed) {
+host::Variant typed_value(const hart::VariableDef& def, const std::string& typed, const std::string& language) {
   std::string text = typed;
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   const std::string name = qirhart::utf8(def.name);
@@ -173,21 +173,21 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
   switch (def.type.kind) {
     case hart::TypeKind::Float:
       if (auto d = number()) return *d;
-      throw UsageError(typed + " is no number for " + name);
+      throw UsageError(say(Phrase::kNoNumberFor, language, {typed, name}));
     case hart::TypeKind::PackedAscii:
     case hart::TypeKind::Date: return qirhart::wide(text);
     case hart::TypeKind::Enumerated:
       if (auto n = whole()) return *n;
       for (const auto& [code, entry] : def.entries)
         if (qirhart::utf8(entry) == text) return code;
-      throw UsageError(typed + " is no value of " + name + " (give the number or the text of an entry)");
+      throw UsageError(say(Phrase::kNoValueOf, language, {typed, name}));
     default:
       if (auto n = whole()) return *n;
       if (auto d = number()) {
         if (*d == std::trunc(*d) && *d >= INT32_MIN && *d <= INT32_MAX) return static_cast<std::int32_t>(*d);
         return *d;  // a fraction or a value beyond 32 bits: the value check says what fits
       }
-      throw UsageError(typed + " is no number for " + name);
+      throw UsageError(say(Phrase::kNoNumberFor, language, {typed, name}));
   }
 }
 

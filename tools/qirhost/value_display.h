@@ -56,8 +56,8 @@ class ValueDisplay {
 std::string shown_value(const std::wstring& name, const std::string& text);
 
 // A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an
-// enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError for text that is none
-// of these; whether the value fits the variable is hart::value_refusal's to say.
-host::Variant typed_value(const hart::VariableDef& def, const std::string& text);
+// enumeration, text (quotes optional) for packed ASCII and dates. Throws UsageError (in `language`) for
+// text that is none of these; whether the value fits the variable is hart::value_refusal's to say.
+host::Variant typed_value(const hart::VariableDef& def, const std::string& text, const std::string& language = "en");
 
 }  // namespace qirhost

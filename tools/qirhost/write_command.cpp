@@ -55,9 +55,10 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
 
   // Every assignment checked before anything is written: all are written or none.
   std::vector<TypedValue> typed;
-  for (const auto& assignment : options.assignments) typed.push_back(split_assignment(assignment));
+  for (const auto& assignment : options.assignments)
+    typed.push_back(split_assignment(assignment, options.language));
   const auto assignments = parse_assignments(device, access, typed, options.language);
-  if (auto refusal = first_refusal(device, access, display, assignments))
+  if (auto refusal = first_refusal(device, access, shown, assignments, options.language))
     throw UsageError(say(Phrase::kNotWritten, options.language, {refusal->reason}));
   confirm_polling_address(assignments, options.yes);
 

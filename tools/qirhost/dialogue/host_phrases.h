@@ -57,6 +57,7 @@ enum class Phrase {
   kPlanCommand,
   kPlanLastForLock,
   kPlanSkipped,
+  kNotSentBecause,
   kNotInDataSet,
   kReadOnlyValue,
   kNotValidInDataSet,
@@ -88,6 +89,9 @@ enum class Phrase {
   kGood,
   // errors
   kComponentHasNo,
+  kMalformedAssignment,
+  kNoNumberFor,
+  kNoValueOf,
   kNoVariable,
   kNoCommand,
   kNoMenu,
