@@ -174,13 +174,17 @@ std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Varia
   return std::nullopt;
 }
 
+std::string ValueRefusal::listed(std::string_view and_more) const {
+  const std::string more = detail(1);
+  if (more.empty() || more == "0") return detail(0);
+  std::string tail(and_more);
+  if (auto at = tail.find("{}"); at != std::string::npos) tail.replace(at, 2, more);
+  return detail(0) + tail;
+}
+
 std::string english(const ValueRefusal& refusal) {
   const std::string& name = refusal.name;
-  auto detail = [&](std::size_t i) { return i < refusal.details.size() ? refusal.details[i] : std::string(); };
-  auto listed = [&] {
-    const std::string more = detail(1);
-    return detail(0) + (more.empty() || more == "0" ? "" : ", and " + more + " more");
-  };
+  auto detail = [&](std::size_t i) { return refusal.detail(i); };
   switch (refusal.reason) {
     case Reason::kNeedsValue: return name + " needs a value";
     case Reason::kNeedsText: return name + " needs a text";
@@ -199,8 +203,8 @@ std::string english(const ValueRefusal& refusal) {
              detail(0) + "\" is none of them)";
     case Reason::kDateForm: return name + " must be a date YYYY-MM-DD between 1900-01-01 and 2155-12-31";
     case Reason::kNotARealDate: return name + " must be a real date (" + detail(0) + " is none)";
-    case Reason::kOneOf: return name + " must be one of " + listed();
-    case Reason::kOnlyBits: return name + " takes only the bits " + listed();
+    case Reason::kOneOf: return name + " must be one of " + refusal.listed(", and {} more");
+    case Reason::kOnlyBits: return name + " takes only the bits " + refusal.listed(", and {} more");
   }
   return name + " does not fit";
 }

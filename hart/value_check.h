@@ -37,6 +37,12 @@ struct ValueRefusal {
   Reason reason = Reason::kNeedsValue;
   std::string name;  // the variable's
   std::vector<std::string> details;
+
+  // The i-th detail; "" where there is none.
+  std::string detail(std::size_t i) const { return i < details.size() ? details[i] : std::string(); }
+  // The entries listed (kOneOf, kOnlyBits), then `and_more` with "{}" as the count where some were left out
+  // (", and {} more").
+  std::string listed(std::string_view and_more) const;
 };
 
 // Why `value` does not fit `def`; nothing when it fits. `unit` is the unit the limits are shown in (may be

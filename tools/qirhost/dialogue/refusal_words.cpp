@@ -7,11 +7,7 @@ using Reason = hart::ValueRefusal::Reason;
 
 std::string german(const hart::ValueRefusal& refusal) {
   const std::string& name = refusal.name;
-  auto detail = [&](std::size_t i) { return i < refusal.details.size() ? refusal.details[i] : std::string(); };
-  auto listed = [&] {
-    const std::string more = detail(1);
-    return detail(0) + (more.empty() || more == "0" ? "" : " und " + more + " weitere");
-  };
+  auto detail = [&](std::size_t i) { return refusal.detail(i); };
   switch (refusal.reason) {
     case Reason::kNeedsValue: return name + " braucht einen Wert";
     case Reason::kNeedsText: return name + " braucht einen Text";
@@ -30,8 +26,8 @@ std::string german(const hart::ValueRefusal& refusal) {
              detail(0) + "\" ist keines davon)";
     case Reason::kDateForm: return name + " muss ein Datum JJJJ-MM-TT zwischen 1900-01-01 und 2155-12-31 sein";
     case Reason::kNotARealDate: return name + " muss ein echtes Datum sein (" + detail(0) + " ist keines)";
-    case Reason::kOneOf: return name + " muss einer dieser Werte sein: " + listed();
-    case Reason::kOnlyBits: return name + " nimmt nur die Bits " + listed();
+    case Reason::kOneOf: return name + " muss einer dieser Werte sein: " + refusal.listed(" und {} weitere");
+    case Reason::kOnlyBits: return name + " nimmt nur die Bits " + refusal.listed(" und {} weitere");
   }
   return hart::english(refusal);
 }
