@@ -380,5 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "assign header_status = 1", "end header_status_update"}}),
     [](const auto& info) { return info.param.name; });
 
+// How the run ended, in the engineer's language.
+TEST(MethodRunEnding, IsToldInGerman) {
+  const ProgramRun run = qirhost({"run", "loop_test", "--answer", "2", "--answer", "abc", "--lang", "de", "--no-audit"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, ::testing::HasSubstr("; loop_test abgebrochen, seine Abbruchmethoden liefen"));
+}
+
 }  // namespace
 }  // namespace qirtest

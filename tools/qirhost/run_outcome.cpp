@@ -50,11 +50,11 @@ void RunOutcome::event(const runtime::Event& event) {
 
 int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
   if (script_error) {
-    err_ << "qirhost: " << *script_error << "; " << method_ << " aborted, its abort methods ran" << std::endl;
+    err_ << "qirhost: " << say(Phrase::kScriptAborted, language_, {*script_error, method_}) << std::endl;
     return 2;
   }
   if (interruption_.requested()) {
-    err_ << "qirhost: " << method_ << (aborted_ ? " interrupted; its abort methods ran" : " interrupted as it ended")
+    err_ << "qirhost: " << say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_})
          << std::endl;
     return interruption_.exit_status();
   }
@@ -65,8 +65,8 @@ int RunOutcome::finish(bool input_ended, const std::optional<std::string>& scrip
   }
   for (const auto& failure : failures_) {
     if (!failure) continue;
-    err_ << "qirhost: " << method_
-         << (aborted_ ? " aborted after a failed exchange: " : " ended after a failed exchange: ") << *failure
+    err_ << "qirhost: "
+         << say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure})
          << std::endl;
     return 1;
   }
