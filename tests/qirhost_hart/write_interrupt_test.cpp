@@ -15,17 +15,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Whether the capture holds a request of `command` yet (the file grows while the program runs).
-bool requested(const std::filesystem::path& capture, int command) {
-  try {
-    for (const auto& captured : hart_frames_in_capture(capture))
-      if (captured.frame.type == hart::FrameType::Request && captured.frame.command == command) return true;
-  } catch (const std::exception&) {
-    // not written far enough yet
-  }
-  return false;
-}
-
 TEST(WriteInterruptTest, StopsAfterTheExchangeOnTheLineAndNamesWhatWasNotSent) {
   BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-delay", "34=1200"}), 60);
   const std::string url = server.read_line();
@@ -35,10 +24,10 @@ TEST(WriteInterruptTest, StopsAfterTheExchangeOnTheLineAndNamesWhatWasNotSent) {
   InteractiveProgram write(
       qirhost_command({"write", "flow_damping_value=2.5", "tag=NEWTAG", "--device", url, "--pcap", capture.string()}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!requested(capture, 34) && std::chrono::steady_clock::now() < deadline) {
+  while (!requested_in_capture(capture, 34) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(requested(capture, 34));
+  ASSERT_TRUE(requested_in_capture(capture, 34));
   write.signal(SIGINT);  // while the device takes its time over the damping
   const ProgramRun ended = write.finish();
   const ProgramRun tag = qirhost({"read", "tag", "--device", url});
@@ -48,7 +37,7 @@ TEST(WriteInterruptTest, StopsAfterTheExchangeOnTheLineAndNamesWhatWasNotSent) {
   EXPECT_FALSE(ended.killed);
   EXPECT_THAT(ended.out, HasSubstr("(flow_damping_value): 2.50 s"));  // sent, so read back
   EXPECT_THAT(ended.err, HasSubstr("tag not written: interrupted before it was sent"));
-  EXPECT_FALSE(requested(capture, 18));
+  EXPECT_FALSE(requested_in_capture(capture, 18));
   EXPECT_THAT(tag.out, HasSubstr("FT-101"));
 }
 

@@ -51,4 +51,16 @@ inline std::vector<CapturedFrame> hart_frames_in_capture(const std::filesystem::
   return frames;
 }
 
+// Whether the capture holds a request of `command` yet (the file grows while the program runs: a capture
+// not written far enough yet holds none).
+inline bool requested_in_capture(const std::filesystem::path& capture, int command) {
+  try {
+    for (const auto& captured : hart_frames_in_capture(capture))
+      if (captured.frame.type == hart::FrameType::Request && captured.frame.command == command) return true;
+  } catch (const std::exception&) {
+    // not written far enough yet
+  }
+  return false;
+}
+
 }  // namespace qirtest

@@ -6,6 +6,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/audit/audit_entry.h"
 #include "tools/qirhost/audit_options.h"
+#include "tools/qirhost/checked_write.h"
 #include "tools/qirhost/read_plan.h"
 
 namespace qirhost {
@@ -62,7 +63,10 @@ void ValueWriter::note_before(const std::vector<Assignment>& assignments) {
   device_identity_ = audit_device(device_.values());
 }
 
-void ValueWriter::write(const WriteGroup& group) {
+void ValueWriter::write(const WriteGroup& asked) {
+  const WriteGroup group = without_units_not_taken(asked);
+  if (group.values.empty()) return;
+  for (const auto& entry : group.values) attempted_.insert(entry.first);
   const std::string command = "command " + std::to_string(group.route.command);
   try {
     for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
@@ -98,10 +102,49 @@ void ValueWriter::write(const WriteGroup& group) {
     std::string text = access_.response_text(group.route.command, code);
     std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
   }
-  for (const auto& entry : group.values) {
-    sent_[entry.first].response_code = code;
-    results_[entry.first].response_code = code;
-    if (code == kSetToNearest) set_to_nearest_.insert(entry.first);
+  for (const auto& [name, value] : group.values) {
+    sent_[name].response_code = code;
+    results_[name].response_code = code;
+    if (code == kSetToNearest) set_to_nearest_.insert(name);
+    // What the reply echoed (or, without an echo, what was sent) is what the device now holds.
+    auto def = device_.definitions().variable(name, device_.values());
+    if (def && confirmed(*def, value, device_.values().get(name))) taken_.insert(name);
+  }
+}
+
+// A value is given in the unit its unit variable holds: where this write sent that unit and the device did
+// not take it, the value would land in the old unit as another quantity, so it is not sent at all.
+WriteGroup ValueWriter::without_units_not_taken(const WriteGroup& group) {
+  WriteGroup kept{group.route, {}};
+  for (const auto& [name, value] : group.values) {
+    const auto unit = display_.unit_variable(name);
+    if (unit && attempted_.count(*unit) && !taken_.count(*unit)) {
+      const std::string detail = "its unit " + qirhart::utf8(*unit) + " was not written";
+      if (options_.echo) std::cerr << "qirhost: " << qirhart::utf8(name) << " not written: " << detail << "\n";
+      settle(name, WriteOutcome::kNotSent, "", detail);
+      continue;
+    }
+    kept.values[name] = value;
+  }
+  return kept;
+}
+
+void ValueWriter::write_all(const std::vector<Assignment>& assignments, const std::function<bool()>& stop_requested) {
+  note_before(assignments);
+  std::set<std::wstring> sent;
+  for (const auto& group : in_write_order(group_by_route(assignments), display_)) {
+    if (stop_requested && stop_requested()) break;
+    write(group);
+    for (const auto& entry : group.values) sent.insert(entry.first);
+  }
+  for (const auto& assignment : assignments) {
+    if (sent.count(assignment.name)) {
+      read_back(assignment);
+      continue;
+    }
+    const char* why = "interrupted before it was sent";
+    if (options_.echo) std::cerr << "qirhost: " << qirhart::utf8(assignment.name) << " not written: " << why << "\n";
+    settle(assignment.name, WriteOutcome::kNotSent, "", why);
   }
 }
 
@@ -118,7 +161,6 @@ void ValueWriter::read_back(const Assignment& assignment) {
   read_unit(name);
   if (options_.echo) {
     Shown shown = (options_.shown ? *options_.shown : display_).show(name);
-    shown.value = shown_value(name, shown.value);
     std::cout << ValueDisplay::line(shown) << "\n";
   }
   const host::Variant held = device_.values().get(name);
@@ -151,7 +193,7 @@ std::string ValueWriter::named(const std::wstring& name, const host::Variant& va
 }
 
 std::string ValueWriter::text(const std::wstring& name, const host::Variant& value) {
-  return shown_value(name, display_.text(name, value));
+  return display_.text(name, value);
 }
 
 void ValueWriter::settle(const std::wstring& name, WriteOutcome outcome, const std::string& held,
@@ -237,7 +279,7 @@ void ValueWriter::read_unit(const std::wstring& name) {
 void ValueWriter::unknown_outcome(const WriteGroup& group, const std::string& what_happened) {
   for (const auto& [name, value] : group.values) {
     std::string why;
-    device_.values().erase(name);  // the value sent is not known to be the device's
+    // The host still holds what it held before the write: only a read tells what the device took.
     if (reread(name, why)) {
       read_unit(name);
       const std::string held = text(name, device_.values().get(name));

@@ -3,6 +3,7 @@
 // before it goes on the line, and a value counts as written only once a read found the device holding it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,7 +65,13 @@ class ValueWriter {
 
   // What the device held before the write, as the trail keeps it: read now when the host does not hold it.
   void note_before(const std::vector<Assignment>& assignments);
+  // Sends the group, except a value whose unit this writer sent and the device did not take (refused,
+  // unanswered, not audited): that one is settled not sent.
   void write(const WriteGroup& group);
+  // The whole write transaction of a set of checked values: what they replace noted, units first, each
+  // group sent unless `stop_requested` says otherwise before it, each value sent read back; a value not
+  // sent is settled so.
+  void write_all(const std::vector<Assignment>& assignments, const std::function<bool()>& stop_requested = {});
   void read_back(const Assignment& assignment);
 
   const std::map<std::wstring, WriteResult>& results() const { return results_; }
@@ -86,6 +93,7 @@ class ValueWriter {
   void keep(const std::wstring& name, const std::string& after, const std::string& outcome);
   void read_unit(const std::wstring& name);
   void unknown_outcome(const WriteGroup& group, const std::string& what_happened);
+  WriteGroup without_units_not_taken(const WriteGroup& group);
 
   DeviceSession& device_;
   VariableAccess& access_;
@@ -95,6 +103,8 @@ class ValueWriter {
   std::set<std::wstring> set_to_nearest_;
   int status_ = 0;
   bool silent_ = false;
+  std::set<std::wstring> attempted_;  // every value this writer tried to send
+  std::set<std::wstring> taken_;      // those the device answered as taken
 
   // For the audit trail: each value sent, as recorded when it went out.
   audit::AuditTrail* trail_;

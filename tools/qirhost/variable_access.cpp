@@ -156,8 +156,24 @@ hart::Exchange VariableAccess::write(const Route& route, const std::map<std::wst
     if (other->index_variable.empty() && !done.insert(other->command).second) continue;
     send(*other);
   }
-  for (const auto& [name, value] : values) store.set(name, value);
-  return send(route);
+  // The host holds the new values only once the device took them: a refusal, no answer or a reply the host
+  // cannot use leaves what it held before (a unit taken early would show every value given in it wrongly).
+  std::map<std::wstring, std::optional<host::Variant>> held;
+  for (const auto& [name, value] : values) {
+    held[name] = store.contains(name) ? std::optional<host::Variant>(store.get(name)) : std::nullopt;
+    store.set(name, value);
+  }
+  try {
+    return send(route);
+  } catch (...) {
+    for (const auto& [name, before] : held) {
+      if (before)
+        store.set(name, *before);
+      else
+        store.erase(name);
+    }
+    throw;
+  }
 }
 
 }  // namespace qirhost

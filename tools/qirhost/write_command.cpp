@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <set>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
@@ -68,20 +67,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
   ValueWriter writer(device, access, display, trail.get(), {.shown = &shown});
-  writer.note_before(assignments);
-  std::set<std::wstring> sent;
-  for (const auto& group : in_write_order(group_by_route(assignments), display)) {
-    if (interruption.requested()) break;
-    writer.write(group);
-    for (const auto& entry : group.values) sent.insert(entry.first);
-  }
-  for (const auto& assignment : assignments) {
-    if (sent.count(assignment.name)) {
-      writer.read_back(assignment);
-    } else {
-      std::cerr << "qirhost: " << qirhart::utf8(assignment.name) << " not written: interrupted before it was sent\n";
-    }
-  }
+  writer.write_all(assignments, [&] { return interruption.requested(); });
   return interruption.requested() ? interruption.exit_status() : writer.status();
 }
 
