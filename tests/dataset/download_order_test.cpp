@@ -18,10 +18,10 @@ using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::Not;
 
-// The simulated device's configuration as `offline new` makes it, once for all cases.
+// The simulated device's configuration as `offline new --with-codes` makes it, once for all cases.
 const qirhost::DataSet& new_data_set() {
   static const qirhost::DataSet data_set = [] {
-    const ProgramRun made = qirhost({"offline", "new"});
+    const ProgramRun made = qirhost({"offline", "new", "--with-codes"});
     EXPECT_EQ(made.status, 0) << made.err;
     return qirhost::read_data_set(made.out, component_definitions());
   }();

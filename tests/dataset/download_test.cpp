@@ -216,16 +216,20 @@ TEST_F(DownloadTest, CodesThatProtectTheDeviceAreWrittenLast) {
   EXPECT_EQ(records.back()["variable"], "code_entry");
 }
 
+// The device always takes a code entry; one that is not the device's code leaves it protected.
 TEST_F(DownloadTest, AWriteProtectedDeviceRefusesAndNothingIsClaimed) {
+  edit({"code_entry=1111"});
   const ProgramRun run = download({"--sim-set", "customer_code=5678"});
   EXPECT_EQ(run.status, 1) << run.out;
   const auto rows = report_rows(run.out);
-  EXPECT_THAT(with_status(rows, "confirmed"), IsEmpty());
+  EXPECT_EQ(with_status(rows, "confirmed"), std::vector<std::string>{"code_entry"});
   for (const char* name : {"flow_damping_value", "flow_range1_value", "tag"}) {
     EXPECT_EQ(rows.at(name).status, "refused") << name;
     EXPECT_THAT(rows.at(name).rest, HasSubstr("answered 7 \"In write protect mode\"")) << name;
   }
-  for (const auto& record : audit_records()) EXPECT_EQ(record["outcome"], "refused");
+  for (const auto& record : audit_records()) {
+    if (record["variable"] != "code_entry") EXPECT_EQ(record["outcome"], "refused");
+  }
 }
 
 TEST_F(DownloadTest, ADeviceOfAnotherTypeGetsNothing) {
@@ -237,8 +241,9 @@ TEST_F(DownloadTest, ADeviceOfAnotherTypeGetsNothing) {
 }
 
 TEST_F(DownloadTest, ADeviceThatFallsSilentMidwayGetsAnExactReport) {
-  // The upload before the download takes some fifty answers; the device answers one write more.
-  const ProgramRun run = download({"--sim-silent-after", "51"});
+  // The upload before the download and the look at the write protection take some fifty answers; the
+  // device answers one write more.
+  const ProgramRun run = download({"--sim-silent-after", "52"});
   EXPECT_EQ(run.status, 1) << run.err;
   const auto rows = report_rows(run.out);
   // Nothing is confirmed that was not read back, and nothing read back after the device fell silent.

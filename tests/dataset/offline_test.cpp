@@ -176,7 +176,8 @@ TEST_F(OfflineDataSet, ShowTheOfflineMenuWithTheDataSetsValues) {
   // Another menu: its entries name their variables only, and each is shown with its value all the same.
   ProgramRun menu = qirhost({"show", "--offline", file().string(), "upload_variables"});
   ASSERT_EQ(menu.status, 0) << menu.err;
-  EXPECT_THAT(menu.out, HasSubstr("\n[write variables]\n  Customer Code (customer_code): 0\n"));
+  // A data set made without the lock codes has none to show.
+  EXPECT_THAT(menu.out, HasSubstr("\n[write variables]\n  Customer Code (customer_code): (no value)\n"));
   EXPECT_THAT(menu.out, Not(HasSubstr("[Offline]")));
 }
 

@@ -32,10 +32,9 @@ std::vector<std::string> keys_of(const Json& object) {
   return keys;
 }
 
-// The configuration in the order a host writes it.
-const std::vector<std::string> kConfiguration = {"customer_code",
-                                                 "code_entry",
-                                                 "flow_units",
+// The configuration in the order a host writes it, without the lock codes, which a data set keeps only
+// when asked to.
+const std::vector<std::string> kConfiguration = {"flow_units",
                                                  "pulse_output_units",
                                                  "us_conversion_code",
                                                  "length_units",

@@ -57,7 +57,8 @@ struct ConfigurationDownload::Impl {
         shown_in(device.host(), this->options.language),
         shown(device.host(), shown_in),
         relations(device.host()),
-        writer(device, access, display, trail, {"download", false}) {
+        writer(device, access, display, trail, {"download", false}),
+        at_start(device.values()) {
     for (const auto& value : data_set.values) data_set_values.set(value.name, value.value);
     for (const auto& name : order.written) {
       auto def = device.definitions().variable(name, device.values());
@@ -75,11 +76,11 @@ struct ConfigurationDownload::Impl {
   std::string data_set_text(const std::wstring& name) {
     const DataSetValue* value = data_set.find(name);
     if (!value) return "";
-    return shown_value(name, shown.text(name, value->value, data_set_values));
+    return shown.text(name, value->value, data_set_values);
   }
 
   std::string held_text(const std::wstring& name) {
-    return shown_value(name, shown.text(name, device.values().get(name)));
+    return shown.text(name, device.values().get(name));
   }
 
   // Whether the device holds the data set's value as far as the host knows.
@@ -120,9 +121,11 @@ struct ConfigurationDownload::Impl {
     }
   }
 
-  // A device write-protected now takes the code entry and nothing else: the entry that lifts the
-  // protection goes before the customer code then (an unprotected device takes the customer code first,
-  // and the entry that matches it after).
+  // The code entry goes before the customer code where the device is write-protected now (it takes the
+  // entry and nothing else) and where its customer code is 0 (an entry with no customer code protects
+  // nothing, while a customer code before its entry would protect the device until the entry follows: an
+  // interruption between the two would leave it locked). Otherwise the customer code goes first and the
+  // entry that matches it after.
   void order_lock_codes() {
     if (order.locks_device || lock_codes_ordered) return;
     lock_codes_ordered = true;
@@ -133,8 +136,23 @@ struct ConfigurationDownload::Impl {
     if (customer == groups.end() || entry == groups.end() || customer > entry) return;
     if (wanted(*customer, 0).empty() || wanted(*entry, 0).empty()) return;
     writer.refresh({kWriteProtect});
+    if (!device.values().contains(kCustomerCode)) writer.refresh({kCustomerCode});
     const host::Variant protection = device.values().get(kWriteProtect);
-    if (host::is_number(protection) && host::to_double(protection) != 0) std::iter_swap(customer, entry);
+    const host::Variant customer_code = device.values().get(kCustomerCode);
+    const bool protected_now = host::is_number(protection) && host::to_double(protection) != 0;
+    const bool no_customer_code = host::is_number(customer_code) && host::to_double(customer_code) == 0;
+    if (protected_now || no_customer_code) std::iter_swap(customer, entry);
+  }
+
+  bool device_protected() {
+    const host::Variant protection = device.values().get(kWriteProtect);
+    return host::is_number(protection) && host::to_double(protection) != 0;
+  }
+
+  bool protected_without_codes() {
+    if (holds_lock_codes(data_set)) return false;
+    writer.refresh({kWriteProtect});
+    return device_protected();
   }
 
   std::vector<PlannedWrite> plan() {
@@ -146,7 +164,7 @@ struct ConfigurationDownload::Impl {
       PlannedWrite write{group.route.command, {}, false};
       for (const auto& a : assignments) {
         if (!values.count(a.name)) continue;
-        write.values.emplace_back(a.name, shown_value(a.name, shown.text(a.name, a.value)));
+        write.values.emplace_back(a.name, shown.text(a.name, a.value));
         write.last_for_lock =
             write.last_for_lock || (order.locks_device && (a.name == kCodeEntry || a.name == kCustomerCode));
       }
@@ -209,7 +227,30 @@ struct ConfigurationDownload::Impl {
     }
     for (const auto& a : assignments)
       if (sent.count(a.name)) writer.read_back(a);
+    read_everything_again();
     return report();
+  }
+
+  // What the device holds at the end, every value of the report and its write protection: a value another
+  // master changed meanwhile shows, and so does protection the download left on.
+  void read_everything_again() {
+    if (writer.device_silent()) return;
+    std::vector<std::wstring> names = order.configuration;
+    names.push_back(kWriteProtect);
+    writer.refresh(names);
+    std::vector<std::wstring> written(sent.begin(), sent.end());
+    for (const auto& name : relations.stale_after(written)) recalculated.insert(name);
+    protected_at_end = device_protected();
+  }
+
+  // Held as the data set has it at the start, otherwise now, though the download neither wrote it nor
+  // wrote anything the device recalculates it from.
+  bool changed_by_another(const Assignment& assignment) {
+    if (!at_start.contains(assignment.name) || recalculated.count(assignment.name)) return false;
+    if (!device.values().contains(assignment.name)) return false;
+    auto def = device.definitions().variable(assignment.name, device.values());
+    return def && same_as_stored(*def, at_start.get(assignment.name), assignment.value) &&
+           !same_as_stored(*def, device.values().get(assignment.name), assignment.value);
   }
 
   DownloadRow row_of(const Assignment& a) {
@@ -217,6 +258,8 @@ struct ConfigurationDownload::Impl {
     auto result = writer.results().find(a.name);
     if (result == writer.results().end()) {
       if (held_already(a)) return {a.name, DownloadStatus::kUnchanged, held_text(a.name), ""};
+      if (changed_by_another(a))
+        return {a.name, DownloadStatus::kUnconfirmed, held_text(a.name), say(Phrase::kChangedByAnother, options.language)};
       return {a.name, DownloadStatus::kUnsent, data_set_text(a.name),
               stopped_because.empty() ? "not written" : stopped_because};
     }
@@ -263,6 +306,9 @@ struct ConfigurationDownload::Impl {
   std::set<std::wstring> sent;
   std::string stopped_because;
   bool lock_codes_ordered = false;
+  hart::ValueStore at_start;             // what the device held before the download
+  std::set<std::wstring> recalculated;   // values the device recalculates from what was written
+  bool protected_at_end = false;
 };
 
 ConfigurationDownload::ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
@@ -273,5 +319,10 @@ ConfigurationDownload::~ConfigurationDownload() = default;
 
 std::vector<PlannedWrite> ConfigurationDownload::plan() { return impl_->plan(); }
 std::vector<DownloadRow> ConfigurationDownload::run() { return impl_->run(); }
+bool ConfigurationDownload::protected_without_codes() { return impl_->protected_without_codes(); }
+bool ConfigurationDownload::codes_left_alone() const { return !holds_lock_codes(impl_->data_set); }
+bool ConfigurationDownload::ended_protected() const {
+  return impl_->protected_at_end && !(impl_->order.locks_device && impl_->sent.count(kCodeEntry));
+}
 
 }  // namespace qirhost

@@ -60,8 +60,18 @@ class ConfigurationDownload {
 
   // What would be written now, from the values the device holds; nothing is sent.
   std::vector<PlannedWrite> plan();
-  // Writes, re-reads, reads back; one row per configuration value, in the configuration's order.
+  // Writes, re-reads, reads back; one row per configuration value, in the configuration's order. At the
+  // end every value is read again: one the download did not touch that the device now holds otherwise is
+  // reported changed by another master.
   std::vector<DownloadRow> run();
+
+  // The device is write-protected and the data set holds no lock codes that would lift the protection:
+  // nothing the download writes would be taken (reads write_protect).
+  bool protected_without_codes();
+  // After run(): the data set held no lock codes, so the device's were left alone.
+  bool codes_left_alone() const;
+  // After run(): the device ended write-protected without the data set's codes asking for it.
+  bool ended_protected() const;
 
  private:
   struct Impl;

@@ -122,6 +122,10 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
       device, data_set, order, trail.get(),
       {options.all, [&] { return interruption.requested(); }, [&](const std::string& line) { progress.show(line); },
        options.language});
+  if (download.protected_without_codes()) {
+    std::cerr << "qirhost: " << say(Phrase::kProtectedWithoutCodes, options.language) << "\n";
+    return kExitFailure;
+  }
   if (options.dry_run) {
     std::vector<DownloadRow> skipped;
     for (const auto& s : order.skipped)
@@ -132,12 +136,15 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
   const std::vector<DownloadRow> rows = download.run();
   progress.show("");
   print_report(rows, order.locks_device, options.language);
+  if (download.codes_left_alone()) std::cout << say(Phrase::kCodesLeftAlone, options.language) << "\n";
+  // Protection nobody asked for is the last thing the engineer reads.
+  if (download.ended_protected()) std::cout << say(Phrase::kEndedProtected, options.language) << "\n";
   if (interruption.requested()) {
     std::cerr << "qirhost: interrupted: the download stopped after the command on the line; what was written was "
                  "read back\n";
     return interruption.exit_status();
   }
-  return all_confirmed(rows) ? 0 : kExitFailure;
+  return all_confirmed(rows) && !download.ended_protected() ? 0 : kExitFailure;
 }
 
 const SubcommandRegistrar download_registrar(

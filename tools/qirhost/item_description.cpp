@@ -153,7 +153,7 @@ Json variable_json(qirhart::Session& host, hart::Definitions& definitions, const
   out["depends_on"] = depends;
   if (with_value) {
     const Shown shown = display.show(name);
-    out["value"] = shown_value(name, shown.value);
+    out["value"] = shown.value;
   }
   Json read_by = Json::array(), written_by = Json::array();
   carrying_commands(definitions, host.values(), name, read_by, written_by);

@@ -7,6 +7,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/component_value_check.h"
+#include "tools/qirhost/dataset/download_order.h"
 #include "tools/qirhost/item_lookup.h"
 #include "tools/qirhost/offline_session.h"
 #include "tools/qirhost/value_display.h"
@@ -19,6 +20,7 @@ struct OfflineOptions {
   std::string output;                    // new: -o FILE
   std::string file;                      // set: FILE
   std::vector<std::string> assignments;  // set: NAME=VALUE...
+  bool with_codes = false;               // new: --with-codes
 };
 
 void put(const std::string& output, const DataSet& data_set) {
@@ -39,6 +41,7 @@ int new_data_set(const GlobalOptions& globals, const OfflineOptions& options) {
     data_set = upload_configuration(simulated, UploadProgress{});
   }
   data_set.source = "offline";
+  if (!options.with_codes) leave_out_lock_codes(data_set);
   put(options.output, data_set);
   return 0;
 }
@@ -67,7 +70,6 @@ class OfflineEdit {
     write_whole(file_, data_set_text(planned));
     for (const auto& change : changes) {
       Shown shown = display_.show(change.name);
-      shown.value = shown_value(change.name, shown.value);  // a lock code is never echoed
       std::cout << ValueDisplay::line(shown) << "\n";
     }
     return 0;
@@ -82,14 +84,25 @@ class OfflineEdit {
       const std::string name = assignment.substr(0, equals);
       const std::wstring wide_name = existing_item(session_.host(), name, host::kVariableRef);
       const DataSetValue* held = data_set_.find(wide_name);
-      if (!held) throw UsageError(file_ + " holds no value of " + name);
-      if (held->context) throw UsageError(name + " is read only: the data set keeps it to judge the other values");
+      if (!held && !is_lock_code(wide_name)) throw UsageError(file_ + " holds no value of " + name);
+      if (held && held->context)
+        throw UsageError(name + " is read only: the data set keeps it to judge the other values");
       auto def = session_.definitions().variable(wide_name, session_.values());
       if (!def) throw UsageError("the component does not describe " + name);
       if (!def->writable) throw UsageError(name + " is read only");
       changes.push_back({wide_name, hart::as_device_keeps(*def, typed_value(*def, assignment.substr(equals + 1)))});
+      if (!held) add_lock_code(changes.back());
     }
     return changes;
+  }
+
+  // A data set made without the lock codes takes them when the engineer sets them: they go first, the
+  // customer code before the entry, as the configuration menu orders them.
+  void add_lock_code(const Change& change) {
+    auto at = data_set_.values.begin();
+    if (change.name == kCodeEntry && data_set_.find(kCustomerCode)) ++at;
+    data_set_.values.insert(at, DataSetValue{change.name, change.value, "", std::nullopt, false});
+    session_.hold(data_set_);
   }
 
   // The data set with the changes, each value's text and unit as the changed values show them; the session
@@ -175,6 +188,8 @@ const SubcommandRegistrar offline_registrar(
       CLI::App* made = command.add_subcommand("new", "a data set of the simulated device's configuration");
       made->add_option("-o,--output", options->output, "write the data set to FILE (whole or not at all)")
           ->type_name("FILE");
+      made->add_flag("--with-codes", options->with_codes,
+                     "keep the lock codes (customer_code, code_entry) in the data set, so that a download writes them");
       CLI::App* set = command.add_subcommand("set", "change values of a data set, judged as the component judges them");
       set->add_option("FILE", options->file, "the data set, rewritten whole")->required();
       set->add_option("NAME=VALUE", options->assignments, "for example flow_damping_value=2.5 or tag=FT-200")

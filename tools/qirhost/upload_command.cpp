@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tools/qirhost/configuration_upload.h"
+#include "tools/qirhost/dataset/download_order.h"
 #include "tools/qirhost/terminal_progress.h"
 #include "tools/qirhost/whole_file.h"
 
@@ -14,6 +15,7 @@ struct UploadOptions {
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
+  bool with_codes = false;
 };
 
 int run_upload(const GlobalOptions& globals, const UploadOptions& options) {
@@ -22,7 +24,9 @@ int run_upload(const GlobalOptions& globals, const UploadOptions& options) {
   std::string text;
   {
     TerminalProgress progress;
-    text = data_set_text(upload_configuration(device, progress.reporter()));
+    DataSet data_set = upload_configuration(device, progress.reporter());
+    if (!options.with_codes) leave_out_lock_codes(data_set);
+    text = data_set_text(data_set);
   }
   if (options.output.empty()) {
     std::cout << text << std::flush;
@@ -39,6 +43,9 @@ const SubcommandRegistrar upload_registrar("upload", "read the device's configur
                                                  .add_option("-o,--output", options->output,
                                                              "write the data set to FILE (whole or not at all)")
                                                  ->type_name("FILE");
+                                             command.add_flag("--with-codes", options->with_codes,
+                                                              "keep the lock codes (customer_code, code_entry) in "
+                                                              "the data set, so that a download writes them");
                                              add_device_options(command, options->device);
                                              add_pcap_option(command, options->pcap);
                                              add_delay_option(command, options->delays);

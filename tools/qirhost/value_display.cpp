@@ -116,8 +116,10 @@ Shown ValueDisplay::show(const std::wstring& variable) {
   shown.valid = def->valid;
   shown.language = definitions_.language();
   const host::Variant value = host_.values().get(variable);
-  shown.value = host::is_empty(value) && !def->readable ? say(Phrase::kWriteOnly, shown.language)
-                                                        : value_text(*def, value);
+  if (host::is_empty(value))
+    shown.value = def->readable ? value_text(*def, value) : say(Phrase::kWriteOnly, shown.language);
+  else
+    shown.value = shown_value(variable, value_text(*def, value));
   shown.unit = unit(variable, host_.values());
   return shown;
 }
@@ -138,6 +140,7 @@ std::string ValueDisplay::text(const std::wstring& variable, const host::Variant
                                const hart::ValueStore& values) {
   auto def = definitions_.variable(variable, values);
   std::string shown = def ? value_text(*def, value) : qirhart::value_text(value);
+  if (!host::is_empty(value)) shown = shown_value(variable, shown);
   std::string in = unit(variable, values);
   return in.empty() ? shown : shown + " " + in;
 }

@@ -51,8 +51,8 @@ class ValueDisplay {
   std::map<std::wstring, std::wstring> array_unit_;    // parameter to unit variable (unit array)
 };
 
-// The text of a value as the host prints it outside the device's own menus: the lock codes' values never
-// are ("(hidden)").
+// The text of a value as the host prints it anywhere: the lock codes' values never are ("(hidden)"). Every
+// text ValueDisplay makes has passed through it.
 std::string shown_value(const std::wstring& name, const std::string& text);
 
 // A value typed for a variable of this type: numbers for numeric kinds, an entry's number or text for an

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/dataset/download_order.h"
 
 namespace qirhost {
 namespace {
@@ -81,6 +82,8 @@ Comparison compare_data_sets(const DataSet& a, const DataSet& b, const std::vect
   const hart::ValueStore none;
   for (const auto& name : all_names(a, b)) {
     ValueDifference difference{name, {}, std::nullopt, false, value_of(a, name), value_of(b, name)};
+    // A data set keeps the lock codes only when asked to: one without them says nothing of the codes.
+    if (is_lock_code(name) && (!difference.a || !difference.b)) continue;
     auto def = definitions.variable(name, none);
     if (same_value(difference.a, difference.b, def)) continue;
     difference.label = def ? trimmed_label(def->label) : "";

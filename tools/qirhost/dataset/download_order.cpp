@@ -11,9 +11,18 @@ namespace {
 constexpr double kServiceCode = 3071;
 constexpr double kProtectionOn = -1;
 
+}  // namespace
+
 bool is_lock_code(const std::wstring& name) { return name == kCustomerCode || name == kCodeEntry; }
 
-}  // namespace
+void leave_out_lock_codes(DataSet& data_set) {
+  std::erase_if(data_set.values, [](const DataSetValue& value) { return is_lock_code(value.name); });
+}
+
+bool holds_lock_codes(const DataSet& data_set) {
+  return std::any_of(data_set.values.begin(), data_set.values.end(),
+                     [](const DataSetValue& value) { return is_lock_code(value.name) && !value.context; });
+}
 
 bool codes_lock_device(const host::Variant& customer_code, const host::Variant& code_entry) {
   if (!host::is_number(code_entry)) return false;

@@ -16,6 +16,13 @@ namespace qirhost {
 inline constexpr const wchar_t* kCustomerCode = L"customer_code";
 inline constexpr const wchar_t* kCodeEntry = L"code_entry";
 
+bool is_lock_code(const std::wstring& name);
+// A data set keeps the device's lock codes only when the engineer asks for them: the file travels, the
+// codes are the device's protection.
+void leave_out_lock_codes(DataSet& data_set);
+// Whether the data set holds a lock code to write.
+bool holds_lock_codes(const DataSet& data_set);
+
 // Why a configuration value is not written.
 enum class SkipReason {
   kNotInDataSet,

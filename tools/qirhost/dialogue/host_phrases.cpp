@@ -77,6 +77,17 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kReadOnlyValue,       "read only",                            "nur lesbar"},
   {Phrase::kNotValidInDataSet,   "not valid under the data set's values",
                                  "unter den Werten des Datensatzes nicht gültig"},
+  {Phrase::kCodesLeftAlone,      "the data set holds no lock codes: the device's codes were left as they are",
+                                 "der Datensatz enthält keine Sperrcodes: die Codes des Geräts bleiben, wie sie sind"},
+  {Phrase::kProtectedWithoutCodes, "the device is write-protected and the data set holds no lock codes: nothing was "
+                                 "written; lift the protection with qirhost write code_entry=CODE, then download again",
+                                 "das Gerät ist schreibgeschützt und der Datensatz enthält keine Sperrcodes: nichts "
+                                 "wurde geschrieben; heben Sie den Schutz mit qirhost write code_entry=CODE auf und "
+                                 "laden Sie dann erneut"},
+  {Phrase::kEndedProtected,      "the device is write-protected after the download",
+                                 "das Gerät ist nach dem Laden schreibgeschützt"},
+  {Phrase::kChangedByAnother,    "changed by another master during the download",
+                                 "während des Ladens von einem anderen Master geändert"},
   {Phrase::kTrendHeading,        "trend of {0} every {1} (Ctrl-C ends)", "Trend von {0} alle {1} (Strg-C beendet)"},
   {Phrase::kChartLowest,         "min",                                  "min"},
   {Phrase::kChartHighest,        "max",                                  "max"},

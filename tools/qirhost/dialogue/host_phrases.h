@@ -66,6 +66,10 @@ enum class Phrase {
   kNotInDataSet,
   kReadOnlyValue,
   kNotValidInDataSet,
+  kCodesLeftAlone,
+  kProtectedWithoutCodes,
+  kEndedProtected,
+  kChangedByAnother,
   // trend
   kTrendHeading,
   kChartLowest,

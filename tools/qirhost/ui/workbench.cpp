@@ -162,7 +162,7 @@ Json Workbench::described(const std::wstring& name, const std::string& language,
   if (entry.value("type", "") == "packed ASCII" || entry.value("type", "") == "ASCII")
     entry["length"] = entry.value("size", 0);
   const bool held = host().values().contains(name);
-  entry["value"] = held ? shown_value(name, display.show(name).value) : "";
+  entry["value"] = held ? display.show(name).value : "";
   // A lock code's value is the device's secret: the page gets it as it shows it, hidden.
   entry["raw"] = held && !audit::is_secret(utf8(name)) ? json_value(host().values().get(name)) : Json(nullptr);
   return entry;

@@ -14,6 +14,7 @@
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/dataset/download_order.h"
 #include "tools/qirhost/device_session.h"
+#include "tools/qirhost/dialogue/host_phrases.h"
 #include "tools/qirhost/history/historian.h"
 #include "tools/qirhost/history/sample_csv.h"
 #include "tools/qirhost/host_setup.h"
@@ -103,13 +104,10 @@ Json Workbench::write_online(const Json& values, bool confirm) {
     throw RequestError(409, change->message + ": send it again with \"confirm\": true", {{"confirm", true}});
 
   ValueWriter writer(*device_, access, display, trail_.get(), {"ui", false});
-  writer.note_before(assignments);
+  writer.write_all(assignments);
   std::vector<std::wstring> written;
-  for (const auto& group : in_write_order(group_by_route(assignments), display)) {
-    writer.write(group);
-    for (const auto& entry : group.values) written.push_back(entry.first);
-  }
-  for (const auto& assignment : assignments) writer.read_back(assignment);
+  for (const auto& [name, result] : writer.results())
+    if (result.outcome != WriteOutcome::kNotSent) written.push_back(name);
   // What the device recalculated from the new values is read again, so that every page shows it.
   const std::vector<std::wstring> stale = ValueRelations(device_->host()).stale_after(written);
   if (!writer.device_silent() && !stale.empty()) writer.refresh(stale);
@@ -234,6 +232,7 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
     throw RequestError(502, failure.what());
   }
   ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language});
+  if (download.protected_without_codes()) throw RequestError(409, say(Phrase::kProtectedWithoutCodes, "en"));
   const std::vector<DownloadRow> rows = download.run();
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
@@ -255,7 +254,9 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
   events_.publish("values", {{"names", changed}});
   return {{"rows", out},
           {"device_id_differs", identity.device_id != data_set.device.device_id},
-          {"status", all_confirmed ? "confirmed" : "not all confirmed"}};
+          {"codes_left_alone", download.codes_left_alone()},
+          {"ended_protected", download.ended_protected()},
+          {"status", all_confirmed && !download.ended_protected() ? "confirmed" : "not all confirmed"}};
 }
 
 std::string Workbench::offline_data_set() {
