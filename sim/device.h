@@ -1,6 +1,7 @@
 // The simulated flowmeter: answers HART requests from the same command definitions the host uses, keeps its
 // configuration in a value store of device values, and behaves like the device (a moving flow with the loop
-// current, percent of range and totalizer following it; checks with the response codes the commands list;
+// current, percent of range and totalizer following it; values converted when their unit changes; ranges
+// held within the sensor's limits; checks with the response codes the commands list;
 // fixed current mode, trims, master reset, status bytes). Faults can be injected for tests.
 #pragma once
 

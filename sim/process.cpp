@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "hart/unit_conversion.h"
 #include "sim/device.h"
-#include "sim/units.h"
 
 namespace sim {
 
@@ -73,7 +73,8 @@ void Device::update() {
   // (at most 2000 steps).
   const double damping = std::max(0.0, number(L"flow_damping_value"));
   if (!state_.damped_fraction) state_.damped_fraction = fraction_at(from);
-  const double litres_per_second = flow_unit_litres_per_second(whole(L"flow_units"), barrel).value_or(1000.0 / 3600);
+  const double litres_per_second =
+      hart::base_units_per_unit(hart::UnitKind::Flow, whole(L"flow_units"), barrel).value_or(1000.0 / 3600);
   if (to > from) {
     int steps = static_cast<int>(std::clamp(std::ceil((to - from) / 0.5), 1.0, 2000.0));
     double h = (to - from) / steps;
@@ -114,7 +115,8 @@ void Device::update() {
   }
   values_.set(L"flow_analog_value", current);
   values_.set(L"flow_digital_value", std::max(0.0, percent / 100.0 * number(L"frequency_full_scale_value")));
-  const double litres_per_volume = volume_unit_litres(whole(L"pulse_output_units"), barrel).value_or(1000.0);
+  const double litres_per_volume =
+      hart::base_units_per_unit(hart::UnitKind::Volume, whole(L"pulse_output_units"), barrel).value_or(1000.0);
   values_.set(L"flow_totalisator", state_.total_litres / litres_per_volume);
   values_.set(L"flow_range_status", whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
 
