@@ -115,9 +115,9 @@ class Device : public hart::FrameResponder {
     bool reset_pending = false;
     Seconds self_test_until{0};
     Seconds updated{0};
-    double total_litres = 1234567.0;        // what the totalizer had counted before this power-up
-    std::optional<double> damped_fraction;  // the outputs' view of the flow, as a fraction of the range
-    bool burst_to_primary = true;           // the master bit of the next burst frame
+    double total_litres = 1234567.0;    // what the totalizer had counted before this power-up
+    std::optional<double> damped_flow;  // the outputs' view of the flow, in litres per second
+    bool burst_to_primary = true;       // the master bit of the next burst frame
   } state_;
 };
 
