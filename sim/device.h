@@ -1,6 +1,7 @@
 // The simulated flowmeter: answers HART requests from the same command definitions the host uses, keeps its
 // configuration in a value store of device values, and behaves like the device (a moving flow with the loop
-// current, percent of range and totalizer following it; checks with the response codes the commands list;
+// current, percent of range and totalizer following it; values converted when their unit changes; ranges
+// held within the sensor's limits; checks with the response codes the commands list;
 // fixed current mode, trims, master reset, status bytes). Faults can be injected for tests.
 #pragma once
 
@@ -114,9 +115,9 @@ class Device : public hart::FrameResponder {
     bool reset_pending = false;
     Seconds self_test_until{0};
     Seconds updated{0};
-    double total_litres = 1234567.0;        // what the totalizer had counted before this power-up
-    std::optional<double> damped_fraction;  // the outputs' view of the flow, as a fraction of the range
-    bool burst_to_primary = true;           // the master bit of the next burst frame
+    double total_litres = 1234567.0;    // what the totalizer had counted before this power-up
+    std::optional<double> damped_flow;  // the outputs' view of the flow, in litres per second
+    bool burst_to_primary = true;       // the master bit of the next burst frame
   } state_;
 };
 

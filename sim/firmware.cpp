@@ -2,19 +2,13 @@
 
 #include <cmath>
 
-#include "sim/units.h"
+#include "hart/unit_conversion.h"
+#include "sim/sensor_limits.h"
+#include "sim/unit_changes.h"
 
 namespace sim {
 
 namespace {
-
-// Values measured in the flow unit and in the volume unit, converted when their unit changes.
-const wchar_t* const kFlowValues[] = {
-    L"flow_lower_range_value",      L"flow_upper_range_value",  L"flow_range1_value",        L"flow_range2_value",
-    L"flow_upper_sensor_limit",     L"flow_lower_sensor_limit", L"flow_minimum_span",        L"low_flow_cutoff",
-    L"frequency_upper_range_limit", L"relais1_switch_on_point", L"relais1_switch_off_point", L"relais2_switch_on_point",
-    L"relais2_switch_off_point"};
-const wchar_t* const kVolumeValues[] = {L"pulse_scaling", L"batch_qty", L"coarse_qty", L"comp_qty"};
 
 // Range values the device keeps as one: the upper range value is range 1.
 const std::pair<const wchar_t*, const wchar_t*> kSameValue[] = {{L"flow_upper_range_value", L"flow_range1_value"},
@@ -27,16 +21,6 @@ bool contains(const Decoded& request, const WText& name) {
 }
 
 }  // namespace
-
-void convert_flow_values(hart::ValueStore& values, double factor) {
-  for (const wchar_t* name : kFlowValues)
-    if (values.contains(name)) values.set(name, host::to_double(values.get(name)) * factor);
-}
-
-void convert_volume_values(hart::ValueStore& values, double factor) {
-  for (const wchar_t* name : kVolumeValues)
-    if (values.contains(name)) values.set(name, host::to_double(values.get(name)) * factor);
-}
 
 Variant Firmware::value(const Decoded& request, const WText& name) const {
   for (const auto& item : request.items)
@@ -121,26 +105,30 @@ int Firmware::write_range(Decoded& request) {
   // Frame order: range units (INFO), upper range value, lower range value.
   if (request.items.size() < 3) return 5;
   const int barrel = static_cast<int>(number(L"us_conversion_code"));
-  auto given = flow_unit_litres_per_second(static_cast<int>(host::to_double(request.items[0].value)), barrel);
-  auto current = flow_unit_litres_per_second(static_cast<int>(number(L"flow_units")), barrel);
-  if (!given || !current) return listed(2);
-  const double factor = *given / *current;  // values in the given unit, kept in the current one
-  const double upper = host::to_double(request.items[1].value) * factor;
-  const double lower = host::to_double(request.items[2].value) * factor;
+  // Values in the given unit, kept in the current one.
+  auto factor = hart::conversion_factor(hart::UnitKind::Flow, static_cast<int>(host::to_double(request.items[0].value)),
+                                        static_cast<int>(number(L"flow_units")), barrel);
+  if (!factor) return listed(2);
+  const double upper = host::to_double(request.items[1].value) * *factor;
+  const double lower = host::to_double(request.items[2].value) * *factor;
   if (!std::isfinite(upper) || !std::isfinite(lower)) return listed(2);  // no range ends at NaN or infinity
-  const double usl = number(L"flow_upper_sensor_limit"), lsl = number(L"flow_lower_sensor_limit");
-  const bool upper_out = upper > usl || upper<lsl, lower_out = lower> usl || lower < lsl;
-  if (upper_out && lower_out) return listed(13);
-  if (lower > usl) return listed(9);
-  if (lower < lsl) return listed(10);
-  if (upper > usl) return listed(11);
-  if (upper < lsl) return listed(12);
-  if (lower >= upper) return listed(9);
+  const SensorLimits limits = sensor_limits(d_.values_);
+  auto outside = [&](double v) { return v > limits.upper || v < limits.lower; };
+  if (outside(upper) && outside(lower)) return listed(13);
+  if (lower > limits.upper) return listed(9);
+  if (lower < limits.lower) return listed(10);
+  if (upper > limits.upper) return listed(11);
+  if (upper < limits.lower) return listed(12);
+  if (lower >= upper) {
+    // The end that moved is the one at fault: an upper range value brought down to the lower is too low.
+    const bool upper_moved = upper != number(L"flow_upper_range_value") && lower == number(L"flow_lower_range_value");
+    return listed(upper_moved ? 12 : 9);
+  }
   d_.values_.set(request.items[1].variable, upper);
   d_.values_.set(request.items[2].variable, lower);
   d_.values_.set(L"flow_range1_value", upper);
   changed();
-  return upper - lower < number(L"flow_minimum_span") ? listed(14) : 0;  // span too small: taken, with a warning
+  return upper - lower < limits.minimum_span ? listed(14) : 0;  // span too small: taken, with a warning
 }
 
 int Firmware::fixed_current(Decoded& request) {
@@ -181,11 +169,7 @@ int Firmware::units(Decoded& request) {
   if (int rc = write_protection()) return rc;
   if (int rc = check_values(request)) return rc;
   if (request.items.empty()) return 5;
-  const int barrel = static_cast<int>(number(L"us_conversion_code"));
-  auto from = flow_unit_litres_per_second(static_cast<int>(number(L"flow_units")), barrel);
-  auto to = flow_unit_litres_per_second(static_cast<int>(host::to_double(request.items[0].value)), barrel);
-  if (!to) return listed(2);
-  if (from) convert_flow_values(d_.values_, *from / *to);
+  if (!convert_for_unit_change(d_.values_, request.items[0].variable, request.items[0].value)) return listed(2);
   apply(request);
   changed();
   return 0;
@@ -209,14 +193,12 @@ int Firmware::member(Decoded& request, bool write) {
   value_only.items.push_back(parameter);
   if (int rc = check_values(value_only)) return rc;
 
-  const int barrel = static_cast<int>(number(L"us_conversion_code"));
-  if (parameter.variable == L"flow_units") return units(value_only);
-  if (parameter.variable == L"pulse_output_units") {
-    auto from = volume_unit_litres(static_cast<int>(number(L"pulse_output_units")), barrel);
-    auto to = volume_unit_litres(static_cast<int>(host::to_double(parameter.value)), barrel);
-    if (!to) return listed(2);
-    if (from) convert_volume_values(d_.values_, *from / *to);
+  switch (flow_bound(d_.values_, parameter.variable, host::to_double(parameter.value))) {
+    case FlowBound::TooHigh: return listed(3);
+    case FlowBound::TooLow: return listed(4);
+    case FlowBound::Inside: break;
   }
+  if (!convert_for_unit_change(d_.values_, parameter.variable, parameter.value)) return listed(2);
   apply(value_only);
   // Requests that act rather than configure.
   if (parameter.variable == L"flow_totalizer_reset" && host::to_double(parameter.value) != 0) {

@@ -33,8 +33,4 @@ class Firmware {
   const CommandDef& command_;
 };
 
-// The device's own rules beyond the definitions: a unit change converts every value in that unit.
-void convert_flow_values(hart::ValueStore& values, double factor);
-void convert_volume_values(hart::ValueStore& values, double factor);
-
 }  // namespace sim

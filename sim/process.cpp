@@ -1,11 +1,12 @@
-// The measured process: a flow that moves between the range values, the loop current, percent of range,
-// frequency output and totalizer that follow it, and the status bits they raise.
+// The measured process: a flow that moves on its own, whatever the range, the loop current, percent of range
+// and frequency output that show it against the range, the totalizer that counts it, and the status bits they
+// raise.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "hart/unit_conversion.h"
 #include "sim/device.h"
-#include "sim/units.h"
 
 namespace sim {
 
@@ -22,10 +23,13 @@ std::int32_t alarm_selection_code(int alarm_type) {
   }
 }
 
-// Fraction of the range the flow stands at: a slow swing with a faster ripple, between 0.05 and 0.85.
-double fraction_at(double t) {
+constexpr double kCubicMetrePerHour = 1000.0 / 3600;  // in litres per second
+
+// The flow through the tube, in litres per second: a slow swing with a faster ripple between 3 and
+// 51 Cum/h, well inside what the sensor measures (120 Cum/h).
+double true_flow_at(double t) {
   using std::numbers::pi;
-  return 0.45 + 0.35 * std::sin(2 * pi * t / 120.0) + 0.05 * std::sin(2 * pi * t / 17.0);
+  return (27.0 + 21.0 * std::sin(2 * pi * t / 120.0) + 3.0 * std::sin(2 * pi * t / 17.0)) * kCubicMetrePerHour;
 }
 
 // Loop current of each simulation selection.
@@ -58,34 +62,35 @@ void Device::update() {
   state_.updated = Seconds(to);
 
   const int barrel = whole(L"us_conversion_code");
+  // Litres per second of one flow unit; a unit the device does not know counts as the factory's Cum/h.
+  const double flow_unit =
+      hart::base_units_per_unit(hart::UnitKind::Flow, whole(L"flow_units"), barrel).value_or(kCubicMetrePerHour);
   const double lrv = number(L"flow_lower_range_value"), urv = number(L"flow_upper_range_value");
-  const double cutoff = number(L"low_flow_cutoff");
+  const double cutoff = number(L"low_flow_cutoff") * flow_unit;
   const bool zero_return = whole(L"positive_zero_return") != 0;
-  auto flow_of = [&](double fraction) {
-    double flow = lrv + fraction * (urv - lrv);
-    if (zero_return || std::fabs(flow) < cutoff) return 0.0;
-    return flow;
+  auto measured = [&](double litres_per_second) {
+    if (zero_return || std::fabs(litres_per_second) < cutoff) return 0.0;
+    return litres_per_second;
   };
-  auto flow_at = [&](double t) { return flow_of(fraction_at(t)); };
 
   // The outputs see the flow through a first-order filter whose time constant is the damping value; the
   // totalizer counts the undamped flow. Both advance from the last look in steps of at most half a second
   // (at most 2000 steps).
   const double damping = std::max(0.0, number(L"flow_damping_value"));
-  if (!state_.damped_fraction) state_.damped_fraction = fraction_at(from);
-  const double litres_per_second = flow_unit_litres_per_second(whole(L"flow_units"), barrel).value_or(1000.0 / 3600);
+  if (!state_.damped_flow) state_.damped_flow = true_flow_at(from);
   if (to > from) {
     int steps = static_cast<int>(std::clamp(std::ceil((to - from) / 0.5), 1.0, 2000.0));
     double h = (to - from) / steps;
     const double follow = damping > 0 ? 1.0 - std::exp(-h / damping) : 1.0;
     for (int i = 0; i < steps; ++i) {
-      state_.total_litres += flow_at(from + (i + 0.5) * h) * litres_per_second * h;
-      *state_.damped_fraction += (fraction_at(from + (i + 1) * h) - *state_.damped_fraction) * follow;
+      state_.total_litres += measured(true_flow_at(from + (i + 0.5) * h)) * h;
+      *state_.damped_flow += (true_flow_at(from + (i + 1) * h) - *state_.damped_flow) * follow;
     }
   }
-  if (damping == 0) state_.damped_fraction = fraction_at(to);
+  if (damping == 0) state_.damped_flow = true_flow_at(to);
 
-  const double flow = flow_of(*state_.damped_fraction);
+  // Shown in the flow unit; the range only places it between the output's ends.
+  const double flow = measured(*state_.damped_flow) / flow_unit;
   const double span = urv - lrv;
   const double percent = span != 0 ? (flow - lrv) / span * 100.0 : 0.0;
   values_.set(L"flow_value", flow);
@@ -114,7 +119,8 @@ void Device::update() {
   }
   values_.set(L"flow_analog_value", current);
   values_.set(L"flow_digital_value", std::max(0.0, percent / 100.0 * number(L"frequency_full_scale_value")));
-  const double litres_per_volume = volume_unit_litres(whole(L"pulse_output_units"), barrel).value_or(1000.0);
+  const double litres_per_volume =
+      hart::base_units_per_unit(hart::UnitKind::Volume, whole(L"pulse_output_units"), barrel).value_or(1000.0);
   values_.set(L"flow_totalisator", state_.total_litres / litres_per_volume);
   values_.set(L"flow_range_status", whole(L"flow_range_switch") != 0 && flow > number(L"flow_range1_value") ? 1 : 0);
 
@@ -142,7 +148,7 @@ void Device::update() {
 void Device::reset() {
   state_.reset_pending = false;
   state_.fixed_current.reset();
-  state_.damped_fraction.reset();  // the filter starts anew from the flow it sees
+  state_.damped_flow.reset();  // the filter starts anew from the flow it sees
   state_.cold_start = true;
   state_.self_test_until = clock_.now() + Seconds(2.0);
   update();

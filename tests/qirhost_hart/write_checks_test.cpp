@@ -64,9 +64,10 @@ TEST(Write, OneRefusedValueKeepsTheOthersFromTheDevice) {
 }
 
 TEST(Write, AUnitGoesBeforeTheValuesGivenInIt) {
-  ProgramRun write = qirhost({"write", "flow_range1_value=5", "flow_units=17"});
+  // 500 L/min (30 Cum/h): a range the sensor measures in the unit given, not in the device's Cum/h.
+  ProgramRun write = qirhost({"write", "flow_range1_value=500", "flow_units=17"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_EQ(write.out, "Range 1 (flow_range1_value): 5 L/min\nFlow Unit (flow_units): L/min (17)\n");
+  EXPECT_EQ(write.out, "Range 1 (flow_range1_value): 500 L/min\nFlow Unit (flow_units): L/min (17)\n");
 }
 
 TEST(Write, PollingAddressOtherThanZeroNeedsConfirmingInAScript) {

@@ -59,6 +59,16 @@ class SimTest : public ::testing::Test {
   double number(const wchar_t* name) { return host::to_double(bench.values().get(name)); }
   void set(const wchar_t* name, host::Variant v) { bench.values().set(name, std::move(v)); }
   void later(double seconds) { bench.clock->advance(sim::Seconds(seconds)); }
+  // Writes the parameter at `index` of the parameter index map as a host does: reads it first (so that its
+  // unit travels as the device shows it), then sends the new value. Answers the response code.
+  int write_member(int index, const wchar_t* name, host::Variant v) {
+    set(L"variable_array_index", std::int32_t{index});
+    EXPECT_EQ(rc(144), 0) << "index " << index;
+    set(name, std::move(v));
+    return rc(145);
+  }
+  // A value as the device holds it now.
+  double held(const wchar_t* name) { return host::to_double(bench.device().get(name)); }
 };
 
 // The simulated device on the device's side of a pseudo-terminal pair, serving from SetUp to TearDown; a
