@@ -74,6 +74,13 @@ struct VariableDef {
   bool valid = true;
 };
 
+// The variable whose value is the engineering unit of the dependents (the device converts them when it
+// changes).
+struct UnitRelationDef {
+  std::wstring unit;
+  std::vector<std::wstring> dependents;
+};
+
 class Definitions {
  public:
   virtual ~Definitions() = default;
@@ -86,6 +93,8 @@ class Definitions {
   virtual std::vector<int> command_numbers() = 0;
   // The language of the variables' labels, units and entry texts ("en", "de", ...).
   virtual std::string language() const { return "en"; }
+  // Which unit variable governs which values; none where the definitions know of no such relation.
+  virtual std::vector<UnitRelationDef> unit_relations() { return {}; }
 };
 
 }  // namespace hart

@@ -1,5 +1,6 @@
 #include "qirhart/session_definitions.h"
 
+#include "qirhart/item_views.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/runtime/language.h"
@@ -63,6 +64,21 @@ std::vector<int> SessionDefinitions::command_numbers() {
   std::vector<int> numbers;
   for (const auto& [number, name] : names_) numbers.push_back(number);
   return numbers;
+}
+
+std::vector<hart::UnitRelationDef> SessionDefinitions::unit_relations() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::vector<hart::UnitRelationDef> relations;
+  for (const auto& item : session_.items()) {
+    if (item.kind != host::kUnitRelationRef) continue;
+    auto relation = computed_state<UnitRelationState>(session_, item.name, item.kind);
+    if (!relation || !relation->unit || relation->unit->empty()) continue;
+    hart::UnitRelationDef def{*relation->unit, {}};
+    for (const auto& dependent : relation->dependents)
+      if (dependent && !dependent->empty()) def.dependents.push_back(*dependent);
+    relations.push_back(std::move(def));
+  }
+  return relations;
 }
 
 hart::CommandDef SessionDefinitions::read_command(const std::wstring& name) {

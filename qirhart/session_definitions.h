@@ -21,6 +21,7 @@ class SessionDefinitions : public hart::Definitions {
   std::optional<hart::VariableDef> variable(const std::wstring& name, const hart::ValueStore& values) override;
   std::vector<int> command_numbers() override;
   std::string language() const override { return language_; }
+  std::vector<hart::UnitRelationDef> unit_relations() override;
 
   Session& session() { return session_; }
 

@@ -55,6 +55,13 @@ class Compare : public ::testing::Test {
     return file.string();
   }
 
+  // A unit is changed as an engineer changes it offline: the values given in it are converted with it.
+  std::string with_unit(const std::string& file, const std::string& assignment) {
+    const ProgramRun set = qirhost({"offline", "set", file, assignment});
+    EXPECT_EQ(set.status, 0) << set.err;
+    return file;
+  }
+
   TempFolder folder_;
 
  private:
@@ -127,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"TextWithPaddingAndSmallLetters", "tag", "ft-101  ",
                                  false},  // padded to the 8 characters of the field
                       StoredCase{"AnotherText", "tag", "FT-1O1", true},
-                      StoredCase{"AnotherEnumerationEntry", "flow_units", 16, true},
+                      StoredCase{"AnotherEnumerationEntry", "flow_alarm_type", 1, true},
                       StoredCase{"AnotherDate", "date", "2001-02-03", true}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
@@ -139,14 +146,15 @@ TEST_F(Compare, ValuesTheDisplayShowsAlikeShowTheNumbersTheDeviceHolds) {
   EXPECT_THAT(compare.out, HasSubstr("(flow_damping_value): 1.00 s (1.0) | 1.00 s (1.0000001)"));
 }
 
-// A unit code edited by hand: each side's range is shown in its own side's unit; the electrode (a value
-// read only to decide others) is shown apart from the configuration.
+// Another unit: each side's values are shown in its own side's unit, and a range converted with its unit
+// is no difference; the electrode (a value read only to decide others) is shown apart from the
+// configuration.
 TEST_F(Compare, EachSideIsShownUnderItsOwnValuesAndContextApart) {
   Json edited = uploaded();
-  edited["values"]["flow_units"]["value"] = 16;
   const int electrode = edited["values"]["sensor_empty_pipe_electrode"]["value"].get<int>();
   edited["values"]["sensor_empty_pipe_electrode"]["value"] = electrode == 0 ? 1 : 0;
-  ProgramRun compare = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json"), "--json"});
+  const std::string b = with_unit(saved(edited, "b.json"), "flow_units=16");
+  ProgramRun compare = qirhost({"compare", saved(uploaded(), "a.json"), b, "--json"});
   EXPECT_EQ(compare.status, 1) << compare.err;
   const Json result = Json::parse(compare.out);
   std::vector<std::string> names;
@@ -157,7 +165,7 @@ TEST_F(Compare, EachSideIsShownUnderItsOwnValuesAndContextApart) {
   EXPECT_EQ(result["differences"][1]["context"], true);
   EXPECT_NE(result["differences"][0]["a"]["text"], result["differences"][0]["b"]["text"]);
 
-  ProgramRun text = qirhost({"compare", saved(uploaded(), "a.json"), saved(edited, "b.json")});
+  ProgramRun text = qirhost({"compare", saved(uploaded(), "a.json"), b});
   const auto lines = lines_of(text.out);
   ASSERT_GE(lines.size(), 5u) << text.out;
   EXPECT_EQ(lines[1], "[System Units]");
@@ -171,7 +179,7 @@ TEST_F(Compare, JsonCarriesEverySideOfEveryDifference) {
   ProgramRun compare = qirhost({"compare", saved(edited, "a.json"), "device", "--json"});
   EXPECT_EQ(compare.status, 1) << compare.err;
   const Json result = Json::parse(compare.out);
-  EXPECT_THAT(object_keys(result), ElementsAre("equal", "a", "b", "identity", "differences"));
+  EXPECT_THAT(object_keys(result), ElementsAre("equal", "a", "b", "identity", "differences", "not_in_effect"));
   EXPECT_EQ(result["equal"], false);
   EXPECT_EQ(result["b"], "device");
   EXPECT_EQ(result["identity"], Json::parse(R"json([{"key": "device_id", "label": "Device ID", "a": 42, "b": )json" +
@@ -191,10 +199,9 @@ TEST_F(Compare, JsonCarriesEverySideOfEveryDifference) {
 // the identity labelled as the component labels those values.
 TEST_F(Compare, InTheLanguageAsked) {
   Json edited = uploaded();
-  edited["values"]["flow_units"]["value"] = 17;
   edited["values"]["flow_damping_value"]["value"] = 3.5;
   edited["device"]["device_id"] = 42;
-  const std::string a = saved(uploaded(), "a.json"), b = saved(edited, "b.json");
+  const std::string a = saved(uploaded(), "a.json"), b = with_unit(saved(edited, "b.json"), "flow_units=17");
   ProgramRun german = qirhost({"compare", a, b, "--lang", "de"});
   EXPECT_EQ(german.status, 1) << german.err;
   EXPECT_THAT(lines_of(german.out),

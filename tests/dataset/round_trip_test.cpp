@@ -79,15 +79,17 @@ TEST_P(RoundTrip, UploadEditCompareDownloadCompareAudit) {
   }
 }
 
-// A unit changed offline: the device converts the values given in it when the unit is written, the
-// download reads them again and writes those that still differ, and the device ends up as the data set.
+// A unit and a range changed offline: the device converts the values given in it when the unit is
+// written, the download reads them again and writes those that still differ (the range), and the device
+// ends up as the data set.
 TEST_P(RoundTrip, AUnitChangeIsFollowedByTheValuesGivenInIt) {
   ASSERT_EQ(on_device({"upload", "-o", file()}).status, 0);
-  ASSERT_EQ(qirhost({"offline", "set", file(), "flow_units=17"}).status, 0);  // L/min
+  ASSERT_EQ(qirhost({"offline", "set", file(), "flow_units=17", "flow_range1_value=1500"}).status, 0);  // L/min
   const ProgramRun download = on_device({"download", file(), "--no-audit"});
   ASSERT_EQ(download.status, 0) << download.out << download.err;
   EXPECT_THAT(download.out, HasSubstr("confirmed    flow_units                   L/min (17)\n"));
-  EXPECT_THAT(download.out, HasSubstr("confirmed    flow_range1_value "));
+  EXPECT_THAT(download.out, HasSubstr("confirmed    flow_range1_value            1500 L/min\n"));
+  EXPECT_THAT(download.out, HasSubstr("unchanged    low_flow_cutoff              5 L/min\n"));
   // Every value the data set may write is as the data set has it; only values that mean nothing under
   // the data set's own values (not written) may still differ.
   const ProgramRun compared = on_device({"compare", file(), "device"});

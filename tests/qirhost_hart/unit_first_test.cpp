@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fstream>
 #include <thread>
 
 #include "tests/qirhost_ui/workbench_server.h"
@@ -61,19 +60,14 @@ void make_trail_refuse_the_unit(const std::filesystem::path& file) {
   sqlite3_close(db);
 }
 
-// The data set the device holds, with the unit changed to L/s and range 1 to 20 in it.
+// The data set the device holds, with the unit changed to L/s (the values given in it converted) and
+// range 1 set to 20 in it.
 std::filesystem::path data_set_in_litres(const std::string& url, const TempFolder& folder) {
   const auto file = folder.path() / "litres.json";
   ProgramRun upload = qirhost({"upload", "-o", file.string(), "--device", url});
   EXPECT_EQ(upload.status, 0) << upload.err;
-  std::ifstream in(file);
-  Json data = Json::parse(in);
-  data["values"]["flow_units"]["value"] = 24;
-  data["values"]["flow_units"]["text"] = "L/s";
-  data["values"]["flow_range1_value"]["value"] = 20.0;
-  data["values"]["flow_range1_value"]["text"] = "20.00";
-  data["values"]["flow_range1_value"]["unit"] = "L/s";
-  std::ofstream(file) << data.dump(1);
+  ProgramRun set = qirhost({"offline", "set", file.string(), "flow_units=24", "flow_range1_value=20"});
+  EXPECT_EQ(set.status, 0) << set.err;
   return file;
 }
 

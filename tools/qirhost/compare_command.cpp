@@ -71,10 +71,21 @@ std::string side_text(const std::optional<DataSetValue>& value, bool with_held_v
   return text;
 }
 
+// Values valid on neither side mean nothing on either: shown, never counted.
+void print_not_in_effect(const Comparison& comparison, const std::string& language) {
+  if (comparison.not_in_effect.empty()) return;
+  std::cout << "[" << say(Phrase::kNotInEffect, language) << "]\n";
+  for (const auto& difference : comparison.not_in_effect)
+    std::cout << "  " << difference.label << " (" << qirhart::utf8(difference.name)
+              << "): " << side_text(difference.a, false, language) << " | " << side_text(difference.b, false, language)
+              << "\n";
+}
+
 void print_text(const Comparison& comparison, const CompareOptions& options) {
   const std::string& language = options.language;
   if (comparison.equal()) {
     std::cout << say(Phrase::kNoDifferences, language, {options.a, options.b}) << "\n";
+    print_not_in_effect(comparison, language);
     return;
   }
   std::cout << "A: " << options.a << ", B: " << options.b << "\n";
@@ -89,11 +100,13 @@ void print_text(const Comparison& comparison, const CompareOptions& options) {
     const std::string group = difference.context ? say(Phrase::kContextValues, language)
                                                  : difference.menu.value_or(say(Phrase::kNotPrinted, language));
     if (group != heading) std::cout << "[" << (heading = group) << "]\n";
-    const bool alike = difference.a && difference.b && difference.a->text == difference.b->text;
+    const bool alike = difference.a && difference.b && difference.a->text == difference.b->text &&
+                       difference.a->unit == difference.b->unit;
     std::cout << "  " << difference.label << " (" << qirhart::utf8(difference.name)
               << "): " << side_text(difference.a, alike, language) << " | " << side_text(difference.b, alike, language)
               << "\n";
   }
+  print_not_in_effect(comparison, language);
   const std::size_t count = comparison.identity.size() + comparison.values.size();
   std::cout << say_count(count, Phrase::kOneDifference, Phrase::kDifferences, language) << "\n";
 }

@@ -49,12 +49,14 @@ void show_as_held(qirhart::Session& host, hart::Definitions& definitions, const 
   host.values() = hart::ValueStore{};
   for (const auto& value : side.values) host.values().set(value.name, value.value);
   ValueDisplay display(host, definitions);
-  for (auto& difference : comparison.values) {
-    auto& value = difference.*which;
-    if (!value) continue;
-    const Shown shown = display.show(difference.name);
-    value->text = shown.value;
-    value->unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
+  for (auto* list : {&comparison.values, &comparison.not_in_effect}) {
+    for (auto& difference : *list) {
+      auto& value = difference.*which;
+      if (!value) continue;
+      const Shown shown = display.show(difference.name);
+      value->text = shown.value;
+      value->unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
+    }
   }
 }
 
@@ -94,20 +96,20 @@ Json comparison_json(const Comparison& comparison, const std::string& a, const s
   for (const auto& difference : comparison.identity)
     identity.push_back(
         {{"key", difference.key}, {"label", difference.label}, {"a", difference.a}, {"b", difference.b}});
-  Json differences = Json::array();
-  for (const auto& difference : comparison.values) {
-    differences.push_back({{"name", qirhart::utf8(difference.name)},
-                           {"label", difference.label},
-                           {"menu", difference.menu ? Json(*difference.menu) : Json(nullptr)},
-                           {"context", difference.context},
-                           {"a", side_json(difference.a)},
-                           {"b", side_json(difference.b)}});
-  }
-  return {{"equal", comparison.equal()},
-          {"a", a},
-          {"b", b},
-          {"identity", std::move(identity)},
-          {"differences", std::move(differences)}};
+  auto listed = [](const std::vector<ValueDifference>& list) {
+    Json out = Json::array();
+    for (const auto& difference : list) {
+      out.push_back({{"name", qirhart::utf8(difference.name)},
+                     {"label", difference.label},
+                     {"menu", difference.menu ? Json(*difference.menu) : Json(nullptr)},
+                     {"context", difference.context},
+                     {"a", side_json(difference.a)},
+                     {"b", side_json(difference.b)}});
+    }
+    return out;
+  };
+  return {{"equal", comparison.equal()},         {"a", a}, {"b", b}, {"identity", std::move(identity)},
+          {"differences", listed(comparison.values)}, {"not_in_effect", listed(comparison.not_in_effect)}};
 }
 
 }  // namespace qirhost

@@ -58,6 +58,7 @@ struct ConfigurationDownload::Impl {
         shown(device.host(), shown_in),
         relations(device.host()),
         writer(device, access, display, trail, {"download", false}),
+        quantities(device.definitions().unit_relations()),
         at_start(device.values()) {
     for (const auto& value : data_set.values) data_set_values.set(value.name, value.value);
     for (const auto& name : order.written) {
@@ -83,11 +84,13 @@ struct ConfigurationDownload::Impl {
     return shown.text(name, device.values().get(name));
   }
 
-  // Whether the device holds the data set's value as far as the host knows.
+  // Whether the device holds the data set's value as far as the host knows: the same quantity, whatever
+  // unit each side holds it in (a device that takes the data set's unit converts it to the same number).
   bool held_already(const Assignment& assignment) {
     if (!device.values().contains(assignment.name)) return false;
     auto def = device.definitions().variable(assignment.name, device.values());
-    return def && same_as_stored(*def, device.values().get(assignment.name), assignment.value);
+    return def && same_quantity_as_stored(*def, quantities, assignment.value, data_set_values,
+                                          device.values().get(assignment.name), device.values());
   }
 
   // The group's values still to be written.
@@ -164,7 +167,8 @@ struct ConfigurationDownload::Impl {
       PlannedWrite write{group.route.command, {}, false};
       for (const auto& a : assignments) {
         if (!values.count(a.name)) continue;
-        write.values.emplace_back(a.name, shown.text(a.name, a.value));
+        // Units go first, so each value goes out in the data set's unit.
+        write.values.emplace_back(a.name, data_set_text(a.name));
         write.last_for_lock =
             write.last_for_lock || (order.locks_device && (a.name == kCodeEntry || a.name == kCustomerCode));
       }
@@ -249,8 +253,11 @@ struct ConfigurationDownload::Impl {
     if (!at_start.contains(assignment.name) || recalculated.count(assignment.name)) return false;
     if (!device.values().contains(assignment.name)) return false;
     auto def = device.definitions().variable(assignment.name, device.values());
-    return def && same_as_stored(*def, at_start.get(assignment.name), assignment.value) &&
-           !same_as_stored(*def, device.values().get(assignment.name), assignment.value);
+    return def &&
+           same_quantity_as_stored(*def, quantities, assignment.value, data_set_values, at_start.get(assignment.name),
+                                   at_start) &&
+           !same_quantity_as_stored(*def, quantities, assignment.value, data_set_values,
+                                    device.values().get(assignment.name), device.values());
   }
 
   DownloadRow row_of(const Assignment& a) {
@@ -299,6 +306,7 @@ struct ConfigurationDownload::Impl {
   hart::ValueStore data_set_values;
   ValueRelations relations;
   ValueWriter writer;
+  hart::Quantities quantities;
   std::vector<Assignment> assignments;
   std::vector<WriteGroup> groups;
   std::map<std::wstring, DownloadRow> rows;  // decided before anything was sent

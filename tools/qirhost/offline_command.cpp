@@ -2,10 +2,13 @@
 // value as it judges one written online: under the data set's values, with every change of the command
 // line planned, and a change that moves another value out of what the component accepts is refused.
 #include <iostream>
+#include <set>
 
+#include "hart/quantities.h"
 #include "hart/value_check.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/configuration_upload.h"
+#include "tools/qirhost/dataset/comparison.h"
 #include "tools/qirhost/dataset/component_value_check.h"
 #include "tools/qirhost/dataset/download_order.h"
 #include "tools/qirhost/item_lookup.h"
@@ -21,6 +24,7 @@ struct OfflineOptions {
   std::string file;                      // set: FILE
   std::vector<std::string> assignments;  // set: NAME=VALUE...
   bool with_codes = false;               // new: --with-codes
+  bool keep_numbers = false;             // set: --keep-numbers
 };
 
 void put(const std::string& output, const DataSet& data_set) {
@@ -51,13 +55,22 @@ struct Change {
   host::Variant value;  // as the device keeps it
 };
 
+// A value whose number a unit change converted (or, with --keep-numbers, kept), as shown before and after.
+struct Conversion {
+  std::wstring name;
+  std::string before;
+  std::string after;
+};
+
 class OfflineEdit {
  public:
-  OfflineEdit(const GlobalOptions& globals, const std::string& file)
+  OfflineEdit(const GlobalOptions& globals, const std::string& file, bool keep_numbers)
       : file_(file),
+        keep_numbers_(keep_numbers),
         session_(globals),
         data_set_(session_.load(file)),
-        display_(session_.host(), session_.definitions()) {}
+        display_(session_.host(), session_.definitions()),
+        quantities_(session_.definitions().unit_relations()) {}
 
   int apply(const std::vector<std::string>& assignments) {
     const std::vector<Change> changes = parse(assignments);
@@ -71,6 +84,15 @@ class OfflineEdit {
     for (const auto& change : changes) {
       Shown shown = display_.show(change.name);
       std::cout << ValueDisplay::line(shown) << "\n";
+    }
+    for (const auto& conversion : conversions_) {
+      if (keep_numbers_) {
+        std::cerr << "qirhost: " << qirhart::utf8(conversion.name) << " keeps its number: " << conversion.after
+                  << " now, " << conversion.before << " before\n";
+      } else {
+        std::cout << "converted: " << qirhart::utf8(conversion.name) << " " << conversion.before << " -> "
+                  << conversion.after << "\n";
+      }
     }
     return 0;
   }
@@ -109,11 +131,13 @@ class OfflineEdit {
   // holds it from here on.
   DataSet with(const std::vector<Change>& changes) {
     DataSet planned = data_set_;
+    const hart::ValueStore before = values_of(data_set_);
     for (const auto& change : changes) {
       for (auto& value : planned.values)
         if (value.name == change.name) value.value = change.value;
       if (change.name == L"tag") planned.device.tag = qirhart::utf8(std::get<host::WText>(change.value));
     }
+    convert_for_units(planned, changes, before);
     session_.hold(planned);
     for (auto& value : planned.values) {
       const Shown shown = display_.show(value.name);
@@ -121,6 +145,26 @@ class OfflineEdit {
       value.unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
     }
     return planned;
+  }
+
+  // A unit (or the barrel kind) changed offline converts every value given in it, as the device converts
+  // what it holds: the quantity stays, its number changes. A value typed on the same command line is
+  // meant in the new unit and is not converted. With --keep-numbers the numbers stay and now mean
+  // something else, which is said.
+  void convert_for_units(DataSet& planned, const std::vector<Change>& changes, const hart::ValueStore& before) {
+    const hart::ValueStore after = values_of(planned);
+    std::set<std::wstring> affected;
+    for (const auto& change : changes)
+      if (quantities_.changes_units(change.name))
+        for (const auto& name : quantities_.converted_by(change.name)) affected.insert(name);
+    for (auto& value : planned.values) {
+      if (!affected.count(value.name) || changed(changes, value.name) || !host::is_number(value.value)) continue;
+      const auto converted = quantities_.in_units_of(value.name, host::to_double(value.value), before, after);
+      if (!converted || *converted == host::to_double(value.value)) continue;
+      const std::string was = display_.text(value.name, value.value, before);
+      if (!keep_numbers_) value.value = static_cast<double>(static_cast<float>(*converted));
+      conversions_.push_back({value.name, was, display_.text(value.name, value.value, after)});
+    }
   }
 
   // A value typed is judged even where it is not valid: what is kept must be a value the variable takes.
@@ -170,14 +214,17 @@ class OfflineEdit {
   }
 
   std::string file_;
+  bool keep_numbers_;
   OfflineSession session_;
   DataSet data_set_;
   ValueDisplay display_;
+  hart::Quantities quantities_;
+  std::vector<Conversion> conversions_;
 };
 
 int set_values(const GlobalOptions& globals, const OfflineOptions& options) {
   check_writable(options.file);
-  return OfflineEdit(globals, options.file).apply(options.assignments);
+  return OfflineEdit(globals, options.file, options.keep_numbers).apply(options.assignments);
 }
 
 const SubcommandRegistrar offline_registrar(
@@ -194,6 +241,9 @@ const SubcommandRegistrar offline_registrar(
       set->add_option("FILE", options->file, "the data set, rewritten whole")->required();
       set->add_option("NAME=VALUE", options->assignments, "for example flow_damping_value=2.5 or tag=FT-200")
           ->required();
+      set->add_flag("--keep-numbers", options->keep_numbers,
+                    "a unit changed keeps the numbers of the values given in it (which then mean something "
+                    "else) instead of converting them as the device does");
       return [&globals, options, made] {
         return made->parsed() ? new_data_set(globals, *options) : set_values(globals, *options);
       };

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/dataset/component_value_check.h"
 #include "tools/qirhost/dataset/download_order.h"
 
 namespace qirhost {
@@ -51,18 +52,34 @@ std::vector<std::wstring> all_names(const DataSet& a, const DataSet& b) {
   return names;
 }
 
-bool same_value(const std::optional<DataSetValue>& a, const std::optional<DataSetValue>& b,
-                const std::optional<hart::VariableDef>& def) {
-  if (!a || !b) return !a && !b;
-  return def ? same_as_stored(*def, a->value, b->value) : host::equal_values(a->value, b->value);
-}
 
 std::optional<DataSetValue> value_of(const DataSet& data_set, const std::wstring& name) {
   const DataSetValue* found = data_set.find(name);
   return found ? std::optional<DataSetValue>(*found) : std::nullopt;
 }
 
+bool valid_in(const std::vector<ValueVerdict>& verdicts, const std::wstring& name) {
+  for (const auto& verdict : verdicts)
+    if (verdict.name == name) return verdict.valid;
+  return false;
+}
+
 }  // namespace
+
+hart::ValueStore values_of(const DataSet& data_set) {
+  hart::ValueStore values;
+  for (const auto& value : data_set.values) values.set(value.name, value.value);
+  return values;
+}
+
+bool same_quantity_as_stored(const hart::VariableDef& def, const hart::Quantities& quantities, const host::Variant& a,
+                             const hart::ValueStore& a_units, const host::Variant& b, const hart::ValueStore& b_units) {
+  if (def.type.kind == hart::TypeKind::Float && host::is_number(a) && host::is_number(b) && quantities.unit_of(def.name)) {
+    if (auto b_in_a = quantities.in_units_of(def.name, host::to_double(b), b_units, a_units))
+      return hart::same_quantity(static_cast<float>(host::to_double(a)), static_cast<float>(*b_in_a));
+  }
+  return same_as_stored(def, a, b);
+}
 
 bool same_as_stored(const hart::VariableDef& def, const host::Variant& a, const host::Variant& b) {
   if (host::is_empty(a) || host::is_empty(b)) return host::is_empty(a) && host::is_empty(b);
@@ -80,15 +97,29 @@ Comparison compare_data_sets(const DataSet& a, const DataSet& b, const std::vect
 
   std::vector<ValueDifference> differing;
   const hart::ValueStore none;
+  const hart::ValueStore a_values = values_of(a), b_values = values_of(b);
+  const hart::Quantities quantities(definitions.unit_relations());
+  const std::vector<ValueVerdict> a_verdicts = judge_values(a, definitions), b_verdicts = judge_values(b, definitions);
   for (const auto& name : all_names(a, b)) {
     ValueDifference difference{name, {}, std::nullopt, false, value_of(a, name), value_of(b, name)};
     // A data set keeps the lock codes only when asked to: one without them says nothing of the codes.
     if (is_lock_code(name) && (!difference.a || !difference.b)) continue;
     auto def = definitions.variable(name, none);
-    if (same_value(difference.a, difference.b, def)) continue;
+    if (difference.a && difference.b) {
+      const bool same = def ? same_quantity_as_stored(*def, quantities, difference.a->value, a_values,
+                                                      difference.b->value, b_values)
+                            : host::equal_values(difference.a->value, difference.b->value);
+      if (same) continue;
+    } else if (!difference.a && !difference.b) {
+      continue;
+    }
     difference.label = def ? trimmed_label(def->label) : "";
     if (difference.label.empty()) difference.label = qirhart::utf8(name);
     difference.context = (difference.a && difference.a->context) || (difference.b && difference.b->context);
+    if (!valid_in(a_verdicts, name) && !valid_in(b_verdicts, name)) {
+      comparison.not_in_effect.push_back(std::move(difference));
+      continue;
+    }
     differing.push_back(std::move(difference));
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hart/definitions.h"
+#include "hart/quantities.h"
 #include "tools/qirhost/dataset/data_set.h"
 
 namespace qirhost {
@@ -42,6 +43,9 @@ struct Comparison {
   // Configuration values in the order of the printed menus, then those no printed menu lists (in the
   // data sets' order), then the context values.
   std::vector<ValueDifference> values;
+  // Values that differ but are valid on neither side (a second range while dual range is off on both):
+  // not in effect, so no difference, but shown.
+  std::vector<ValueDifference> not_in_effect;
 
   bool equal() const { return identity.empty() && values.empty(); }
 };
@@ -49,6 +53,15 @@ struct Comparison {
 // Whether the device would hold the same value: a floating-point value in single precision, a text
 // without its trailing blanks and in capitals (packed ASCII has no small letters).
 bool same_as_stored(const hart::VariableDef& def, const host::Variant& a, const host::Variant& b);
+
+// The same, for values each held with its own units (`a_units`, `b_units` hold the unit variables and the
+// barrel kind of each side): a value with a unit is compared as a quantity, converted into A's units, to
+// single precision.
+bool same_quantity_as_stored(const hart::VariableDef& def, const hart::Quantities& quantities, const host::Variant& a,
+                             const hart::ValueStore& a_units, const host::Variant& b, const hart::ValueStore& b_units);
+
+// The values of a data set, as the session holds a device's.
+hart::ValueStore values_of(const DataSet& data_set);
 
 Comparison compare_data_sets(const DataSet& a, const DataSet& b, const std::vector<PrintedMenu>& printed,
                              hart::Definitions& definitions);

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "hart/encoding.h"
+#include "hart/quantities.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/dataset/comparison.h"
 #include "tools/qirhost/dataset/component_value_check.h"
 #include "tools/qirhost/dataset/data_set.h"
 #include "tools/qirhost/json/value_json.h"
@@ -178,6 +180,35 @@ DataSetDevice read_device(const Json& device, hart::Definitions& definitions) {
   return read;
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+// A number means the quantity its unit variable names: a value whose unit disagrees with the data set's own
+// unit variable (a unit code edited by hand, the numbers left as they were) would be written as another
+// quantity, so such a file is refused. A value without a unit is taken in the unit its unit variable holds.
+void check_units(const DataSet& data_set, hart::Definitions& definitions) {
+  const hart::Quantities quantities(definitions.unit_relations());
+  const hart::ValueStore values = values_of(data_set);
+  for (const auto& value : data_set.values) {
+    const auto unit = quantities.unit_of(value.name);
+    if (!value.unit || !unit || !values.contains(*unit)) continue;
+    auto def = definitions.variable(*unit, values);
+    if (!def) continue;
+    const host::Variant code = values.get(*unit);
+    for (const auto& [entry, text] : def->entries) {
+      if (!host::equal_values(code, entry)) continue;
+      const std::string held = trimmed(qirhart::utf8(text));
+      if (trimmed(*value.unit) != held)
+        throw DataSetError("values." + qirhart::utf8(value.name) + ".unit: \"" + *value.unit + "\" is not the unit " +
+                           qirhart::utf8(*unit) + " holds (" + held + " (" + std::to_string(entry) +
+                           ")); change a unit with qirhost offline set, which converts the values given in it");
+    }
+  }
+}
+
 }  // namespace
 
 DataSet read_data_set(const std::string& text, hart::Definitions& definitions) {
@@ -207,6 +238,7 @@ DataSet read_data_set(const std::string& text, hart::Definitions& definitions) {
   data_set.device = read_device(object_at(document, top, "device"), definitions);
   for (const auto& [name, entry] : object_at(document, top, "values").items())
     data_set.values.push_back(read_value(name, entry, definitions));
+  check_units(data_set, definitions);
   check_values_against_component(data_set, definitions);
   return data_set;
 }

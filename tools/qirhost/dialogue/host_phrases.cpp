@@ -54,6 +54,8 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kNoValue,             "(none)",                               "(keiner)"},
   {Phrase::kOneDifference,       "1 difference",                         "1 Unterschied"},
   {Phrase::kDifferences,         "{0} differences",                      "{0} Unterschiede"},
+  {Phrase::kNotInEffect,         "not in effect (valid on neither side, so no difference)",
+                                 "nicht wirksam (auf keiner Seite gültig, also kein Unterschied)"},
   {Phrase::kConfirmed,           "confirmed",                            "bestätigt"},
   {Phrase::kUnchanged,           "unchanged",                            "unverändert"},
   {Phrase::kRefused,             "refused",                              "abgelehnt"},

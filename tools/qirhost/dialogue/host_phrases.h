@@ -46,6 +46,7 @@ enum class Phrase {
   kNoValue,
   kOneDifference,
   kDifferences,
+  kNotInEffect,
   // download
   kConfirmed,
   kUnchanged,
