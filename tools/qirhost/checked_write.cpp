@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
+#include "hart/quantities.h"
 #include "hart/value_check.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/deciding_values.h"
@@ -83,6 +85,51 @@ std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& acce
   auto def = device.definitions().variable(refused->name, device.values());
   const auto why = hart::refusal_of(*def, refused->value, display.unit(refused->name, device.values()));
   return Refusal{refused->name, why ? refusal_text(*why, language) : ""};
+}
+
+std::vector<std::string> range_warnings(DeviceSession& device, VariableAccess& access,
+                                        const std::vector<Assignment>& assignments) {
+  static const std::set<std::wstring> kRanges = {L"flow_range1_value", L"flow_range2_value", L"flow_upper_range_value",
+                                                 L"flow_lower_range_value", L"low_flow_cutoff"};
+  if (std::none_of(assignments.begin(), assignments.end(), [](const Assignment& a) { return kRanges.count(a.name); }))
+    return {};
+  hart::ValueStore& held = device.values();
+  for (const wchar_t* name : {L"flow_units", L"flow_upper_sensor_limit", L"flow_minimum_span",
+                              L"flow_lower_range_value", L"flow_range1_value", L"low_flow_cutoff"}) {
+    if (held.contains(name)) continue;
+    try {
+      access.read(name);
+    } catch (const std::exception&) {
+      // what cannot be read is not warned about
+    }
+  }
+  hart::ValueStore planned = held;
+  for (const auto& a : assignments) planned.set(a.name, a.value);
+  const hart::Quantities quantities(device.definitions().unit_relations());
+  // A device value as a number in the units the write leaves the device in.
+  auto value = [&](const wchar_t* name) -> std::optional<double> {
+    const host::Variant v = planned.get(name);
+    if (!host::is_number(v)) return std::nullopt;
+    for (const auto& a : assignments)
+      if (a.name == name) return host::to_double(v);
+    return quantities.in_units_of(name, host::to_double(v), held, planned);
+  };
+  auto text = [](double number) {
+    std::ostringstream out;
+    out << static_cast<float>(number);
+    return out.str();
+  };
+  std::vector<std::string> warnings;
+  const auto upper = value(L"flow_range1_value"), lower = value(L"flow_lower_range_value");
+  const auto limit = value(L"flow_upper_sensor_limit"), span = value(L"flow_minimum_span");
+  const auto cutoff = value(L"low_flow_cutoff");
+  if (upper && limit && *upper > *limit && !hart::same_quantity(*upper, *limit))
+    warnings.push_back("the upper range value " + text(*upper) + " is above the sensor's upper limit " + text(*limit));
+  if (upper && lower && span && *upper - *lower < *span && !hart::same_quantity(*upper - *lower, *span))
+    warnings.push_back("the span " + text(*upper - *lower) + " is below the sensor's minimum span " + text(*span));
+  if (cutoff && upper && *cutoff > *upper)
+    warnings.push_back("the low-flow cut-off " + text(*cutoff) + " is above the upper range value " + text(*upper));
+  return warnings;
 }
 
 std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display) {

@@ -39,6 +39,13 @@ struct Refusal {
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
                                      const std::vector<Assignment>& assignments, const std::string& language = "en");
 
+// What a flowmeter would take but an engineer most likely did not mean, said before anything is sent and
+// never refused: a range above the sensor's upper limit, a span below the minimum span, a low-flow
+// cut-off above the range. Reads the limits the host does not hold; each is compared in the units the
+// assignments leave the device in.
+std::vector<std::string> range_warnings(DeviceSession& device, VariableAccess& access,
+                                        const std::vector<Assignment>& assignments);
+
 // The groups in the order they are sent: units first, since the device converts what it holds into a new
 // unit and a range written first would be converted away from what the engineer typed.
 std::vector<WriteGroup> in_write_order(std::vector<WriteGroup> groups, ValueDisplay& display);

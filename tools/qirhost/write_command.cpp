@@ -60,6 +60,8 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   if (auto refusal = first_refusal(device, access, shown, assignments, options.language))
     throw UsageError(say(Phrase::kNotWritten, options.language, {refusal->reason}));
   confirm_polling_address(assignments, options.yes);
+  for (const auto& warning : range_warnings(device, access, assignments))
+    std::cerr << "qirhost: warning: " << warning << "\n";
 
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
   Interruption& interruption = Interruption::instance();

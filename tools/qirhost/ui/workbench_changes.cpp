@@ -103,6 +103,8 @@ Json Workbench::write_online(const Json& values, bool confirm) {
   if (auto change = reaching_change(assignments); change && !confirm)
     throw RequestError(409, change->message + ": send it again with \"confirm\": true", {{"confirm", true}});
 
+  Json warnings = Json::array();
+  for (const auto& warning : range_warnings(*device_, access, assignments)) warnings.push_back(warning);
   ValueWriter writer(*device_, access, display, trail_.get(), {"ui", false});
   writer.write_all(assignments);
   std::vector<std::wstring> written;
@@ -128,7 +130,7 @@ Json Workbench::write_online(const Json& values, bool confirm) {
   events_.publish("values", {{"names", changed}});
   Json refreshed = Json::array();
   for (const auto& name : stale) refreshed.push_back(utf8(name));
-  return {{"results", results}, {"refreshed", refreshed}};
+  return {{"results", results}, {"refreshed", refreshed}, {"warnings", warnings}};
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
