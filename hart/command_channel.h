@@ -11,6 +11,12 @@
 
 namespace hart {
 
+// A value a request carried, read back from the bytes that went to the device.
+struct SentValue {
+  std::wstring variable;
+  host::Variant value;
+};
+
 struct CommandOutcome {
   bool answered = false;           // false: the device gave no answer (no status below)
   std::uint8_t response_code = 0;  // first status byte of the reply
@@ -18,6 +24,9 @@ struct CommandOutcome {
   std::vector<std::uint8_t> data;  // reply data bytes after the two status bytes
   // The variables the reply stored, in frame order: a value the device answers may equal the one sent.
   std::vector<std::wstring> stored;
+  // The variables the request carried, decoded from the frame sent (constants and index items left out):
+  // what the device was asked, in the precision the wire gives it. Empty when no request reached the line.
+  std::vector<SentValue> sent;
 };
 
 class CommandChannel {

@@ -79,6 +79,13 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     return ex;
   }
 
+  // What the frame carries, as the device reads it: a value the host held as 4.02 goes out as the float
+  // nearest to it.
+  std::vector<SentValue> carried;
+  for (const auto& item : codec_.decode(ex.command->request, request.counted).items)
+    if (!item.variable.empty() && !item.index) carried.push_back({item.variable, item.value});
+  bool on_line = false;
+
   std::optional<Frame> comm_error;
   std::string why;
   LinkResult got;
@@ -86,6 +93,7 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     ++ex.tries;
     got = link_.transact(request);
     if (got.failure == LinkFailure::kLink) break;  // the link tried what it could; the device never heard us
+    on_line = true;
     if (!got.reply) {
       if (got.failure == LinkFailure::kDamaged) why = "damaged reply: " + got.error;
       continue;
@@ -105,7 +113,7 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     }
     comm_error.reset();
     auto data = reply.data();
-    ex.outcome = {true, reply.response_code(), reply.device_status(), Bytes(data.begin(), data.end()), {}};
+    ex.outcome = {true, reply.response_code(), reply.device_status(), Bytes(data.begin(), data.end()), {}, carried};
     ex.decoded = codec_.decode(ex.command->reply, reply.counted);
     if (!ex.decoded.error.empty()) ex.error = "reply of command " + std::to_string(command) + ": " + ex.decoded.error;
     if (std::string mismatch = index_mismatch(ex.command->request, values, ex.decoded); !mismatch.empty()) {
@@ -120,8 +128,9 @@ Exchange HartChannel::run(int command, ValueStore& values) {
   }
   if (comm_error) {
     // The device heard something but not the request: report its flags as the response code.
-    ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}, {}};
+    ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}, {}, {}};
   }
+  if (on_line) ex.outcome.sent = carried;
   ex.error = failure_text(command, ex.tries, got, why);
   return ex;
 }
@@ -138,7 +147,7 @@ Exchange HartChannel::take_burst(const Frame& burst, ValueStore& values) {
     return ex;
   }
   auto data = burst.data();
-  ex.outcome = {true, burst.response_code(), burst.device_status(), Bytes(data.begin(), data.end()), {}};
+  ex.outcome = {true, burst.response_code(), burst.device_status(), Bytes(data.begin(), data.end()), {}, {}};
   ex.decoded = codec_.decode(ex.command->reply, burst.counted);
   if (!ex.decoded.error.empty())
     ex.error = "burst frame of command " + std::to_string(burst.command) + ": " + ex.decoded.error;

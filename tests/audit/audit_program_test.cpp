@@ -125,7 +125,8 @@ TEST_F(AuditProgramTest, AMethodRunIsListedWithTheValuesItsCommandsSent) {
   EXPECT_EQ(records[0]["kind"], "run");
   EXPECT_EQ(records[0]["method"], "loop_test");
   EXPECT_EQ(records[0]["exit_status"], 0);
-  EXPECT_EQ(records[0]["outcome"], "ended through abort");
+  // The loop test's "End" ends through its abort methods on purpose: a completed run.
+  EXPECT_EQ(records[0]["outcome"], "completed");
   EXPECT_TRUE(records[0]["ended"].is_string());
   const std::vector<std::string> sent = {"4", "0"};
   for (int i = 1; i <= 2; ++i) {
@@ -135,7 +136,9 @@ TEST_F(AuditProgramTest, AMethodRunIsListedWithTheValuesItsCommandsSent) {
     EXPECT_EQ(records[i]["outcome"], "sent");
     EXPECT_EQ(records[i]["run"], records[0]["id"]);
     EXPECT_EQ(records[i]["method"], "loop_test");
-    EXPECT_EQ(std::stod(records[i]["after"].get<std::string>()), std::stod(sent[i - 1]));
+    // What the command carried; `after` is what the device answered it holds (leaving fixed current mode,
+    // the loop's own current again).
+    EXPECT_EQ(std::stod(records[i]["sent"].get<std::string>()), std::stod(sent[i - 1]));
   }
   EXPECT_THAT(lines(), HasSubstr("run loop_test"));
 }
@@ -148,7 +151,9 @@ TEST_F(AuditProgramTest, AMethodsRefusedCommandIsListedAsRefused) {
   EXPECT_EQ(records[0]["kind"], "run");
   EXPECT_EQ(records[0]["exit_status"], run.status);
   EXPECT_EQ(records[1]["variable"], "flow_analog_value");
-  EXPECT_EQ(records[1]["after"], "20");
+  // The device took nothing: what was sent is recorded, no value it holds afterwards.
+  EXPECT_EQ(records[1]["sent"], "20");
+  EXPECT_EQ(records[1]["after"], nullptr);
   EXPECT_EQ(records[1]["response_code"], 3);
   EXPECT_EQ(records[1]["outcome"], "refused");
 }

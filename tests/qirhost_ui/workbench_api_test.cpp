@@ -331,6 +331,49 @@ TEST(WorkbenchOffline, EditsAreHeldAndSavedAsADataSet) {
   EXPECT_EQ(saved["values"]["flow_damping_value"]["value"], 7.0) << saved.dump();
 }
 
+// Each change the page makes carries its reason to the trail, beside who runs the workbench; the
+// workbench's own --reason stands in for a request that gives none.
+TEST(WorkbenchAudit, WritesDownloadsAndMethodRunsAreRecordedWithWhoAndWhy) {
+  TempFolder folder;
+  const std::string database = (folder.path() / "audit.db").string();
+  WorkbenchServer server({"--audit", database, "--user", "J. Doe", "--reason", "commissioning"});
+  int status = 0;
+  server.post("/api/write", {{"values", {{"flow_damping_value", "2.5"}}}, {"reason", "noisy reading"}}, &status);
+  ASSERT_EQ(status, 200);
+  server.post("/api/write", {{"values", {{"flow_damping_value", "3"}}}}, &status);
+  ASSERT_EQ(status, 200);
+  for (const Json& bad : {Json(7), Json("two\nlines")}) {
+    const Json refused = server.post("/api/write", {{"values", {{"flow_damping_value", "4"}}}, {"reason", bad}}, &status);
+    EXPECT_EQ(status, 400) << bad.dump();
+    EXPECT_THAT(refused["error"].get<std::string>(), HasSubstr("reason"));
+  }
+  auto uploaded = server.client().Post("/api/datasets/upload", "{}", "application/json");
+  ASSERT_TRUE(uploaded);
+  Json data_set = Json::parse(uploaded->body);
+  data_set["values"]["flow_damping_value"]["value"] = 5.0;
+  const Json downloaded =
+      server.post("/api/datasets/download", {{"data_set", data_set}, {"reason", "restore the saved set"}}, &status);
+  ASSERT_EQ(status, 200) << downloaded.dump();
+  EXPECT_TRUE(downloaded["unrecorded"].empty());
+  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}, {"reason", "loop check"}}, &status);
+  ASSERT_EQ(status, 200) << started.dump();
+  const Json prompt = prompt_of(server, "acknowledge");
+  ASSERT_FALSE(prompt.is_null());
+  server.post("/api/methods/abort", {{"run", started["run"]}});
+  ASSERT_FALSE(prompt_of(server, "end").is_null());
+
+  const ProgramRun listed = qirhost({"audit", "--json", "--audit", database});
+  const Json records = Json::parse(listed.out);
+  ASSERT_EQ(records.size(), 4u) << records.dump(2);
+  const std::vector<std::string> reasons = {"noisy reading", "commissioning", "restore the saved set", "loop check"};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]["reason"], reasons[i]) << i;
+    EXPECT_EQ(records[i]["user"], "J. Doe");
+    EXPECT_FALSE(records[i]["account"].get<std::string>().empty());
+  }
+  EXPECT_EQ(records[3]["outcome"], "cancelled by the user");
+}
+
 TEST(WorkbenchLife, EndsOnSigtermAbortingAMethodFirst) {
   WorkbenchServer server({"--no-audit"});
   server.post("/api/methods/start", {{"name", "loop_test"}});

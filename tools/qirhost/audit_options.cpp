@@ -1,10 +1,17 @@
 #include "tools/qirhost/audit_options.h"
 
 #include "host/values.h"
+#include <charconv>
+
 #include "qirhart/text.h"
+#include "qirhart/value_text.h"
+#include "tools/qirhost/audit/audit_who.h"
 
 namespace qirhost {
 namespace {
+
+// Long enough for a work order and a sentence; a listing line stays a line.
+constexpr std::size_t kLongestRecordText = 500;
 
 std::optional<std::int64_t> held_number(const hart::ValueStore& values, const wchar_t* name) {
   const host::Variant value = values.get(name);
@@ -18,13 +25,31 @@ void add_audit_options(CLI::App& command, AuditOptions& options) {
   auto* file = command.add_option("--audit", options.file,
                                   "the audit trail database (default $XDG_DATA_HOME/qirhost/audit.db or "
                                   "~/.local/share/qirhost/audit.db)");
-  command.add_flag("--no-audit", options.off, "keep no record of what is sent")->excludes(file);
+  auto* off = command.add_flag("--no-audit", options.off, "keep no record of what is sent")->excludes(file);
+  command
+      .add_option("--user", options.user,
+                  "your name, recorded beside the account qirhost runs under and the host name")
+      ->excludes(off);
+  command.add_option("--reason", options.reason, "why the values are sent (a work order, a fault), recorded with them")
+      ->excludes(off);
+}
+
+std::optional<std::string> record_text_refusal(const std::string& what, const std::string& text) {
+  if (text.size() > kLongestRecordText)
+    return what + " is longer than " + std::to_string(kLongestRecordText) + " bytes";
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return what + " holds a control character (a line break, a tab): write it on one line";
+  return std::nullopt;
 }
 
 std::unique_ptr<audit::AuditTrail> open_audit(const AuditOptions& options) {
   if (options.off) return nullptr;
-  return std::make_unique<audit::AuditTrail>(options.file.empty() ? audit::default_file()
-                                                                  : std::filesystem::path(options.file));
+  for (const auto& [what, text] : {std::pair{"--user", &options.user}, std::pair{"--reason", &options.reason}})
+    if (auto refusal = record_text_refusal(what, *text)) throw UsageError(*refusal);
+  auto trail = std::make_unique<audit::AuditTrail>(options.file.empty() ? audit::default_file()
+                                                                        : std::filesystem::path(options.file));
+  trail->sign(audit::who_is_here(options.user));
+  return trail;
 }
 
 audit::Device audit_device(const hart::ValueStore& values) {
@@ -39,6 +64,23 @@ audit::Device audit_device(const hart::ValueStore& values) {
     device.tag = text;
   }
   return device;
+}
+
+std::string sent_text(const host::Variant& value, const std::optional<hart::VariableDef>& def) {
+  if (host::is_empty(value)) return "";
+  if (def && def->type.kind == hart::TypeKind::Float && host::is_number(value)) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(host::to_double(value))).ptr;
+    return std::string(text, end);
+  }
+  return qirhart::value_text(value);
+}
+
+std::map<std::wstring, std::string> sent_texts(const std::vector<hart::SentValue>& sent, hart::Definitions& definitions,
+                                              const hart::ValueStore& values) {
+  std::map<std::wstring, std::string> texts;
+  for (const auto& [name, value] : sent) texts[name] = sent_text(value, definitions.variable(name, values));
+  return texts;
 }
 
 }  // namespace qirhost

@@ -57,7 +57,7 @@ struct ConfigurationDownload::Impl {
         shown_in(device.host(), this->options.language),
         shown(device.host(), shown_in),
         relations(device.host()),
-        writer(device, access, display, trail, {"download", false}),
+        writer(device, access, display, trail, {"download", false, nullptr, this->options.reason}),
         quantities(device.definitions().unit_relations()),
         at_start(device.values()) {
     for (const auto& value : data_set.values) data_set_values.set(value.name, value.value);
@@ -329,6 +329,7 @@ std::vector<PlannedWrite> ConfigurationDownload::plan() { return impl_->plan(); 
 std::vector<DownloadRow> ConfigurationDownload::run() { return impl_->run(); }
 bool ConfigurationDownload::protected_without_codes() { return impl_->protected_without_codes(); }
 bool ConfigurationDownload::codes_left_alone() const { return !holds_lock_codes(impl_->data_set); }
+const std::vector<std::string>& ConfigurationDownload::lost_records() const { return impl_->writer.lost_records(); }
 bool ConfigurationDownload::ended_protected() const {
   return impl_->protected_at_end && !(impl_->order.locks_device && impl_->sent.count(kCodeEntry));
 }

@@ -52,6 +52,7 @@ class ConfigurationDownload {
     std::function<bool()> stop_requested;              // checked before each command
     std::function<void(const std::string&)> progress;  // "writing 3 of 12: ..."
     std::string language = "en";                       // of the values' texts in the plan and the report
+    std::string reason;                                // why, as the audit trail keeps it with each value
   };
   // The device session holds the device's configuration (read before).
   ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
@@ -72,6 +73,9 @@ class ConfigurationDownload {
   bool codes_left_alone() const;
   // After run(): the device ended write-protected without the data set's codes asking for it.
   bool ended_protected() const;
+  // After run(): the audit trail's records lost after the device was asked to change, as the engineer
+  // reads them.
+  const std::vector<std::string>& lost_records() const;
 
  private:
   struct Impl;

@@ -121,7 +121,7 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
   ConfigurationDownload download(
       device, data_set, order, trail.get(),
       {options.all, [&] { return interruption.requested(); }, [&](const std::string& line) { progress.show(line); },
-       options.language});
+       options.language, options.audit.reason});
   if (download.protected_without_codes()) {
     std::cerr << "qirhost: " << say(Phrase::kProtectedWithoutCodes, options.language) << "\n";
     return kExitFailure;
@@ -139,12 +139,14 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
   if (download.codes_left_alone()) std::cout << say(Phrase::kCodesLeftAlone, options.language) << "\n";
   // Protection nobody asked for is the last thing the engineer reads.
   if (download.ended_protected()) std::cout << say(Phrase::kEndedProtected, options.language) << "\n";
+  // A change the device took stands without its record: never silent.
+  for (const auto& lost : download.lost_records()) std::cerr << "qirhost: " << lost << "\n";
   if (interruption.requested()) {
     std::cerr << "qirhost: interrupted: the download stopped after the command on the line; what was written was "
                  "read back\n";
     return interruption.exit_status();
   }
-  return all_confirmed(rows) && !download.ended_protected() ? 0 : kExitFailure;
+  return all_confirmed(rows) && !download.ended_protected() && download.lost_records().empty() ? 0 : kExitFailure;
 }
 
 const SubcommandRegistrar download_registrar(

@@ -35,6 +35,9 @@ struct Report {
   std::string library;  // the component's library and version
   std::string version;
   std::string language;  // of the component's texts
+  // The device's last calibration in the audit trail, as `qirhost audit --calibrations` lists it; "" when
+  // there is none (or the report is of a data set).
+  std::string calibration;
   ReportSection identity;
   ReportSection header;
   std::vector<ReportSection> sections;  // in the order of the printed configuration, depth first

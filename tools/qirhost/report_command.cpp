@@ -6,6 +6,8 @@
 #include <set>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/audit/audit_listing.h"
+#include "tools/qirhost/audit/audit_trail.h"
 #include "tools/qirhost/configuration_upload.h"
 #include "tools/qirhost/languages.h"
 #include "tools/qirhost/offline_session.h"
@@ -27,7 +29,23 @@ struct ReportOptions {
   DeviceOptions device;
   std::string pcap;
   std::vector<std::string> delays;
+  std::string audit;  // the audit trail the last calibration is looked up in; empty: the default one
 };
+
+// The device's last calibration as the audit trail lists it. A trail that cannot be read costs the report
+// that line, not the report.
+std::string last_calibration(const std::string& file, std::int64_t device_id) {
+  try {
+    audit::Filter filter;
+    filter.device_id = device_id;
+    const auto calibrations =
+        audit::read_calibrations(file.empty() ? audit::default_file() : std::filesystem::path(file), filter);
+    return calibrations.empty() ? "" : audit::calibration_line(calibrations.back());
+  } catch (const audit::AuditError& error) {
+    std::cerr << "qirhost: no last calibration in the report: " << error.what() << "\n";
+    return "";
+  }
+}
 
 std::string trimmed_tag(const host::Variant& tag) {
   const auto* text = std::get_if<host::WText>(&tag);
@@ -105,6 +123,7 @@ Report online_report(const GlobalOptions& globals, const ReportOptions& options)
   Report report = started(device.host(), options.language);
   report.tag = trimmed_tag(device.values().get(L"tag"));
   report.source = "device on " + device.describe();
+  report.calibration = last_calibration(options.audit, device.identity().device_id);
   report.identity = maker.identity();
   report.header = maker.flat(kHeaderMenu);
   report.sections = maker.sections(kPrintedOnline);
@@ -141,6 +160,8 @@ const SubcommandRegistrar report_registrar(
                       "output (whole or not at all)")
           ->type_name("OUT");
       add_language_option(command, options->language, "language of labels, values and help texts");
+      command.add_option("--audit", options->audit,
+                         "the audit trail whose last calibration of the device the report names (default as for write)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

@@ -69,8 +69,10 @@ std::string report_html(const Report& report) {
       << "<tr><th>Source</th><td>" << markup_text(report.source) << "</td></tr>\n"
       << "<tr><th>Component</th><td>" << markup_text(report.library) << ", version " << markup_text(version)
       << "</td></tr>\n"
-      << "<tr><th>Language</th><td>" << markup_text(report.language) << "</td></tr>\n"
-      << "</table>\n";
+      << "<tr><th>Language</th><td>" << markup_text(report.language) << "</td></tr>\n";
+  if (!report.calibration.empty())
+    out << "<tr><th>Last calibration</th><td>" << markup_text(report.calibration) << "</td></tr>\n";
+  out << "</table>\n";
   section_html(out, report.identity);
   section_html(out, report.header);
   for (const auto& section : report.sections) section_html(out, section);

@@ -50,6 +50,7 @@ std::string report_text(const Report& report) {
       << "Source: " << report.source << "\n"
       << "Component: " << report.library << " " << trimmed_front(report.version) << "\n"
       << "Language: " << report.language << "\n";
+  if (!report.calibration.empty()) out << "Last calibration: " << report.calibration << "\n";
   std::vector<std::string> path;  // the titles of the open menus, outermost first
   for (const auto* section : sections) {
     path.resize(static_cast<std::size_t>(std::max(section->depth - 1, 0)));

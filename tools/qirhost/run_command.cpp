@@ -160,8 +160,13 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   RunOutcome outcome(options.method, interruption, std::cerr, options.language);
   TranscriptTee shown(&files, &outcome);
   std::optional<RunAudit> audited;
-  if (trail) audited.emplace(*trail, options.method, device->definitions(), session->values());
-  if (audited) reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
+  if (trail) audited.emplace(*trail, options.method, device->definitions(), session->values(), options.audit.reason);
+  if (audited) {
+    reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
+    channel.on_exchange([&](int command, const hart::CommandOutcome& sent, const hart::ValueStore& values) {
+      audited->exchanged(command, sent, values);
+    });
+  }
   TranscriptTee sink(&shown, audited ? &*audited : nullptr);
 
   qirhart::runtime::SessionItems items(*session);
@@ -175,7 +180,7 @@ int run_method(const GlobalOptions& globals, const RunOptions& options) {
   session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
   session->set_method_runtime_factory(nullptr);
   const int status = outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
-  return audited ? audited->finish(status) : status;
+  return audited ? audited->finish(status, outcome.end()) : status;
 }
 
 const SubcommandRegistrar run_registrar(

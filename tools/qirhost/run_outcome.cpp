@@ -8,6 +8,16 @@ namespace qirhost {
 
 namespace runtime = qirhart::runtime;
 
+const char* run_end_word(RunEnd end) {
+  switch (end) {
+    case RunEnd::kCompleted: return "completed";
+    case RunEnd::kCancelledByUser: return "cancelled by the user";
+    case RunEnd::kAbortedByMethod: return "aborted by the method";
+    case RunEnd::kFailed: break;
+  }
+  return "failed";
+}
+
 RunOutcome::RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language)
     : method_(std::move(method)), interruption_(interruption), err_(err), language_(std::move(language)) {
   interruption_.set_notes(
@@ -38,6 +48,7 @@ void RunOutcome::event(const runtime::Event& event) {
   } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
     aborted_ = true;
     aborted_by_user_ = aborted_by_user_ || abort->by == runtime::AbortedBy::kUser;
+    aborted_by_method_ = aborted_by_method_ || abort->by == runtime::AbortedBy::kMethod;
   } else if (std::holds_alternative<runtime::SendEvent>(event)) {
     if (!failure_awaits_send_) failures_[in_abort_method()].reset();
     failure_awaits_send_ = false;
@@ -50,26 +61,32 @@ void RunOutcome::event(const runtime::Event& event) {
 
 int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
   if (script_error) {
+    end_ = RunEnd::kFailed;
     err_ << "qirhost: " << say(Phrase::kScriptAborted, language_, {*script_error, method_}) << std::endl;
     return 2;
   }
   if (interruption_.requested()) {
+    end_ = RunEnd::kCancelledByUser;
     err_ << "qirhost: " << say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_})
          << std::endl;
     return interruption_.exit_status();
   }
   if (aborted_by_user_) {
+    end_ = RunEnd::kCancelledByUser;
     err_ << "qirhost: " << say(Phrase::kAbortedByUser, language_, {method_})
          << (input_ended ? say(Phrase::kEndOfInput, language_) : "") << std::endl;
     return 0;  // the user's choice, carried out: the abort methods ran
   }
   for (const auto& failure : failures_) {
     if (!failure) continue;
+    // A failure left by an abort method (the loop may still be fixed) outweighs the body's giving up.
+    end_ = !failures_[1] && aborted_by_method_ ? RunEnd::kAbortedByMethod : RunEnd::kFailed;
     err_ << "qirhost: "
          << say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure})
          << std::endl;
     return 1;
   }
+  end_ = RunEnd::kCompleted;
   return 0;
 }
 

@@ -24,6 +24,18 @@
 
 namespace qirhost {
 
+// How a run ended, as the audit trail records it. A body that ended through its own abort protocol with no
+// device failure left standing and no cancel completed: the loop test's "End" and every finished D/A trim
+// end so, their abort methods taking the loop back to normal. An interrupt is the user's cancel; a script
+// answer that fits no prompt is a failure of the run (its exit status, 2, tells it apart).
+enum class RunEnd {
+  kCompleted,
+  kCancelledByUser,
+  kAbortedByMethod,  // the body gave up through its abort protocol on a device failure left standing
+  kFailed,           // any other failure left standing: no answer, an abort method's exchange, a bad script
+};
+const char* run_end_word(RunEnd end);
+
 class RunOutcome final : public qirhart::runtime::EventSink {
  public:
   // `language`: of the closing lines the engineer reads.
@@ -34,6 +46,8 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   void event(const qirhart::runtime::Event& event) override;
   // Says why the method ended, when it did not end well, and answers the exit status.
   int finish(bool input_ended, const std::optional<std::string>& script_error);
+  // After finish().
+  RunEnd end() const { return end_; }
 
  private:
   int in_abort_method() const { return depth_ > 1 ? 1 : 0; }
@@ -45,6 +59,8 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   int depth_ = 0;         // bodies running: 1 the method, 2 one of its abort methods
   bool aborted_ = false;  // the method's body ended through an abort
   bool aborted_by_user_ = false;
+  bool aborted_by_method_ = false;  // the body called for its own abort
+  RunEnd end_ = RunEnd::kCompleted;
   // The device failure left standing in the method's body ([0]) and in its abort methods ([1]).
   std::optional<std::string> failures_[2];
   bool failure_awaits_send_ = false;  // the next send event is the failed exchange itself

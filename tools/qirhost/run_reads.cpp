@@ -62,7 +62,9 @@ hart::CommandOutcome ReadingChannel::send(int command, hart::ValueStore& values)
   const std::size_t logged = session_.log_lines().size();
   read_request(command, values);
   session_.keep_log_lines(logged);
-  return inner_.send(command, values);
+  hart::CommandOutcome outcome = inner_.send(command, values);
+  if (watch_) watch_(command, outcome, values);
+  return outcome;
 }
 
 void ReadingChannel::read_request(int command, hart::ValueStore& values) {

@@ -59,9 +59,14 @@ class ReadingChannel final : public hart::CommandChannel {
   ReadingChannel(hart::CommandChannel& inner, qirhart::Session& session, hart::Definitions& definitions, Reader read)
       : inner_(inner), session_(session), definitions_(definitions), read_(std::move(read)) {}
   hart::CommandOutcome send(int command, hart::ValueStore& values) override;
+  // Told of each exchange of the method's own that reached the channel, with the values it went out with
+  // and the reply stored into them (a request that could not be built tells nothing).
+  using Watcher = std::function<void(int command, const hart::CommandOutcome& outcome, const hart::ValueStore& values)>;
+  void on_exchange(Watcher watch) { watch_ = std::move(watch); }
 
  private:
   void read_request(int command, hart::ValueStore& values);
+  Watcher watch_;
 
   hart::CommandChannel& inner_;
   qirhart::Session& session_;

@@ -69,7 +69,7 @@ void ValueWriter::write(const WriteGroup& asked) {
   for (const auto& entry : group.values) attempted_.insert(entry.first);
   const std::string command = "command " + std::to_string(group.route.command);
   try {
-    for (const auto& entry : group.values) about_to_send(entry.first, group.route.command);
+    about_to_send(group);
   } catch (const audit::AuditError& error) {
     for (const auto& entry : group.values) {
       if (options_.echo)
@@ -78,10 +78,16 @@ void ValueWriter::write(const WriteGroup& asked) {
     }
     return;
   }
-  int code = 0;
+  hart::Exchange exchange;
   try {
-    code = access_.write(group.route, group.values).outcome.response_code;
+    exchange = access_.write(group.route, group.values);
+  } catch (const WriteNotSent& not_sent) {
+    silent_ = silent_ || not_sent.device_silent();
+    return never_sent(group, not_sent.what());
   } catch (const DeviceRefusal& refusal) {
+    // The link failed before the device could hear the request.
+    if (refusal.sent().empty()) return never_sent(group, refusal.what());
+    note_sent(group, refusal.sent());
     if (refusal.kind() != DeviceRefusal::Kind::kNoAnswer)
       for (const auto& entry : group.values) sent_[entry.first].response_code = refusal.code();
     if (refusal.kind() == DeviceRefusal::Kind::kRefused) {
@@ -97,7 +103,17 @@ void ValueWriter::write(const WriteGroup& asked) {
                                                                               : std::string(refusal.what()));
     }
     return;
+  } catch (...) {
+    // The request could not be built: nothing went on the line, and the record must not say it did.
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : group.values) ids.push_back(sent_[entry.first].id);
+    if (trail_) trail_->withdraw(ids);
+    throw;
   }
+  note_sent(group, exchange.outcome.sent);
+  for (const auto& item : exchange.decoded.items)
+    if (!item.info && group.values.count(item.variable)) echoed_[item.variable] = text(item.variable, item.value);
+  const int code = exchange.outcome.response_code;
   if (code != 0 && options_.echo) {
     std::string text = access_.response_text(group.route.command, code);
     std::cerr << "qirhost: " << command << " answered " << code << (text.empty() ? "" : " \"" + text + "\"") << "\n";
@@ -110,6 +126,35 @@ void ValueWriter::write(const WriteGroup& asked) {
     auto def = device_.definitions().variable(name, device_.values());
     if (def && confirmed(*def, value, device_.values().get(name))) taken_.insert(name);
   }
+}
+
+// The group's records, kept before it went out, are taken back: the device never heard of these values.
+void ValueWriter::never_sent(const WriteGroup& group, const std::string& why) {
+  std::vector<std::int64_t> ids;
+  for (const auto& entry : group.values) {
+    if (trail_) ids.push_back(sent_[entry.first].id);
+    sent_.erase(entry.first);
+    if (options_.echo) std::cerr << "qirhost: " << qirhart::utf8(entry.first) << " not written: " << why << "\n";
+    settle(entry.first, WriteOutcome::kNotSent, "", why);
+  }
+  if (!trail_) return;
+  try {
+    trail_->withdraw(ids);
+  } catch (const audit::AuditError& error) {
+    const std::string message = std::string(error.what()) + ": records " + std::to_string(ids.front()) +
+                                (ids.size() > 1 ? " to " + std::to_string(ids.back()) : "") +
+                                " say values were sent that never went on the line";
+    if (options_.echo) std::cerr << "qirhost: " << message << "\n";
+    lost_.push_back(message);
+    status_ = kExitFailure;
+  }
+}
+
+// What the request carried, as the frame gave it to the device.
+void ValueWriter::note_sent(const WriteGroup& group, const std::vector<hart::SentValue>& sent) {
+  if (!trail_) return;
+  for (const auto& [name, text] : sent_texts(sent, device_.definitions(), device_.values()))
+    if (group.values.count(name)) sent_[name].sent = text;
 }
 
 // A value is given in the unit its unit variable holds: where this write sent that unit and the device did
@@ -205,26 +250,36 @@ void ValueWriter::settle(const std::wstring& name, WriteOutcome outcome, const s
   if (outcome != WriteOutcome::kConfirmed) status_ = kExitFailure;
 }
 
-// A value is in the trail before it goes on the line, so that a write ended at once still leaves its
-// record ("not read back"); a trail that cannot keep it stops the write there (AuditError).
-void ValueWriter::about_to_send(const std::wstring& name, int command) {
-  results_[name] = WriteResult{};
+// The group's values are in the trail before they go on the line, so that a write ended at once still
+// leaves their records ("not read back"); all of them or none, so that a trail that cannot keep one stops
+// the write there (AuditError) without a record claiming another value of the group was sent.
+void ValueWriter::about_to_send(const WriteGroup& group) {
+  for (const auto& entry : group.values) results_[entry.first] = WriteResult{};
   if (!trail_) return;
-  audit::Entry& entry = sent_[name];
-  entry.source = options_.source;
-  entry.device = device_identity_;
-  entry.variable = qirhart::utf8(name);
-  if (auto before = before_.find(name); before != before_.end()) entry.before = before->second;
-  entry.command = command;
-  entry.outcome = "not read back";
-  entry.id = trail_->record(entry);
+  std::vector<audit::Entry> entries;
+  for (const auto& entry : group.values) {
+    audit::Entry record;
+    record.source = options_.source;
+    record.device = device_identity_;
+    record.variable = qirhart::utf8(entry.first);
+    if (auto before = before_.find(entry.first); before != before_.end()) record.before = before->second;
+    record.command = group.route.command;
+    record.outcome = "not read back";
+    record.reason = options_.reason;
+    entries.push_back(std::move(record));
+  }
+  trail_->record_all(entries);
+  for (auto& record : entries) sent_[qirhart::wide(record.variable)] = std::move(record);
 }
 
-// What became of a value sent: `after` is what a read found the device to hold afterwards ("" when none did).
+// What became of a value sent: `after` is what a read found the device to hold afterwards, else what the
+// write's reply echoed ("" when neither said).
 void ValueWriter::keep(const std::wstring& name, const std::string& after, const std::string& outcome) {
-  if (!trail_) return;
+  if (!trail_ || !sent_.count(name)) return;
   audit::Entry& entry = sent_[name];
   entry.after = after;
+  if (after.empty())
+    if (auto echoed = echoed_.find(name); echoed != echoed_.end()) entry.after = echoed->second;
   entry.outcome = outcome;
   try {
     trail_->settle(entry);
@@ -232,6 +287,7 @@ void ValueWriter::keep(const std::wstring& name, const std::string& after, const
     const std::string message = std::string(error.what()) + ": " + entry.variable + " " + outcome + " but not recorded";
     if (options_.echo) std::cerr << "qirhost: " << message << "\n";
     results_[name].detail += (results_[name].detail.empty() ? "" : "; ") + message;
+    lost_.push_back(message);
     status_ = kExitFailure;
   }
 }

@@ -59,6 +59,7 @@ class ValueWriter {
     bool echo = true;              // each read-back on standard output, each failure on standard error
     // The read-back lines in the engineer's language; the trail keeps `display`'s texts whatever it is.
     ValueDisplay* shown = nullptr;
+    std::string reason;  // why, as the trail keeps it with each value
   };
   ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
               Options options);
@@ -79,6 +80,9 @@ class ValueWriter {
   int status() const { return status_; }
   // The device gave no answer to a read as well: no further exchange is tried.
   bool device_silent() const { return silent_; }
+  // Each record the trail lost after the device was asked to change (a full disk), said as the engineer
+  // reads it; the caller tells them, since the device's change stands without its record.
+  const std::vector<std::string>& lost_records() const { return lost_; }
   // Reads the variable; false (with the reason) when the device does not give it.
   bool reread(const std::wstring& name, std::string& why);
   // Reads the values again through the fewest commands; a value the device does not give is left out of
@@ -89,7 +93,9 @@ class ValueWriter {
   std::string named(const std::wstring& name, const host::Variant& value);
   std::string text(const std::wstring& name, const host::Variant& value);
   void settle(const std::wstring& name, WriteOutcome outcome, const std::string& held, const std::string& detail);
-  void about_to_send(const std::wstring& name, int command);
+  void about_to_send(const WriteGroup& group);
+  void never_sent(const WriteGroup& group, const std::string& why);
+  void note_sent(const WriteGroup& group, const std::vector<hart::SentValue>& sent);
   void keep(const std::wstring& name, const std::string& after, const std::string& outcome);
   void read_unit(const std::wstring& name);
   void unknown_outcome(const WriteGroup& group, const std::string& what_happened);
@@ -111,6 +117,8 @@ class ValueWriter {
   audit::Device device_identity_;
   std::map<std::wstring, std::string> before_;
   std::map<std::wstring, audit::Entry> sent_;
+  std::map<std::wstring, std::string> echoed_;  // what the write's reply said the device took
+  std::vector<std::string> lost_;
 };
 
 }  // namespace qirhost

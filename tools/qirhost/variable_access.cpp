@@ -110,14 +110,14 @@ hart::Exchange VariableAccess::send(const Route& route) {
   if (ex.tries == 0) throw UsageError(ex.error);
   device_.after_exchange(ex);
   // The channel's text names the command and the endpoint.
-  if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1, DeviceRefusal::Kind::kNoAnswer);
+  if (!ex.outcome.answered) throw DeviceRefusal(ex.error, -1, DeviceRefusal::Kind::kNoAnswer, ex.outcome.sent);
   const int code = ex.outcome.response_code;
-  if (code & hart::kCommError) throw DeviceRefusal(ex.error, code, DeviceRefusal::Kind::kNoAnswer);
+  if (code & hart::kCommError) throw DeviceRefusal(ex.error, code, DeviceRefusal::Kind::kNoAnswer, ex.outcome.sent);
   if (hart::is_error_code(code)) {
     std::string text = response_text(route.command, code);
     throw DeviceRefusal("command " + std::to_string(route.command) + " answered " + std::to_string(code) +
                             (text.empty() ? "" : " \"" + text + "\""),
-                        code);
+                        code, DeviceRefusal::Kind::kRefused, ex.outcome.sent);
   }
   // A success that lacks the reply's data would leave the host showing values the device never sent.
   if (ex.command && !ex.decoded.complete && ex.decoded.error.empty()) {
@@ -128,7 +128,7 @@ hart::Exchange VariableAccess::send(const Route& route) {
                               : "";
     throw DeviceRefusal("command " + std::to_string(route.command) + " answered " + std::to_string(code) +
                             " without all the data its reply carries" + missing,
-                        code, DeviceRefusal::Kind::kIncomplete);
+                        code, DeviceRefusal::Kind::kIncomplete, ex.outcome.sent);
   }
   return ex;
 }
@@ -154,7 +154,13 @@ hart::Exchange VariableAccess::write(const Route& route, const std::map<std::wst
     auto other = read_route(item.variable);
     if (!other) throw UsageError("the write needs " + qirhart::utf8(item.variable) + ", which no command reads");
     if (other->index_variable.empty() && !done.insert(other->command).second) continue;
-    send(*other);
+    try {
+      send(*other);
+    } catch (const DeviceRefusal& refusal) {
+      throw WriteNotSent(qirhart::utf8(item.variable) + ", which the request carries too, could not be read: " +
+                             refusal.what(),
+                         refusal.kind() == DeviceRefusal::Kind::kNoAnswer && refusal.code() < 0);
+    }
   }
   // The host holds the new values only once the device took them: a refusal, no answer or a reply the host
   // cannot use leaves what it held before (a unit taken early would show every value given in it wrongly).

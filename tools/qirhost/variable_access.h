@@ -26,14 +26,30 @@ class DeviceRefusal : public std::runtime_error {
     kNoAnswer,    // no reply, or only a communication error: whether the device acted is unknown
     kIncomplete,  // success, but the reply lacks data its layout names
   };
-  DeviceRefusal(const std::string& message, int code, Kind kind = Kind::kRefused)
-      : std::runtime_error(message), code_(code), kind_(kind) {}
+  DeviceRefusal(const std::string& message, int code, Kind kind = Kind::kRefused, std::vector<hart::SentValue> sent = {})
+      : std::runtime_error(message), code_(code), kind_(kind), sent_(std::move(sent)) {}
   int code() const { return code_; }
   Kind kind() const { return kind_; }
+  // What the request carried, as it went on the line; empty when it never reached the line.
+  const std::vector<hart::SentValue>& sent() const { return sent_; }
 
  private:
   int code_;
   Kind kind_;
+  std::vector<hart::SentValue> sent_;
+};
+
+// A write whose own command never went on the line: another value its request carries could not be read
+// from the device first.
+class WriteNotSent : public std::runtime_error {
+ public:
+  WriteNotSent(const std::string& message, bool device_silent)
+      : std::runtime_error(message), device_silent_(device_silent) {}
+  // The device gave no answer to that read.
+  bool device_silent() const { return device_silent_; }
+
+ private:
+  bool device_silent_;
 };
 
 class VariableAccess {

@@ -68,7 +68,7 @@ int write_variables(const GlobalOptions& globals, const WriteOptions& options) {
   interruption.arm();
   interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
                          "qirhost: ended at once: some values may have been written without being read back");
-  ValueWriter writer(device, access, display, trail.get(), {.shown = &shown});
+  ValueWriter writer(device, access, display, trail.get(), {.shown = &shown, .reason = options.audit.reason});
   writer.write_all(assignments, [&] { return interruption.requested(); });
   return interruption.requested() ? interruption.exit_status() : writer.status();
 }

@@ -31,7 +31,8 @@ std::string execute_waiting(sqlite3* db, const char* sql) {
   }
 }
 
-sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error) {
+sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
+                     const Migration& migrate) {
   std::error_code made;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), made);
   if (made) {
@@ -49,6 +50,7 @@ sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std:
   error = execute_waiting(db, "PRAGMA journal_mode=WAL");
   if (error.empty()) error = execute_waiting(db, "BEGIN IMMEDIATE");
   if (error.empty()) error = execute_waiting(db, schema);
+  if (error.empty() && migrate) error = migrate(db);
   if (error.empty()) error = execute_waiting(db, "COMMIT");
   if (!error.empty()) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,14 @@ inline constexpr int kBusyTimeoutMs = 15000;
 // $XDG_DATA_HOME/qirhost, or ~/.local/share/qirhost; nothing when neither HOME nor XDG_DATA_HOME says.
 std::optional<std::filesystem::path> data_folder();
 
-// Opens `file` for writing (making it and its folders), sets the busy timeout and WAL, and runs `schema` in
-// one immediate transaction. Answers the connection, or nullptr with `error` saying why.
-sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error);
+// Brings a database an older qirhost made up to the schema (columns added since); answers the error's text,
+// empty on success.
+using Migration = std::function<std::string(sqlite3* db)>;
+
+// Opens `file` for writing (making it and its folders), sets the busy timeout and WAL, and runs `schema`,
+// then `migrate`, in one immediate transaction. Answers the connection, or nullptr with `error` saying why.
+sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
+                     const Migration& migrate = {});
 
 // Runs `sql`, waiting out the few cases where SQLite gives up at once, without its busy handler, while
 // another connection holds the database (two processes making a new database, or turning on WAL, at the

@@ -134,7 +134,7 @@ class PageEvents final : public qirhart::runtime::EventSink {
 
 MethodRuns::~MethodRuns() { stop(); }
 
-Json MethodRuns::start(const std::string& name, const std::string& language) {
+Json MethodRuns::start(const std::string& name, const std::string& language, const std::string& reason) {
   check_language(language);
   if (!workbench_.online()) throw RequestError(409, "offline: methods run on a device");
   std::lock_guard lock(mutex_);
@@ -158,11 +158,11 @@ Json MethodRuns::start(const std::string& name, const std::string& language) {
   answer_.reset();
   name_ = name;
   const int id = ++run_;
-  thread_ = std::thread([this, id, method, language] { run(id, method, language); });
+  thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
   return {{"run", id}};
 }
 
-void MethodRuns::run(int id, std::wstring method, std::string language) {
+void MethodRuns::run(int id, std::wstring method, std::string language, std::string reason) {
   std::ostringstream told;
   int status = 0;
   bool aborted = false;
@@ -184,8 +184,11 @@ void MethodRuns::run(int id, std::wstring method, std::string language) {
       std::optional<RunAudit> audited;
       if (auto trail = workbench_.trail()) {
         read({L"tag"});
-        audited.emplace(**trail, utf8(method), device.definitions(), session.values());
+        audited.emplace(**trail, utf8(method), device.definitions(), session.values(), reason);
         reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
+        channel.on_exchange([&](int command, const hart::CommandOutcome& sent, const hart::ValueStore& values) {
+          audited->exchanged(command, sent, values);
+        });
       }
       TranscriptTee sink(&shown, audited ? &*audited : nullptr);
       qirhart::runtime::SessionItems items(session);
@@ -197,7 +200,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language) {
       session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
       session.set_method_runtime_factory(nullptr);
       status = outcome.finish(false, std::nullopt);
-      if (audited) status = audited->finish(status);
+      if (audited) status = audited->finish(status, outcome.end());
       aborted = page.aborted;
     } catch (const std::exception& error) {
       session.set_method_runtime_factory(nullptr);

@@ -26,8 +26,8 @@ class MethodRuns {
   MethodRuns& operator=(const MethodRuns&) = delete;
 
   // {"run": N}. RequestError 409 while one runs or offline, 404 for no such method, 400 for a method not
-  // valid for the device's values now.
-  Json start(const std::string& name, const std::string& language);
+  // valid for the device's values now. `reason`: why, as the audit trail keeps it.
+  Json start(const std::string& name, const std::string& language, const std::string& reason = {});
   // {"run": N, "prompt": P, "answer": A}; RequestError 409 for a prompt no longer waiting.
   void answer(const Json& request);
   void abort(const Json& request);
@@ -47,7 +47,7 @@ class MethodRuns {
   bool pause(int seconds, bool cuttable);
 
  private:
-  void run(int id, std::wstring method, std::string language);
+  void run(int id, std::wstring method, std::string language, std::string reason);
   void request_abort();
 
   Workbench& workbench_;

@@ -192,7 +192,8 @@ void WebServer::Impl::routes() {
                 const Json body = body_of(rq);
                 if (!body.contains("name") || !body["name"].is_string())
                   throw RequestError(400, "the body must be {\"name\": METHOD}");
-                send_json(rs, 200, w.methods().start(body["name"].get<std::string>(), language_of(rq, body)));
+                send_json(rs, 200,
+                          w.methods().start(body["name"].get<std::string>(), language_of(rq, body), w.reason_of(body)));
               }));
   server.Post("/api/methods/answer", answered([&w](const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
@@ -234,7 +235,8 @@ void WebServer::Impl::routes() {
                 const Json body = body_of(rq);
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200,
-                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body)));
+                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body),
+                                              w.reason_of(body)));
               }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");

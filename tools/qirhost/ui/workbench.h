@@ -73,9 +73,12 @@ class Workbench {
   Json item(const std::string& name, const std::string& language);
   // Reads the variables from the device again; answers them as `item` does.
   Json read(const std::vector<std::string>& names, const std::string& language);
-  // {"values": {NAME: TEXT, ...}, "confirm": bool}: checked whole, then written in order, read back and
-  // kept in the audit trail as `qirhost write` does; offline the values are only held.
+  // {"values": {NAME: TEXT, ...}, "confirm": bool, "reason": TEXT}: checked whole, then written in order,
+  // read back and kept in the audit trail as `qirhost write` does; offline the values are only held.
   Json write(const Json& request);
+  // Why a change is made, as the trail keeps it: the request's "reason", else the workbench's --reason.
+  // RequestError 400 for one the trail cannot take.
+  std::string reason_of(const Json& request) const;
   Json status(const std::string& language);
   // The component's icons as PNG: "device" or "manufacturer".
   std::string icon(const std::string& which);
@@ -88,7 +91,7 @@ class Workbench {
   // Each value of the data set against the device: {"rows": [...], "differences": N}.
   Json compare_data_set(const Json& file, const std::string& language);
   // Writes the data set to the device as `qirhost download` does: {"rows": [...], "status": ...}.
-  Json download_data_set(const Json& file, bool all, const std::string& language);
+  Json download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason = {});
   // The held data set offline, as a file.
   std::string offline_data_set();
   Json audit_entries(std::size_t at_most);
@@ -113,7 +116,7 @@ class Workbench {
   void read_shown(const std::vector<std::wstring>& menus);
   Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
                  ValueDisplay& display);
-  Json write_online(const Json& values, bool confirm);
+  Json write_online(const Json& values, bool confirm, const std::string& reason);
   Json write_offline(const Json& values);
   DataSet fresh_configuration();
   // The variable of that name; RequestError 404 with the closest names when there is none.

@@ -81,10 +81,19 @@ Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
   if (!device_) return write_offline(request["values"]);
-  return write_online(request["values"], request.value("confirm", false));
+  return write_online(request["values"], request.value("confirm", false), reason_of(request));
 }
 
-Json Workbench::write_online(const Json& values, bool confirm) {
+std::string Workbench::reason_of(const Json& request) const {
+  const auto given = request.find("reason");
+  if (given == request.end() || given->is_null()) return options_.audit.reason;
+  if (!given->is_string()) throw RequestError(400, "\"reason\" must be a text");
+  const std::string reason = given->get<std::string>();
+  if (auto refusal = record_text_refusal("\"reason\"", reason)) throw RequestError(400, *refusal);
+  return reason.empty() ? options_.audit.reason : reason;
+}
+
+Json Workbench::write_online(const Json& values, bool confirm, const std::string& reason) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
   for (const auto& value : typed) known_variable(value.name);
@@ -105,7 +114,7 @@ Json Workbench::write_online(const Json& values, bool confirm) {
 
   Json warnings = Json::array();
   for (const auto& warning : range_warnings(*device_, access, assignments)) warnings.push_back(warning);
-  ValueWriter writer(*device_, access, display, trail_.get(), {"ui", false});
+  ValueWriter writer(*device_, access, display, trail_.get(), {"ui", false, nullptr, reason});
   writer.write_all(assignments);
   std::vector<std::wstring> written;
   for (const auto& [name, result] : writer.results())
@@ -130,7 +139,10 @@ Json Workbench::write_online(const Json& values, bool confirm) {
   events_.publish("values", {{"names", changed}});
   Json refreshed = Json::array();
   for (const auto& name : stale) refreshed.push_back(utf8(name));
-  return {{"results", results}, {"refreshed", refreshed}, {"warnings", warnings}};
+  return {{"results", results},
+          {"refreshed", refreshed},
+          {"warnings", warnings},
+          {"unrecorded", writer.lost_records()}};
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
@@ -214,7 +226,7 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   return comparison_json(compared_as_shown(*scratch_, saved, on_device, language), "data set", "device");
 }
 
-Json Workbench::download_data_set(const Json& file, bool all, const std::string& language) {
+Json Workbench::download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason) {
   check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to download to");
   auto lock = hold_device();
@@ -233,7 +245,7 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
-  ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language});
+  ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language, reason});
   if (download.protected_without_codes()) throw RequestError(409, say(Phrase::kProtectedWithoutCodes, "en"));
   const std::vector<DownloadRow> rows = download.run();
   qirhart::SessionDefinitions shown_in(host(), language);
@@ -258,7 +270,10 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
           {"device_id_differs", identity.device_id != data_set.device.device_id},
           {"codes_left_alone", download.codes_left_alone()},
           {"ended_protected", download.ended_protected()},
-          {"status", all_confirmed && !download.ended_protected() ? "confirmed" : "not all confirmed"}};
+          {"status", all_confirmed && !download.ended_protected() && download.lost_records().empty()
+                         ? "confirmed"
+                         : "not all confirmed"},
+          {"unrecorded", download.lost_records()}};
 }
 
 std::string Workbench::offline_data_set() {

@@ -18,6 +18,12 @@ export function currentLanguage() {
   return language;
 }
 
+// Why the engineer sends values or runs a method (the footer's Reason field): every change request carries
+// it to the audit trail.
+export function currentReason() {
+  return document.getElementById('reason')?.value.trim() || '';
+}
+
 export class ApiError extends Error {
   constructor(status, body) {
     super(body && body.error ? body.error : `HTTP ${status}`);

@@ -188,7 +188,9 @@ async function send(confirm = false) {
   sendButton.disabled = true;
   const values = Object.fromEntries(menus.pending);
   try {
-    const answer = await api.post('/api/write', { values, confirm, lang: api.currentLanguage() });
+    const answer = await api.post('/api/write', {
+      values, confirm, lang: api.currentLanguage(), reason: api.currentReason(),
+    });
     menus.settle(answer.results || []);
     notice((answer.results || []).map((result) => `${result.name}: ${outcomeText(result.outcome)}`).join(', '));
     if (shown?.kind === 'menu') await showMenu(shown.name);

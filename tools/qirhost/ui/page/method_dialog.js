@@ -27,7 +27,9 @@ export class MethodDialog {
     this.log.replaceChildren();
     this.form.replaceChildren();
     this.run = null;
-    const { run } = await api.post('/api/methods/start', { name: method.name, lang: api.currentLanguage() });
+    const { run } = await api.post('/api/methods/start', {
+      name: method.name, lang: api.currentLanguage(), reason: api.currentReason(),
+    });
     this.run = run;
     this.dialog.showModal();
     document.getElementById('method-abort').focus();

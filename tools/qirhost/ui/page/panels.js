@@ -48,7 +48,7 @@ export function dataSetsPanel(identity, notice) {
     downloadButton.disabled = true;
     try {
       const report = await api.post('/api/datasets/download', {
-        data_set: opened, all: all.checked, lang: api.currentLanguage(),
+        data_set: opened, all: all.checked, lang: api.currentLanguage(), reason: api.currentReason(),
       });
       result.replaceChildren(downloadReport(report));
     } catch (error) {

@@ -2,6 +2,7 @@
 
 const WORDS = {
   en: {
+    reason: 'Reason',
     outcome_confirmed: 'confirmed', outcome_set_to_nearest: 'set to nearest', outcome_unconfirmed: 'unconfirmed',
     outcome_refused: 'refused', outcome_not_read_back: 'not read back', outcome_not_sent: 'not sent',
     outcome_unchanged: 'unchanged', outcome_skipped: 'skipped', outcome_unsent: 'unsent',
@@ -25,6 +26,7 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
+    reason: 'Grund',
     outcome_confirmed: 'bestätigt', outcome_set_to_nearest: 'auf den nächsten Wert gesetzt',
     outcome_unconfirmed: 'unbestätigt', outcome_refused: 'abgelehnt', outcome_not_read_back: 'nicht zurückgelesen',
     outcome_not_sent: 'nicht gesendet', outcome_unchanged: 'unverändert', outcome_skipped: 'übersprungen',
@@ -49,6 +51,7 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
+    reason: 'Motif',
     outcome_confirmed: 'confirmé', outcome_set_to_nearest: 'mis à la valeur la plus proche',
     outcome_unconfirmed: 'non confirmé', outcome_refused: 'refusé', outcome_not_read_back: 'non relu',
     outcome_not_sent: 'non envoyé', outcome_unchanged: 'inchangé', outcome_skipped: 'ignoré',
@@ -73,6 +76,7 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
+    reason: 'Motivo',
     outcome_confirmed: 'confermato', outcome_set_to_nearest: 'impostato al valore più vicino',
     outcome_unconfirmed: 'non confermato', outcome_refused: 'rifiutato', outcome_not_read_back: 'non riletto',
     outcome_not_sent: 'non inviato', outcome_unchanged: 'invariato', outcome_skipped: 'saltato',
@@ -97,6 +101,7 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
+    reason: 'riyuu',
     outcome_confirmed: 'kakuninn zumi', outcome_set_to_nearest: 'tikai ti ni settei', outcome_unconfirmed: 'mikakuninn',
     outcome_refused: 'kyohi', outcome_not_read_back: 'yomimodosi nasi', outcome_not_sent: 'misousinn',
     outcome_unchanged: 'hennkou nasi', outcome_skipped: 'sukippu', outcome_unsent: 'misousinn',
