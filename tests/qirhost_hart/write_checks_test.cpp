@@ -156,6 +156,16 @@ const Outcome kOutcomes[] = {
     {"ShortWriteReplyIsAnError", {"write", "flow_damping_value=2.5", "--sim-fault", "34=short"}, 1, "",
      "command 34 answered 0 without all the data its reply carries (flow_damping_value missing); the device now "
      "holds flow_damping_value 2.50 s", nullptr},
+    // What the device takes but an engineer hardly means is said, never refused by the host.
+    {"CutoffAboveTheRangeIsWarned", {"write", "low_flow_cutoff=70"}, 0, "Lo flo cutoff (low_flow_cutoff): 70 Cum/h\n",
+     "warning: the low-flow cut-off 70 is above the upper range value 60", nullptr},
+    {"RangeAboveTheSensorIsWarnedAndRefusedByTheDevice", {"write", "flow_range1_value=150"}, 1, "",
+     "warning: the upper range value 150 is above the sensor's upper limit 120", nullptr},
+    {"SpanBelowTheMinimumIsWarned", {"write", "flow_range1_value=1"}, 1, "",
+     "warning: the span 1 is below the sensor's minimum span 1.2", nullptr},
+    {"TheSensorLimitInTheUnitWritten", {"write", "flow_units=17", "flow_range1_value=2100"}, 1,
+     "Flow Unit (flow_units): L/min (17)\n", "warning: the upper range value 2100 is above the sensor's upper limit 2000",
+     nullptr},
     {"ShortReadReplyIsAnError", {"read", "flow_damping_value", "--sim-fault", "15=short"}, 1, "",
      "flow_damping_value not read: command 15 answered 0 without all the data its reply carries", nullptr},
 };
