@@ -160,17 +160,33 @@ struct ConfigurationDownload::Impl {
 
   std::vector<PlannedWrite> plan() {
     order_lock_codes();
-    std::vector<PlannedWrite> planned;
+    std::vector<std::map<std::wstring, host::Variant>> per_group;
+    std::set<std::wstring> planned_names;
     for (const auto& group : groups) {
-      auto values = wanted(group, 0);
+      per_group.push_back(wanted(group, 0));
+      for (const auto& entry : per_group.back()) planned_names.insert(entry.first);
+    }
+    std::vector<PlannedWrite> planned;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const auto& values = per_group[i];
       if (values.empty()) continue;
-      PlannedWrite write{group.route.command, {}, false};
+      PlannedWrite write{groups[i].route.command, {}, false, {}};
+      std::vector<std::wstring> names;
       for (const auto& a : assignments) {
         if (!values.count(a.name)) continue;
+        names.push_back(a.name);
         // Units go first, so each value goes out in the data set's unit.
         write.values.emplace_back(a.name, data_set_text(a.name));
         write.last_for_lock =
             write.last_for_lock || (order.locks_device && (a.name == kCodeEntry || a.name == kCustomerCode));
+      }
+      std::set<std::wstring> converted;
+      for (const auto& name : names)
+        for (const auto& dependent : quantities.converted_by(name)) converted.insert(dependent);
+      for (const auto& name : relations.stale_after(names)) {
+        const bool written = std::any_of(assignments.begin(), assignments.end(),
+                                         [&](const Assignment& a) { return a.name == name; });
+        if (written && !converted.count(name) && !planned_names.count(name)) write.judged_again.push_back(name);
       }
       planned.push_back(std::move(write));
     }

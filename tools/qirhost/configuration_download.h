@@ -43,6 +43,10 @@ struct PlannedWrite {
   int command = -1;
   std::vector<std::pair<std::wstring, std::string>> values;
   bool last_for_lock = false;  // a lock code held back so that the download does not lock itself out
+  // Values of the data set the device recalculates after this write (a relay's points after its
+  // function) and that the plan cannot judge before: the download reads them again and writes those that
+  // then differ. Values a unit write converts are not among them: the plan converts them as the device does.
+  std::vector<std::wstring> judged_again;
 };
 
 class ConfigurationDownload {

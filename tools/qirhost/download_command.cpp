@@ -64,6 +64,12 @@ void print_plan(const std::vector<PlannedWrite>& plan, const std::vector<Downloa
     std::cout << fmt::format("{:>3}. ", ++number)
               << say(Phrase::kPlanCommand, language, {std::to_string(write.command), carried})
               << (write.last_for_lock ? say(Phrase::kPlanLastForLock, language) : "") << "\n";
+    if (!write.judged_again.empty()) {
+      std::string again, after;
+      for (const auto& name : write.judged_again) again += (again.empty() ? "" : ", ") + qirhart::utf8(name);
+      for (const auto& [name, text] : write.values) after += (after.empty() ? "" : ", ") + qirhart::utf8(name);
+      std::cout << "     " << say(Phrase::kPlanJudgedAgain, language, {again, after}) << "\n";
+    }
   }
   for (const auto& row : skipped)
     std::cout << say(Phrase::kPlanSkipped, language, {qirhart::utf8(row.name), row.detail}) << "\n";

@@ -73,6 +73,8 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kPlanCommand,         "command {0}: {1}",                     "Kommando {0}: {1}"},
   {Phrase::kPlanLastForLock,     " (last: it makes the device write-protected)",
                                  " (zuletzt: es macht das Gerät schreibgeschützt)"},
+  {Phrase::kPlanJudgedAgain,     "judged again after {1} is written: {0} (the device recalculates them; written if they then differ)",
+                                 "nach dem Schreiben von {1} neu beurteilt: {0} (das Gerät berechnet sie neu; geschrieben, wenn sie dann abweichen)"},
   {Phrase::kPlanSkipped,         "skipped: {0} ({1})",                   "übersprungen: {0} ({1})"},
   {Phrase::kNotSentBecause,      "not sent: {0}",                        "nicht gesendet: {0}"},
   {Phrase::kNotInDataSet,        "not in the data set",                  "nicht im Datensatz"},

@@ -63,6 +63,7 @@ enum class Phrase {
   kPlanCommand,
   kPlanLastForLock,
   kPlanSkipped,
+  kPlanJudgedAgain,
   kNotSentBecause,
   kNotInDataSet,
   kReadOnlyValue,
