@@ -98,6 +98,34 @@ TEST_P(RoundTrip, AUnitChangeIsFollowedByTheValuesGivenInIt) {
     EXPECT_THAT(compared.out, Not(HasSubstr("(" + std::string(name) + ")"))) << compared.out;
 }
 
+// A backup restored: the configuration uploaded with its codes, the device then changed in many ways (a
+// unit, ranges, dual range, relay functions and points, the pulse output, damping, tag, date, the codes),
+// the backup downloaded: the device equals the backup again.
+TEST_P(RoundTrip, ABackupRestoredIsTheDeviceAgain) {
+  const std::string backup = (folder_.path() / "backup.json").string();
+  ASSERT_EQ(on_device({"upload", "--with-codes", "-o", backup}).status, 0);
+  const std::vector<std::vector<std::string>> changes = {
+      {"flow_units=17", "flow_range1_value=1500"},
+      {"flow_range_switch=1"},
+      {"flow_range2_value=700", "relais1_fct_select=6", "relais1_switch_on_point=900", "relais1_switch_off_point=800"},
+      {"freq_pulse_switch=1", "flow_damping_value=7.5", "tag=CHANGED", "date=2025-01-02"},
+      {"customer_code=2222", "code_entry=2222"},
+  };
+  for (const auto& change : changes) {
+    std::vector<std::string> write = {"write", "--no-audit"};
+    write.insert(write.end(), change.begin(), change.end());
+    const ProgramRun changed = on_device(write);
+    ASSERT_EQ(changed.status, 0) << changed.err;
+  }
+  EXPECT_EQ(on_device({"compare", backup, "device"}).status, 1);
+
+  const ProgramRun restored = on_device({"download", backup, "--no-audit"});
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  const ProgramRun compared = on_device({"compare", backup, "device"});
+  EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+  EXPECT_THAT(compared.out, HasSubstr("no differences"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, RoundTrip, ::testing::Values(Link::kHartIpTcp, Link::kHartIpUdp, Link::kSerial),
                          [](const ::testing::TestParamInfo<Link>& info) {
                            switch (info.param) {
