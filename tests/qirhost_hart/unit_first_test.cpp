@@ -5,16 +5,15 @@
 // checked in the capture and on the device afterwards.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <thread>
 
 #include "tests/qirhost_ui/workbench_server.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/hart_capture.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
-#include "tools/qirhost/audit/audit_trail.h"
 
 namespace qirtest {
 namespace {
@@ -45,21 +44,6 @@ const UnitTrouble kTroubles[] = {
     {"Interrupted", {"--sim-delay", "44=1500"}, false, true, true},
 };
 
-// An audit database that takes every record but the unit's, as a full disk would refuse one.
-void make_trail_refuse_the_unit(const std::filesystem::path& file) {
-  { qirhost::audit::AuditTrail made(file); }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db,
-                              "CREATE TRIGGER no_units BEFORE INSERT ON entries WHEN NEW.variable = 'flow_units' "
-                              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;",
-                              nullptr, nullptr, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
 // The data set the device holds, with the unit changed to L/s (the values given in it converted) and
 // range 1 set to 20 in it.
 std::filesystem::path data_set_in_litres(const std::string& url, const TempFolder& folder) {
@@ -80,7 +64,8 @@ TEST_P(UnitFirst, NoValueGivenInAUnitTheDeviceDidNotTakeIsSent) {
   TempFolder folder;
   const auto capture = folder.path() / "capture.pcap";
   const auto trail = folder.path() / "audit.db";
-  if (trouble.audit_fails) make_trail_refuse_the_unit(trail);
+  // The trail takes every record but the unit's.
+  if (trouble.audit_fails) fill_disk_at(trail, "BEFORE INSERT ON entries WHEN NEW.variable = 'flow_units'");
   const std::vector<std::string> link = {"--device", served.url, "--pcap", capture.string(), "--audit", trail.string()};
 
   std::string said;  // how the range's fate reached the engineer
