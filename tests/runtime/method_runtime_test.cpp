@@ -336,7 +336,7 @@ TEST(MethodRuntime, ProcessAbortIsFinal) {
 
 TEST(MethodRuntime, GetMoreStatusFillsTheWholeStatusArrayFromCommand48) {
   MethodHarness h;
-  h.device.queue(48, hart::CommandOutcome{true, 0, 0x10, {0x81, 0x02, 0x00, 0x04}, {}});
+  h.device.queue(48, hart::CommandOutcome{true, 0, 0x10, {0x81, 0x02, 0x00, 0x04}, {}, {}});
   auto rt = runtime_of(h);
   auto status = char_array(3);
   auto more = char_array(25);

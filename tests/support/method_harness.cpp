@@ -13,7 +13,7 @@ hart::CommandOutcome ScriptedDevice::send(int command, hart::ValueStore& values)
     throw std::runtime_error("no value for a request item");
   }
   sent_.push_back({command, values});
-  hart::CommandOutcome outcome{true, 0, 0, {}, {}};
+  hart::CommandOutcome outcome{true, 0, 0, {}, {}, {}};
   if (auto it = script_.find(command); it != script_.end() && !it->second.empty()) {
     outcome = it->second.front();
     it->second.pop_front();

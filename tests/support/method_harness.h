@@ -27,9 +27,9 @@ class ScriptedDevice final : public hart::CommandChannel {
 
   void queue(int command, hart::CommandOutcome outcome) { script_[command].push_back(std::move(outcome)); }
   void answer(int command, std::uint8_t response_code, std::uint8_t device_status = 0) {
-    queue(command, {true, response_code, device_status, {}, {}});
+    queue(command, {true, response_code, device_status, {}, {}, {}});
   }
-  void silent(int command) { queue(command, {false, 0, 0, {}, {}}); }
+  void silent(int command) { queue(command, {false, 0, 0, {}, {}, {}}); }
   // What the device reports back: these values are stored into the host's values on the next answer of
   // `command`.
   void reply_values(int command, std::map<std::wstring, host::Variant> values) {
