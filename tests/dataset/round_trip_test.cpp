@@ -124,6 +124,8 @@ TEST_P(RoundTrip, ABackupRestoredIsTheDeviceAgain) {
   const ProgramRun compared = on_device({"compare", backup, "device"});
   EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
   EXPECT_THAT(compared.out, HasSubstr("no differences"));
+  // Even what the backup's settings leave out of effect: the device took it while it still could.
+  EXPECT_THAT(compared.out, Not(HasSubstr("not in effect"))) << compared.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RoundTrip, ::testing::Values(Link::kHartIpTcp, Link::kHartIpUdp, Link::kSerial),

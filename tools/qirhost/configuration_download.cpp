@@ -61,7 +61,8 @@ struct ConfigurationDownload::Impl {
         quantities(device.definitions().unit_relations()),
         at_start(device.values()) {
     for (const auto& value : data_set.values) data_set_values.set(value.name, value.value);
-    for (const auto& name : order.written) {
+    for (const auto& name : order.where_device_takes) if_device_takes.insert(name);
+    for (const auto& name : in_configuration_order(order)) {
       auto def = device.definitions().variable(name, device.values());
       auto route = access.write_route(name);
       if (!def || !route) {
@@ -71,6 +72,26 @@ struct ConfigurationDownload::Impl {
       assignments.push_back({name, hart::as_device_keeps(*def, data_set.find(name)->value), *route});
     }
     groups = group_by_route(assignments);
+  }
+
+  // The values written, and after the codes and units those written only where the device takes them:
+  // before anything else changes what the device takes (the range switch a second range depends on, the
+  // relay function its points depend on), so that the device keeps as much of the data set as it can.
+  std::vector<std::wstring> in_configuration_order(const DownloadOrder& order) const {
+    std::vector<std::wstring> names = order.written;
+    auto first_other = std::find_if(names.begin(), names.end(), [&](const std::wstring& name) {
+      return !is_lock_code(name) && !quantities.changes_units(name);
+    });
+    names.insert(first_other, order.where_device_takes.begin(), order.where_device_takes.end());
+    return names;
+  }
+
+  // A value not valid under the data set's values goes out only while the device holds it valid and
+  // writable.
+  bool device_takes_now(const std::wstring& name) {
+    if (!if_device_takes.count(name)) return true;
+    auto def = device.definitions().variable(name, device.values());
+    return def && def->valid && def->writable;
   }
 
   // The data set's value as shown under the data set's own values (they decide its unit).
@@ -99,6 +120,7 @@ struct ConfigurationDownload::Impl {
     for (const auto& a : assignments) {
       if (!group.values.count(a.name) || settled.count(a.name)) continue;
       if (!(options.all && pass == 0) && held_already(a)) continue;
+      if (!device_takes_now(a.name)) continue;
       values[a.name] = a.value;
     }
     return values;
@@ -167,9 +189,11 @@ struct ConfigurationDownload::Impl {
       for (const auto& entry : per_group.back()) planned_names.insert(entry.first);
     }
     std::vector<PlannedWrite> planned;
+    hart::ValueStore predicted = device.values();  // what the device holds after each planned write
     for (std::size_t i = 0; i < groups.size(); ++i) {
       const auto& values = per_group[i];
       if (values.empty()) continue;
+      for (const auto& [name, value] : values) predicted.set(name, value);
       PlannedWrite write{groups[i].route.command, {}, false, {}};
       std::vector<std::wstring> names;
       for (const auto& a : assignments) {
@@ -186,7 +210,13 @@ struct ConfigurationDownload::Impl {
       for (const auto& name : relations.stale_after(names)) {
         const bool written = std::any_of(assignments.begin(), assignments.end(),
                                          [&](const Assignment& a) { return a.name == name; });
-        if (written && !converted.count(name) && !planned_names.count(name)) write.judged_again.push_back(name);
+        if (!written || converted.count(name) || planned_names.count(name)) continue;
+        // One written only where the device takes it, which the device will not take after this write.
+        if (if_device_takes.count(name)) {
+          auto def = device.definitions().variable(name, predicted);
+          if (!def || !def->valid || !def->writable) continue;
+        }
+        write.judged_again.push_back(name);
       }
       planned.push_back(std::move(write));
     }
@@ -278,6 +308,24 @@ struct ConfigurationDownload::Impl {
 
   DownloadRow row_of(const Assignment& a) {
     if (auto it = rows.find(a.name); it != rows.end()) return it->second;  // refused before it was sent
+    if (if_device_takes.count(a.name)) return row_of_not_valid(a);
+    return row_as_written(a);
+  }
+
+  // Not valid under the data set's values: skipped unless the device took it; one it refused is no
+  // failure, since it means nothing under the data set's values.
+  DownloadRow row_of_not_valid(const Assignment& a) {
+    const std::string not_valid = skip_reason_text(SkipReason::kNotValid, options.language);
+    auto result = writer.results().find(a.name);
+    if (result == writer.results().end())
+      return {a.name, DownloadStatus::kSkipped, data_set_text(a.name), not_valid};
+    const WriteResult& r = result->second;
+    if (r.outcome == WriteOutcome::kRefused || r.outcome == WriteOutcome::kNotSent)
+      return {a.name, DownloadStatus::kSkipped, data_set_text(a.name), not_valid + "; " + r.detail};
+    return row_as_written(a);
+  }
+
+  DownloadRow row_as_written(const Assignment& a) {
     auto result = writer.results().find(a.name);
     if (result == writer.results().end()) {
       if (held_already(a)) return {a.name, DownloadStatus::kUnchanged, held_text(a.name), ""};
@@ -332,6 +380,7 @@ struct ConfigurationDownload::Impl {
   bool lock_codes_ordered = false;
   hart::ValueStore at_start;             // what the device held before the download
   std::set<std::wstring> recalculated;   // values the device recalculates from what was written
+  std::set<std::wstring> if_device_takes;  // written only where the device holds them valid then
   bool protected_at_end = false;
 };
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <set>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/audit_options.h"
@@ -133,10 +134,16 @@ int run_download(const GlobalOptions& globals, const DownloadOptions& options) {
     return kExitFailure;
   }
   if (options.dry_run) {
+    const std::vector<PlannedWrite> plan = download.plan();
+    std::set<std::wstring> planned;
+    for (const auto& write : plan)
+      for (const auto& value : write.values) planned.insert(value.first);
+    // A value not valid under the data set's values that the device takes now is planned, not skipped.
     std::vector<DownloadRow> skipped;
     for (const auto& s : order.skipped)
-      skipped.push_back({s.name, DownloadStatus::kSkipped, "", skip_reason_text(s.reason, options.language)});
-    print_plan(download.plan(), skipped, device.describe(), options.language);
+      if (!planned.count(s.name))
+        skipped.push_back({s.name, DownloadStatus::kSkipped, "", skip_reason_text(s.reason, options.language)});
+    print_plan(plan, skipped, device.describe(), options.language);
     return 0;
   }
   const std::vector<DownloadRow> rows = download.run();

@@ -46,6 +46,7 @@ DownloadOrder download_order(const std::vector<std::wstring>& configuration, con
       order.skipped.push_back({name, SkipReason::kReadOnly});
     } else if (!def->valid) {
       order.skipped.push_back({name, SkipReason::kNotValid});
+      order.where_device_takes.push_back(name);
     } else {
       order.written.push_back(name);
     }

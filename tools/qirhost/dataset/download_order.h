@@ -39,7 +39,11 @@ struct DownloadOrder {
   std::vector<std::wstring> configuration;  // every value of the configuration menu, in its order
   std::vector<std::wstring> written;        // in the order they go to the device
   std::vector<SkippedValue> skipped;        // in the configuration's order
-  bool locks_device = false;                // the data set's codes leave the device write-protected
+  // Values not valid under the data set's values (also among `skipped`) that a host may write: a restored
+  // backup writes them where the device, as it is at that moment, holds them valid and writable (a second
+  // range before the range switch goes off), so that the device holds all of the backup it takes.
+  std::vector<std::wstring> where_device_takes;
+  bool locks_device = false;  // the data set's codes leave the device write-protected
 };
 
 // Whether a device holding these codes is write-protected: an entry of -1 switches protection on, and a
