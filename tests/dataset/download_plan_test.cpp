@@ -98,8 +98,9 @@ TEST_P(DownloadPlan, TellsWhatTheDownloadSends) {
   ASSERT_EQ(dry.status, 0) << dry.err;
   const Plan plan = plan_of(dry.out);
   // Each value in the unit it is sent in: the data set's.
-  if (edit.assignments[0] == "flow_units=17" && edit.assignments.size() > 1)
+  if (edit.assignments[0] == "flow_units=17" && edit.assignments.size() > 1) {
     EXPECT_THAT(dry.out, HasSubstr("flow_range1_value = 1500 L/min")) << dry.out;
+  }
 
   const auto capture = folder.path() / "download.pcap";
   const ProgramRun run =

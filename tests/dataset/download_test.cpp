@@ -228,7 +228,9 @@ TEST_F(DownloadTest, AWriteProtectedDeviceRefusesAndNothingIsClaimed) {
     EXPECT_THAT(rows.at(name).rest, HasSubstr("answered 7 \"In write protect mode\"")) << name;
   }
   for (const auto& record : audit_records()) {
-    if (record["variable"] != "code_entry") EXPECT_EQ(record["outcome"], "refused");
+    if (record["variable"] != "code_entry") {
+      EXPECT_EQ(record["outcome"], "refused");
+    }
   }
 }
 
