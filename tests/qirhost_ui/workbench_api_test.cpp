@@ -25,16 +25,25 @@ const Json* entry_named(const Json& menu, const std::string& name) {
   return nullptr;
 }
 
+// The suite's workbench keeps an audit trail of its own: tests running beside it write to theirs, and the
+// last entry is this suite's.
 class WorkbenchApi : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new WorkbenchServer(); }
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder();
+    server_ = new WorkbenchServer({"--audit", (folder_->path() / "audit.db").string()});
+  }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    delete folder_;
+    folder_ = nullptr;
   }
   static WorkbenchServer* server_;
+  static TempFolder* folder_;
 };
 WorkbenchServer* WorkbenchApi::server_ = nullptr;
+TempFolder* WorkbenchApi::folder_ = nullptr;
 
 TEST_F(WorkbenchApi, ShowsTheDeviceItsMenusAndTheirValues) {
   ASSERT_GT(server_->port, 0) << server_->first_line;
