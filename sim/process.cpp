@@ -92,7 +92,12 @@ void Device::update() {
   // Shown in the flow unit; the range only places it between the output's ends.
   const double flow = measured(*state_.damped_flow) / flow_unit;
   const double span = urv - lrv;
-  const double percent = span != 0 ? (flow - lrv) / span * 100.0 : 0.0;
+  // A span far below the minimum span (which command 35 takes with a warning) would make the percent of
+  // range, and the frequency that follows it, numbers no float carries: the device reports them
+  // saturated at ten times the range, as its outputs saturate.
+  constexpr double kSaturatedPercent = 1000.0;
+  const double percent =
+      span != 0 ? std::clamp((flow - lrv) / span * 100.0, -kSaturatedPercent, kSaturatedPercent) : 0.0;
   values_.set(L"flow_value", flow);
   values_.set(L"flow_percent_range", percent);
 

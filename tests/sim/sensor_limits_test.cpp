@@ -102,5 +102,16 @@ TEST_F(SimTest, RangeOneWrittenThroughTheIndexMapIsTheUpperRangeValue) {
   EXPECT_EQ(number(L"flow_upper_range_value"), 90);
 }
 
+// A span far below the minimum is taken with a warning; the percent of range and the frequency that follows
+// it saturate instead of growing past what a float carries.
+TEST_F(SimTest, ATinySpanSaturatesThePercentOfRange) {
+  set(L"flow_units", kCubicMetresPerHour);
+  set(L"flow_upper_range_value", 2.35e-38);
+  set(L"flow_lower_range_value", 0.0);
+  ASSERT_EQ(rc(35), 14);
+  EXPECT_EQ(held(L"flow_percent_range"), 1000.0);
+  EXPECT_LE(held(L"flow_digital_value"), 10 * held(L"frequency_full_scale_value"));
+}
+
 }  // namespace
 }  // namespace simtest
