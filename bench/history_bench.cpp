@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "tools/qirhost/history/historian.h"
+#include "tools/qirhost/engine/history/historian.h"
 
 namespace {
 

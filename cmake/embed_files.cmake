@@ -18,7 +18,7 @@ endforeach()
 file(WRITE "${OUTPUT}.new" "// Made by cmake/embed_files.cmake from ${FOLDER}: do not edit.
 #include <string_view>
 
-#include \"tools/qirhost/ui/page_files.h\"
+#include \"tools/qirhost/web/page_files.h\"
 
 namespace ${NAMESPACE} {
 namespace {

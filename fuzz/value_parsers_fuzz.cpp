@@ -17,8 +17,8 @@
 #include "qirhart/session_definitions.h"
 #include "qirhart/value_text.h"
 #include "sim/simulator.h"
-#include "tools/qirhost/subcommands.h"
-#include "tools/qirhost/value_display.h"
+#include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/value_display.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!def) break;
       try {
         host.check(name, qirhost::typed_value(*def, text));
-      } catch (const qirhost::UsageError&) {
+      } catch (const qirhost::BadInput&) {
       }
     }
   }

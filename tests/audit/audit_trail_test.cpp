@@ -1,6 +1,6 @@
 // The audit trail's database as qirhost keeps it: records from several processes at once, the lock codes
 // never kept, a database that cannot be opened, and the times `--since` takes.
-#include "tools/qirhost/audit/audit_trail.h"
+#include "tools/qirhost/engine/audit/audit_trail.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <set>
 
 #include "tests/support/temp_folder.h"
-#include "tools/qirhost/audit/audit_listing.h"
-#include "tools/qirhost/audit/audit_time.h"
+#include "tools/qirhost/engine/audit/audit_listing.h"
+#include "tools/qirhost/engine/audit/audit_time.h"
 
 namespace qirtest {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
-#include "tools/qirhost/dataset/comparison.h"
+#include "tools/qirhost/engine/dataset/comparison.h"
 
 namespace qirtest {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "tests/dataset/component_definitions.h"
-#include "tools/qirhost/dataset/data_set.h"
-#include "tools/qirhost/json/value_json.h"
+#include "tools/qirhost/engine/dataset/data_set.h"
+#include "tools/qirhost/engine/json/value_json.h"
 
 namespace qirtest {
 namespace {

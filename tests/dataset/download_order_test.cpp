@@ -1,6 +1,6 @@
 // The order in which a download writes a configuration, and the lock-out rule: codes that leave the device
 // write-protected go last, so that the download never locks itself out of the values after them.
-#include "tools/qirhost/dataset/download_order.h"
+#include "tools/qirhost/engine/dataset/download_order.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

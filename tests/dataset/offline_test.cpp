@@ -9,7 +9,7 @@
 #include "tests/dataset/component_definitions.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
-#include "tools/qirhost/dataset/data_set.h"
+#include "tools/qirhost/engine/dataset/data_set.h"
 
 namespace qirtest {
 namespace {

@@ -1,7 +1,7 @@
 // The read plan on a device made for it: a command that carries several wanted values beats reading them
 // one by one through the index map, the shortest command wins where one value is wanted, and each
 // command (and index) is planned once.
-#include "tools/qirhost/read_plan.h"
+#include "tools/qirhost/engine/read_plan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

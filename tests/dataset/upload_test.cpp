@@ -12,7 +12,7 @@
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_run.h"
-#include "tools/qirhost/dataset/data_set.h"
+#include "tools/qirhost/engine/dataset/data_set.h"
 
 namespace qirtest {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "qirhart/text.h"
 #include "tests/dataset/component_definitions.h"
-#include "tools/qirhost/dataset/component_value_check.h"
-#include "tools/qirhost/json/value_json.h"
+#include "tools/qirhost/engine/dataset/component_value_check.h"
+#include "tools/qirhost/engine/json/value_json.h"
 
 namespace qirtest {
 namespace {

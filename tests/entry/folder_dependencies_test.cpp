@@ -1,5 +1,7 @@
-// The data model calls into the item folders; the item folders never reach back into the data model, so
-// that a kind's table and procedures build and change without it.
+// Dependencies between folders run one way. The data model calls into the item folders, which never reach
+// back, so that a kind's table and procedures build and change without it. The host's front ends (the
+// command line, the web workbench) call into its engine, which never reaches back, knows no command-line or
+// HTTP library or terminal, and never prints: a third front end can start the same jobs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,17 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every line of a C++ source below `folder` that includes a header of `forbidden`, as "file:line: text".
-std::vector<std::string> includes_of(const std::string& folder, const std::string& forbidden) {
+// Every line of a C++ source below `folder` that holds `text`, as "file:line: line".
+std::vector<std::string> lines_with(const std::string& folder, const std::string& text) {
   std::vector<std::string> found;
-  const std::string include = "#include \"" + forbidden + "/";
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(QIR_SOURCE_DIR) / folder)) {
     const auto extension = entry.path().extension();
     if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
     std::ifstream source(entry.path());
     std::string line;
     for (int number = 1; std::getline(source, line); ++number) {
-      if (line.find(include) != std::string::npos) {
+      if (line.find(text) != std::string::npos) {
         found.push_back(entry.path().lexically_relative(QIR_SOURCE_DIR).string() + ":" + std::to_string(number) + ": " +
                         line);
       }
@@ -30,10 +31,32 @@ std::vector<std::string> includes_of(const std::string& folder, const std::strin
   return found;
 }
 
+// Every line of a C++ source below `folder` that includes a header of the folder `forbidden`.
+std::vector<std::string> includes_of(const std::string& folder, const std::string& forbidden) {
+  return lines_with(folder, "#include \"" + forbidden + "/");
+}
+
 TEST(FolderDependencies, ComponentPartsBelowTheDataModelNeverIncludeIt) {
   for (const char* folder : {"items", "methods", "resources"}) {
     ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / folder)) << folder;
     EXPECT_EQ(includes_of(folder, "entry"), std::vector<std::string>{}) << folder;
+  }
+}
+
+TEST(FolderDependencies, TheHostsFrontEndsCallTheEngineWhichNeverCallsThem) {
+  const std::string host = "tools/qirhost";
+  for (const char* folder : {"engine", "cli", "web"}) ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / host / folder));
+  for (const char* front_end : {"cli", "web"})
+    EXPECT_EQ(includes_of(host + "/engine", host + "/" + front_end), std::vector<std::string>{}) << front_end;
+  // The command line starts the workbench (`qirhost ui`); the workbench never needs the command line.
+  EXPECT_EQ(includes_of(host + "/web", host + "/cli"), std::vector<std::string>{});
+}
+
+TEST(FolderDependencies, TheEngineKnowsNoFrontEndsLibrariesAndNeverPrints) {
+  const std::string engine = "tools/qirhost/engine";
+  for (const char* text : {"#include <CLI/", "#include <httplib.h>", "#include <termios.h>", "#include <iostream>",
+                           "isatty", "std::cout", "std::cerr", "std::clog", "printf(", "puts("}) {
+    EXPECT_EQ(lines_with(engine, text), std::vector<std::string>{}) << text;
   }
 }
 

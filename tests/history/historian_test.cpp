@@ -1,6 +1,6 @@
 // The historian's database, read back by device and time range; the CSV both trend and history write; the
 // SVG plot, parsed as XML.
-#include "tools/qirhost/history/historian.h"
+#include "tools/qirhost/engine/history/historian.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include "tests/history/xml_check.h"
 #include "tests/support/temp_folder.h"
-#include "tools/qirhost/history/history_plot.h"
-#include "tools/qirhost/history/sample_csv.h"
+#include "tools/qirhost/engine/history/history_plot.h"
+#include "tools/qirhost/engine/history/sample_csv.h"
 
 namespace qirtest {
 namespace {

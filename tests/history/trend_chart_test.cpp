@@ -1,5 +1,5 @@
 // The live chart a trend draws on a terminal: one line per variable, redrawn in place at each sample.
-#include "tools/qirhost/trend_chart.h"
+#include "tools/qirhost/cli/trend_chart.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "qirhart/session.h"
 #include "tests/support/story.h"
 #include "tests/support/test_host.h"
-#include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/engine/json/event_json.h"
 
 namespace qirtest {
 

@@ -15,7 +15,7 @@ if [[ $# -lt 2 || $# -gt 3 ]]; then
 fi
 q=$(realpath "$1")
 out=$2
-expected=${3:-}
+expected=${3:+$(realpath "$3")}
 [[ -x $q ]] || { echo "$0: $1 is no program" >&2; exit 2; }
 
 rm -rf "$out"

@@ -11,7 +11,7 @@
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/operations.h"
 #include "tests/qirhart/stand_in_component.h"
-#include "tools/qirhost/json/dump.h"
+#include "tools/qirhost/engine/json/dump.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engineer's answers read from a terminal's descriptor: whole lines whatever the writes, the end of
 // input, and a stop that ends the wait for the next line.
-#include "tools/qirhost/dialogue/answer_lines.h"
+#include "tools/qirhost/engine/dialogue/answer_lines.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A method run's events in the JSON `qirhost run --transcript` prints: every kind with its fields in order,
 // the cancelled and unanswered forms, and every kind of value.
-#include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/engine/json/event_json.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/create.h"
 #include "qirhart/objects/item_objects.h"
 #include "tests/support/method_harness.h"
-#include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/engine/json/event_json.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The engineer at a terminal: answers line by line, "a" or the end of input aborts.
-#include "tools/qirhost/dialogue/terminal_user.h"
+#include "tools/qirhost/cli/terminal_user.h"
 
 #include <gtest/gtest.h>
 

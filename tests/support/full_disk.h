@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/qirhost/audit/audit_trail.h"
+#include "tools/qirhost/engine/audit/audit_trail.h"
 
 namespace qirtest {
 

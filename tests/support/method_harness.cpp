@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/qirhost/json/event_json.h"
+#include "tools/qirhost/engine/json/event_json.h"
 
 namespace qirtest {
 

@@ -12,7 +12,7 @@
 #include "qirhart/objects/variable_objects.h"
 #include "qirhart/session.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/json/dump.h"
+#include "tools/qirhost/engine/json/dump.h"
 
 namespace qirtest {
 namespace {

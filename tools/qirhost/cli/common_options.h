@@ -1,0 +1,29 @@
+// The options many subcommands share: the device and its link, the simulated device's settings and faults,
+// a capture, the component's values, the language, the audit trail.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/engine/audit_options.h"
+#include "tools/qirhost/engine/run_device.h"
+
+namespace qirhost {
+
+// `--pcap FILE`.
+void add_pcap_option(CLI::App& command, std::string& path);
+// `--sim-delay COMMAND=MS`, repeatable: the simulated device answers COMMAND that much later (an answer
+// later than the link's timeout counts as none).
+void add_delay_option(CLI::App& command, std::vector<std::string>& delays);
+// --device, --address and the simulated device's --sim-* options.
+void add_device_options(CLI::App& command, DeviceOptions& options);
+// `--set NAME=VALUE`, repeatable.
+void add_set_option(CLI::App& command, std::vector<std::string>& settings);
+// `--lang`, English unless asked, so that what a script reads never depends on the machine's settings.
+// A language the host knows, given there, becomes the language of the host's errors too.
+void add_language_option(CLI::App& command, std::string& language, const std::string& what);
+// --audit, --no-audit, --user and --reason.
+void add_audit_options(CLI::App& command, AuditOptions& options);
+
+}  // namespace qirhost

@@ -1,0 +1,95 @@
+// qirhost history VAR...: reads a device's samples back from the historian, as CSV (as trend writes it) or
+// drawn as an SVG plot.
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/history/historian.h"
+#include "tools/qirhost/engine/history/history_plot.h"
+#include "tools/qirhost/engine/history/sample_csv.h"
+#include "tools/qirhost/engine/host_setup.h"
+#include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/whole_file.h"
+
+namespace qirhost {
+namespace {
+
+struct HistoryOptions {
+  std::vector<std::string> variables;
+  std::string since;
+  std::string until;
+  std::optional<std::int64_t> device_id;
+  std::string csv;
+  std::string svg;
+  std::string history;
+};
+
+std::optional<history::Time> bound(const std::string& text, const char* option) {
+  if (text.empty()) return std::nullopt;
+  auto time = history::time_bound(text);
+  if (!time) {
+    throw BadInput(std::string(option) + " takes YYYY-MM-DD or a UTC time YYYY-MM-DDTHH:MM[:SS][Z], not " + text);
+  }
+  return time;
+}
+
+// The device asked for, or the one device the history holds.
+std::int64_t chosen_device(history::Historian& historian, const std::optional<std::int64_t>& asked) {
+  if (asked) return *asked;
+  const auto devices = historian.devices();
+  if (devices.size() <= 1) return devices.empty() ? 0 : devices.front();
+  std::string ids;
+  for (auto id : devices) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  throw BadInput("the history holds several devices (" + ids + "): choose one with --device-id N");
+}
+
+int show_history(const HostOptions& globals, const HistoryOptions& options) {
+  const auto since = bound(options.since, "--since");
+  const auto until = bound(options.until, "--until");
+  if (since && until && *until <= *since) throw BadInput("--until must come after --since");
+  {
+    auto host = open_session(globals);
+    for (const auto& name : options.variables) existing_item(*host, name, host::kVariableRef);
+  }
+  for (const auto& file : {options.csv, options.svg})
+    if (!file.empty()) check_writable(file);
+
+  const std::filesystem::path file =
+      options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
+  history::SampleTable table;
+  table.variables = options.variables;
+  table.units.resize(options.variables.size());
+  std::error_code missing;
+  if (std::filesystem::exists(file, missing)) {  // a history never kept is empty, and is not made
+    history::Historian historian(file);
+    table = historian.read(chosen_device(historian, options.device_id), options.variables, since, until);
+  }
+
+  std::ostringstream csv;
+  history::write_csv(csv, table);
+  if (!options.csv.empty()) write_whole(options.csv, csv.str());
+  if (!options.svg.empty()) write_whole(options.svg, history::svg_plot(table));
+  if (options.csv.empty() && options.svg.empty()) std::cout << csv.str() << std::flush;
+  return 0;
+}
+
+const SubcommandRegistrar history_registrar(
+    "history", "read sampled values back from the history, as CSV or an SVG plot",
+    [](CLI::App& command, const HostOptions& globals) -> Action {
+      auto options = std::make_shared<HistoryOptions>();
+      command.add_option("VAR", options->variables, "variables, for example flow_value")->required();
+      command.add_option("--since", options->since, "from this UTC time on (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z])");
+      command.add_option("--until", options->until, "up to, not including, this UTC time");
+      command.add_option("--device-id", options->device_id, "the device's id (needed when the history holds several)");
+      command.add_option("--csv", options->csv, "write CSV to FILE (default: standard output)")->type_name("FILE");
+      command.add_option("--svg", options->svg, "draw the samples as an SVG plot into FILE")->type_name("FILE");
+      command.add_option("--history", options->history,
+                         "the history database (default history.db beside the audit trail)");
+      return [&globals, options] { return show_history(globals, *options); };
+    });
+
+}  // namespace
+}  // namespace qirhost

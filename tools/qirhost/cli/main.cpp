@@ -1,0 +1,77 @@
+// qirhost: loads the device description component and serves the engineer (see the subcommands).
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "qirhart/text.h"
+#include "tools/qirhost/engine/dataset/data_set.h"
+#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_notices.h"
+
+namespace {
+
+// The component folder where the build put it relative to this program (beside it in the tree).
+std::string default_component_folder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return QIR_COMPONENT_BESIDE_PROGRAM;  // relative to the working folder: the best left
+  return (program.parent_path() / QIR_COMPONENT_BESIDE_PROGRAM).lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace qirhost;
+  // An interrupt ends the program with 130 (143 for SIGTERM) unless a subcommand arms it for a safe stop.
+  Interruption::instance();
+  CLI::App app{"qirhost: the host of the flowmeter's device description component"};
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  TerminalNotices notices;
+  HostOptions globals;
+  globals.notices = &notices;
+  globals.component_folder = default_component_folder();
+  app.add_option("--component", globals.component_folder, "the folder holding QIRKAL_H7E520101.so");
+
+  std::vector<const Subcommand*> offered;
+  for (const auto& subcommand : subcommands()) offered.push_back(&subcommand);
+  std::sort(offered.begin(), offered.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  std::map<const CLI::App*, Action> actions;
+  for (const auto* subcommand : offered) {
+    CLI::App* command = app.add_subcommand(subcommand->name, subcommand->description);
+    actions[command] = subcommand->install(*command, globals);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    if (app.get_subcommands().empty() && !app.remaining().empty()) {
+      std::cerr << "qirhost: unknown command: " << app.remaining().front() << "\n";
+    } else {
+      std::cerr << "qirhost: " << error.what() << "\n";
+    }
+    return kExitUsage;
+  }
+
+  try {
+    return actions.at(app.get_subcommands().front())();
+  } catch (const BadInput& error) {
+    std::cerr << "qirhost: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const DataSetError& error) {
+    // A data set file of the wrong shape is bad input, whichever subcommand read it.
+    std::cerr << "qirhost: " << error.what() << "\n";
+    return kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "qirhost: " << qirhart::describe_error(error) << "\n";
+    return kExitFailure;
+  }
+}

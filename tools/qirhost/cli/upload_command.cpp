@@ -1,0 +1,58 @@
+// qirhost upload [-o FILE]: reads the device's configuration and writes it as a data set, to standard
+// output or whole into FILE (a failed upload leaves FILE as it was).
+#include <iostream>
+
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/engine/configuration_upload.h"
+#include "tools/qirhost/engine/dataset/download_order.h"
+#include "tools/qirhost/cli/terminal_progress.h"
+#include "tools/qirhost/engine/whole_file.h"
+
+namespace qirhost {
+namespace {
+
+struct UploadOptions {
+  std::string output;
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+  bool with_codes = false;
+};
+
+int run_upload(const HostOptions& globals, const UploadOptions& options) {
+  if (!options.output.empty()) check_writable(options.output);
+  DeviceSession device(globals, options.device, options.pcap, options.delays);
+  std::string text;
+  {
+    TerminalProgress progress;
+    DataSet data_set = upload_configuration(device, progress.reporter());
+    if (!options.with_codes) leave_out_lock_codes(data_set);
+    text = data_set_text(data_set);
+  }
+  if (options.output.empty()) {
+    std::cout << text << std::flush;
+  } else {
+    write_whole(options.output, text);
+  }
+  return 0;
+}
+
+const SubcommandRegistrar upload_registrar("upload", "read the device's configuration into a data set (JSON)",
+                                           [](CLI::App& command, const HostOptions& globals) -> Action {
+                                             auto options = std::make_shared<UploadOptions>();
+                                             command
+                                                 .add_option("-o,--output", options->output,
+                                                             "write the data set to FILE (whole or not at all)")
+                                                 ->type_name("FILE");
+                                             command.add_flag("--with-codes", options->with_codes,
+                                                              "keep the lock codes (customer_code, code_entry) in "
+                                                              "the data set, so that a download writes them");
+                                             add_device_options(command, options->device);
+                                             add_pcap_option(command, options->pcap);
+                                             add_delay_option(command, options->delays);
+                                             return [&globals, options] { return run_upload(globals, *options); };
+                                           });
+
+}  // namespace
+}  // namespace qirhost

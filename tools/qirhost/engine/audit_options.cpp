@@ -1,0 +1,73 @@
+#include "tools/qirhost/engine/audit_options.h"
+
+#include "host/values.h"
+#include <charconv>
+
+#include "qirhart/text.h"
+#include "qirhart/value_text.h"
+#include "tools/qirhost/engine/audit/audit_who.h"
+
+namespace qirhost {
+namespace {
+
+// Long enough for a work order and a sentence; a listing line stays a line.
+constexpr std::size_t kLongestRecordText = 500;
+
+std::optional<std::int64_t> held_number(const hart::ValueStore& values, const wchar_t* name) {
+  const host::Variant value = values.get(name);
+  if (!host::is_number(value)) return std::nullopt;
+  return static_cast<std::int64_t>(host::to_double(value));
+}
+
+}  // namespace
+
+std::optional<std::string> record_text_refusal(const std::string& what, const std::string& text) {
+  if (text.size() > kLongestRecordText)
+    return what + " is longer than " + std::to_string(kLongestRecordText) + " bytes";
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return what + " holds a control character (a line break, a tab): write it on one line";
+  return std::nullopt;
+}
+
+std::unique_ptr<audit::AuditTrail> open_audit(const AuditOptions& options) {
+  if (options.off) return nullptr;
+  for (const auto& [what, text] : {std::pair{"--user", &options.user}, std::pair{"--reason", &options.reason}})
+    if (auto refusal = record_text_refusal(what, *text)) throw BadInput(*refusal);
+  auto trail = std::make_unique<audit::AuditTrail>(options.file.empty() ? audit::default_file()
+                                                                        : std::filesystem::path(options.file));
+  trail->sign(audit::who_is_here(options.user));
+  return trail;
+}
+
+audit::Device audit_device(const hart::ValueStore& values) {
+  audit::Device device{held_number(values, L"manufacturer_id"),
+                       held_number(values, L"device_type"),
+                       held_number(values, L"device_id"),
+                       {}};
+  const host::Variant tag_value = values.get(L"tag");
+  if (const auto* tag = std::get_if<host::WText>(&tag_value); tag) {
+    std::string text = qirhart::utf8(*tag);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    device.tag = text;
+  }
+  return device;
+}
+
+std::string sent_text(const host::Variant& value, const std::optional<hart::VariableDef>& def) {
+  if (host::is_empty(value)) return "";
+  if (def && def->type.kind == hart::TypeKind::Float && host::is_number(value)) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(host::to_double(value))).ptr;
+    return std::string(text, end);
+  }
+  return qirhart::value_text(value);
+}
+
+std::map<std::wstring, std::string> sent_texts(const std::vector<hart::SentValue>& sent, hart::Definitions& definitions,
+                                              const hart::ValueStore& values) {
+  std::map<std::wstring, std::string> texts;
+  for (const auto& [name, value] : sent) texts[name] = sent_text(value, definitions.variable(name, values));
+  return texts;
+}
+
+}  // namespace qirhost

@@ -1,0 +1,108 @@
+#include "tools/qirhost/engine/device_session.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "hart/hart_ip_link.h"
+#include "tools/qirhost/engine/device_identity_check.h"
+#include "tools/qirhost/engine/host_setup.h"
+
+namespace qirhost {
+
+DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
+                             const std::vector<std::string>& delays, Accepted accepted)
+    : notices_(globals.told()) {
+  const bool simulated = device.device == "sim";
+  if (!simulated && (device.has_sim_options() || !delays.empty())) {
+    throw BadInput(
+        "--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after, --sim-fault and --sim-delay are "
+        "for the simulated device only");
+  }
+  if (simulated) {
+    try {
+      std::unique_ptr<sim::Clock> clock;
+      if (device.time_by_caller) {
+        auto manual = std::make_unique<sim::ManualClock>();
+        clock_ = manual.get();
+        clock = std::move(manual);
+      }
+      simulator_ = std::make_unique<sim::Simulator>(globals.component_folder, std::move(clock));
+    } catch (const std::runtime_error& error) {  // the component folder
+      throw BadInput(error.what());
+    }
+    set_up_simulated_values(*simulator_, device);
+    arm_simulated_faults(*simulator_, device, delays);
+    link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
+  } else {
+    link_ = open_link(device.device, notices_);  // a line that cannot be opened is the device's side: exit status 1
+  }
+  hart::Link* used = link_.get();
+  if (!pcap.empty()) {
+    try {
+      pcap_ = std::make_unique<hart::PcapWriter>(pcap);
+    } catch (const std::runtime_error& error) {
+      throw BadInput(error.what());
+    }
+    if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) {
+      ip_capture_ = std::make_unique<hart::HartIpCapture>(*pcap_, *ip);
+    } else {
+      capture_link_ = std::make_unique<hart::CaptureLink>(*link_, *pcap_);
+      used = capture_link_.get();
+    }
+  }
+  try {
+    host_ = open_session(globals);
+  } catch (const std::runtime_error& error) {
+    if (dynamic_cast<const BadInput*>(&error)) throw;
+    throw BadInput(error.what());
+  }
+  definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
+  codec_ = std::make_unique<hart::Codec>(*definitions_);
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
+  // Whose device it is, before anything device-specific goes out (a failure here is the device's).
+  switch (accepted) {
+    case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values()); break;
+    case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values()); break;
+    case Accepted::kNoneYet: break;
+  }
+}
+
+void DeviceSession::after_exchange(const hart::Exchange& exchange) {
+  if (!read_actions_) read_actions_ = std::make_unique<ReadActions>(*host_, *channel_);
+  read_actions_->after(exchange);
+}
+
+bool DeviceSession::let_time_pass(std::chrono::duration<double> time) {
+  if (!clock_) return false;
+  clock_->advance(time);
+  return true;
+}
+
+std::optional<hart::Frame> DeviceSession::next_burst(std::chrono::milliseconds wait) {
+  if (!simulator_) return link().next_burst(std::chrono::steady_clock::now() + wait);
+  sim::Clock& clock = simulator_->clock();
+  const sim::Seconds early = next_burst_ - clock.now();
+  if (early.count() > 0) {
+    if (clock_) {
+      clock_->advance(early);
+    } else {
+      std::this_thread::sleep_for(std::min<sim::Seconds>(early, wait));
+      if (clock.now() < next_burst_) return std::nullopt;
+    }
+  }
+  next_burst_ = clock.now() + simulator_->device().burst_period();
+  return link().next_burst(std::chrono::steady_clock::now());
+}
+
+std::chrono::duration<double> DeviceSession::elapsed() const {
+  if (clock_) return clock_->now();
+  return std::chrono::steady_clock::now() - began_;
+}
+
+DeviceSession::~DeviceSession() {
+  // Close the HART-IP session while the capture still records it.
+  if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) ip->close();
+  capture_link_.reset();
+}
+
+}  // namespace qirhost

@@ -1,0 +1,77 @@
+// The device and the host's side of the wire for read, write and show: the simulated device in this
+// process or a device behind HART-IP or a serial modem, the host's session with the component, the
+// channel, and optionally a capture of the traffic.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "hart/device_identity.h"
+#include "hart/hart_channel.h"
+#include "hart/pcap.h"
+#include "qirhart/session.h"
+#include "qirhart/session_definitions.h"
+#include "sim/simulator.h"
+#include "tools/qirhost/engine/read_actions.h"
+#include "tools/qirhost/engine/run_device.h"
+
+namespace qirhost {
+
+// Which devices a session goes on with after command 0: the device type the component describes (the
+// rest is refused with ForeignDevice), or any HART device (for what is universal, such as identify); or
+// no command 0 at all, for a caller that addresses the devices on the line itself (scan).
+enum class Accepted { kThisDeviceType, kAnyDevice, kNoneYet };
+
+class DeviceSession {
+ public:
+  // Opens the link and reads the device's identity (command 0). Throws BadInput for a bad option,
+  // std::runtime_error for a link that cannot be opened or a device that does not answer, ForeignDevice
+  // for a device of another type unless any device is accepted.
+  DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
+                const std::vector<std::string>& delays = {}, Accepted accepted = Accepted::kThisDeviceType);
+  ~DeviceSession();
+
+  qirhart::Session& host() { return *host_; }
+  hart::ValueStore& values() { return host_->values(); }
+  qirhart::SessionDefinitions& definitions() { return *definitions_; }
+  hart::HartChannel& channel() { return *channel_; }
+  // The link and codec under the channel, for a caller that makes channels of its own.
+  hart::Link& link() { return capture_link_ ? static_cast<hart::Link&>(*capture_link_) : *link_; }
+  hart::Codec& codec() { return *codec_; }
+  std::string describe() const { return link_->describe(); }
+  const hart::DeviceIdentity& identity() const { return identity_; }
+  // Where the jobs on this session tell the engineer what they meet (HostOptions::notices).
+  Notices& notices() const { return notices_; }
+  // What the host does after each exchange: the read actions of what the reply carried.
+  void after_exchange(const hart::Exchange& exchange);
+  // Lets `time` pass for the simulated device at once, when its time is the caller's
+  // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
+  bool let_time_pass(std::chrono::duration<double> time);
+  // The next burst frame of the device (burst mode), waited for up to `wait`; nothing when none came. The
+  // simulated device in this process bursts by its own clock: when its time is the caller's, the clock
+  // moves on to the next burst at once, else the wait is real.
+  std::optional<hart::Frame> next_burst(std::chrono::milliseconds wait);
+  // Time since the session began: the simulated device's when its time is the caller's, else the wall
+  // clock's.
+  std::chrono::duration<double> elapsed() const;
+
+ private:
+  Notices& notices_;
+  std::unique_ptr<sim::Simulator> simulator_;
+  sim::ManualClock* clock_ = nullptr;
+  std::unique_ptr<hart::Link> link_;
+  std::unique_ptr<hart::PcapWriter> pcap_;
+  std::unique_ptr<hart::HartIpCapture> ip_capture_;
+  std::unique_ptr<hart::CaptureLink> capture_link_;
+  std::unique_ptr<qirhart::Session> host_;
+  std::unique_ptr<qirhart::SessionDefinitions> definitions_;
+  std::unique_ptr<hart::Codec> codec_;
+  std::unique_ptr<hart::HartChannel> channel_;
+  hart::DeviceIdentity identity_;
+  std::unique_ptr<ReadActions> read_actions_;
+  sim::Seconds next_burst_{0};  // the simulated device's time of its next burst frame
+  std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace qirhost

@@ -1,0 +1,142 @@
+#include "tools/qirhost/engine/history/historian.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/audit/sqlite_file.h"
+
+namespace qirhost::history {
+namespace {
+
+using audit::Statement;
+
+// Times are whole milliseconds since 1970-01-01T00:00:00Z: compact, and ordered as time is.
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS samples (
+  device_id INTEGER NOT NULL,
+  variable TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  value REAL NOT NULL,
+  unit TEXT NOT NULL,
+  PRIMARY KEY (device_id, variable, time)
+) WITHOUT ROWID;
+)";
+
+std::int64_t millis(Time time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+Time from_millis(std::int64_t ms) { return Time(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::filesystem::path default_file() {
+  auto folder = audit::data_folder();
+  if (!folder)
+    throw HistoryError("no folder for the history: set HOME or XDG_DATA_HOME, or name one with --history FILE");
+  return *folder / "history.db";
+}
+
+Historian::Historian(const std::filesystem::path& file) : file_(file) {
+  std::string error;
+  db_ = audit::open_shared(file, kSchema, error);
+  if (!db_) throw HistoryError("cannot open the history " + file.string() + ": " + error);
+  // A sample lost to a power cut is worth less than the time a flush per sample costs; WAL keeps the
+  // database whole either way.
+  audit::execute_waiting(db_, "PRAGMA synchronous=NORMAL");
+}
+
+Historian::~Historian() { sqlite3_close(db_); }
+
+void Historian::fail(const std::string& what) {
+  throw HistoryError(what + " " + file_.string() + ": " + sqlite3_errmsg(db_));
+}
+
+void Historian::add(std::int64_t device_id, const std::vector<Sample>& samples) {
+  Statement insert(db_,
+                   "INSERT OR REPLACE INTO samples (device_id, variable, time, value, unit) VALUES (?, ?, ?, ?, ?)");
+  if (!insert.ok()) fail("cannot keep samples in the history");
+  if (std::string error = audit::execute_waiting(db_, "BEGIN IMMEDIATE"); !error.empty()) {
+    throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + error);
+  }
+  for (const auto& sample : samples) {
+    for (const auto& reading : sample.readings) {
+      insert.reset();
+      insert.bind(1, std::optional<std::int64_t>(device_id));
+      insert.bind(2, reading.variable);
+      insert.bind(3, std::optional<std::int64_t>(millis(sample.time)));
+      insert.bind(4, reading.value);
+      insert.bind(5, reading.unit);
+      if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+        const std::string why = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + why);
+      }
+    }
+  }
+  if (std::string error = audit::execute_waiting(db_, "COMMIT"); !error.empty()) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + error);
+  }
+}
+
+std::vector<std::int64_t> Historian::devices() {
+  // One index look-up per device, however many samples each has.
+  Statement next(db_, "SELECT MIN(device_id) FROM samples WHERE device_id > ?");
+  if (!next.ok()) fail("cannot read the history");
+  std::vector<std::int64_t> found;
+  std::optional<std::int64_t> after = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    next.reset();
+    next.bind(1, after);
+    if (sqlite3_step(next.get()) != SQLITE_ROW) fail("cannot read the history");
+    after = next.number<std::int64_t>(0);
+    if (!after) return found;
+    found.push_back(*after);
+  }
+}
+
+SampleTable Historian::read(std::int64_t device_id, const std::vector<std::string>& variables,
+                            std::optional<Time> since, std::optional<Time> until) {
+  Statement select(db_,
+                   "SELECT time, value, unit FROM samples WHERE device_id = ? AND variable = ? AND time >= ? AND "
+                   "time < ? ORDER BY time");
+  if (!select.ok()) fail("cannot read the history");
+  SampleTable table;
+  table.variables = variables;
+  table.units.resize(variables.size());
+  std::map<std::int64_t, std::vector<std::optional<double>>> rows;
+  for (std::size_t column = 0; column < variables.size(); ++column) {
+    select.reset();
+    select.bind(1, std::optional<std::int64_t>(device_id));
+    select.bind(2, variables[column]);
+    select.bind(3, std::optional<std::int64_t>(since ? millis(*since) : std::numeric_limits<std::int64_t>::min()));
+    select.bind(4, std::optional<std::int64_t>(until ? millis(*until) : std::numeric_limits<std::int64_t>::max()));
+    int step;
+    auto hint = rows.end();
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+      const std::int64_t time = *select.number<std::int64_t>(0);
+      hint = rows.try_emplace(hint, time, variables.size());
+      hint->second[column] = select.real(1);
+      table.units[column] = select.text(2);
+      ++hint;
+    }
+    if (step != SQLITE_DONE) fail("cannot read the history");
+  }
+  table.rows.reserve(rows.size());
+  for (auto& [time, values] : rows) table.rows.push_back({from_millis(time), std::move(values)});
+  return table;
+}
+
+std::optional<Time> time_bound(const std::string& text) {
+  auto time = audit::parse_utc(text);
+  if (!time) return std::nullopt;
+  using namespace std::chrono;
+  if (*time >= floor<seconds>(Time::max())) return Time::max();
+  if (*time <= ceil<seconds>(Time::min())) return Time::min();
+  return Time(*time);
+}
+
+}  // namespace qirhost::history

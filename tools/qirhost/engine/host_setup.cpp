@@ -1,0 +1,52 @@
+#include "tools/qirhost/engine/host_setup.h"
+
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "qirhart/text.h"
+
+namespace qirhost {
+
+std::unique_ptr<qirhart::Session> open_session(const HostOptions& globals) {
+  const std::filesystem::path folder = globals.component_folder;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw BadInput("component folder not found: " + globals.component_folder);
+  }
+  std::unique_ptr<qirhart::Session> session;
+  try {
+    session = std::make_unique<qirhart::Session>(folder);
+  } catch (const platform::PlatformError& failure) {
+    throw BadInput(failure.what());
+  }
+  session->initialise();
+  return session;
+}
+
+std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings) {
+  std::vector<qirhart::Assignment> parsed;
+  for (const auto& setting : settings) {
+    auto assignment = qirhart::parse_assignment(setting);
+    if (!assignment) {
+      throw BadInput("malformed --set " + setting + " (expected NAME=VALUE with VALUE 3, 2.5, \"text\" or nothing)");
+    }
+    parsed.push_back(std::move(*assignment));
+  }
+  return parsed;
+}
+
+void apply_settings(qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
+  for (const auto& setting : settings) {
+    if (!session.item(setting.name, host::kVariableRef)) {
+      throw BadInput("--set names no variable of the component: " + qirhart::utf8(setting.name));
+    }
+  }
+  for (const auto& setting : settings) session.values().set(setting.name, setting.value);
+}
+
+bool report_failures(const qirhart::Session& session, Notices& notices) {
+  for (const auto& failure : session.failures()) notices.notice(qirhart::utf8(failure.item) + ": " + failure.message);
+  return !session.failures().empty();
+}
+
+}  // namespace qirhost

@@ -1,0 +1,28 @@
+// What every subcommand that talks to the component does first: load it, create its classes, run the
+// eight initialisation operations, and set the values given with --set.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qirhart/session.h"
+#include "qirhart/value_text.h"
+#include "tools/qirhost/engine/host_options.h"
+
+namespace qirhost {
+
+// Throws BadInput when the folder or the library in it is not usable.
+std::unique_ptr<qirhart::Session> open_session(const HostOptions& globals);
+
+// Every setting parsed; throws BadInput naming the first malformed one.
+std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings);
+
+// Stores the values in the host's value store; throws BadInput for a name that is not a registered
+// variable (a typing error would otherwise change nothing, silently).
+void apply_settings(qirhart::Session& session, const std::vector<qirhart::Assignment>& settings);
+
+// Prints the items whose requests failed (one line each on standard error); answers whether there were any.
+bool report_failures(const qirhart::Session& session, Notices& notices);
+
+}  // namespace qirhost

@@ -1,0 +1,27 @@
+// The languages qirhost shows the component's texts in (`--lang`): a multi-language text gives the segment
+// of the chosen language, and its default (first) segment when it has none in that language.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/values.h"
+#include "tools/qirhost/engine/host_options.h"
+
+namespace qirhost {
+
+inline constexpr const char* kDefaultLanguage = "en";
+
+bool is_known_language(const std::string& language);
+// The language the host words its errors in: the one `--lang` named, else English. The workbench, which
+// serves pages in several languages at once, never changes it.
+const std::string& host_language();
+void set_host_language(const std::string& language);
+// Throws BadInput naming the languages there are when `language` is none of them.
+void check_language(const std::string& language);
+
+// The segment of `language` of a whole multi-language text (the romanised Japanese without the brackets
+// around its Latin passages), UTF-8, without trailing blanks; "" for none.
+std::string text_in(const std::optional<host::WText>& text, const std::string& language);
+
+}  // namespace qirhost

@@ -1,0 +1,93 @@
+#include "tools/qirhost/engine/run_outcome.h"
+
+#include <variant>
+
+#include "tools/qirhost/engine/dialogue/host_phrases.h"
+
+namespace qirhost {
+
+namespace runtime = qirhart::runtime;
+
+const char* run_end_word(RunEnd end) {
+  switch (end) {
+    case RunEnd::kCompleted: return "completed";
+    case RunEnd::kCancelledByUser: return "cancelled by the user";
+    case RunEnd::kAbortedByMethod: return "aborted by the method";
+    case RunEnd::kFailed: break;
+  }
+  return "failed";
+}
+
+RunOutcome::RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language)
+    : method_(std::move(method)), interruption_(interruption), err_(err), language_(std::move(language)) {
+  interruption_.set_notes(
+      "qirhost: stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
+      "qirhost: " + method_ + " ended at once: the loop current may still be fixed");
+}
+
+void RunOutcome::exchange_failed(const std::string& line) {
+  err_ << "qirhost: " << line << std::endl;
+  failures_[in_abort_method()] = line;
+  failure_awaits_send_ = true;
+}
+
+void RunOutcome::event(const runtime::Event& event) {
+  if (const auto* started = std::get_if<runtime::MethodEvent>(&event)) {
+    ++depth_;
+    if (started->in_abort) {
+      aborted_ = true;
+      interruption_.set_notes(
+          "qirhost: still running abort method " + started->name + "; a third interrupt ends at once",
+          "qirhost: ended before abort method " + started->name + " finished: the loop current may still be fixed");
+    }
+  } else if (const auto* ended = std::get_if<runtime::EndEvent>(&event)) {
+    if (depth_-- == 2) {
+      interruption_.set_notes("qirhost: stopping " + method_ + ": abort method " + ended->name + " has finished",
+                              "qirhost: " + method_ + " ended at once after abort method " + ended->name);
+    }
+  } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
+    aborted_ = true;
+    aborted_by_user_ = aborted_by_user_ || abort->by == runtime::AbortedBy::kUser;
+    aborted_by_method_ = aborted_by_method_ || abort->by == runtime::AbortedBy::kMethod;
+  } else if (std::holds_alternative<runtime::SendEvent>(event)) {
+    if (!failure_awaits_send_) failures_[in_abort_method()].reset();
+    failure_awaits_send_ = false;
+  } else if (const auto* select = std::get_if<runtime::SelectEvent>(&event); select && select->choice >= 0) {
+    failures_[in_abort_method()].reset();
+  } else if (const auto* input = std::get_if<runtime::InputEvent>(&event); input && input->value) {
+    failures_[in_abort_method()].reset();
+  }
+}
+
+int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
+  if (script_error) {
+    end_ = RunEnd::kFailed;
+    err_ << "qirhost: " << say(Phrase::kScriptAborted, language_, {*script_error, method_}) << std::endl;
+    return 2;
+  }
+  if (interruption_.requested()) {
+    end_ = RunEnd::kCancelledByUser;
+    err_ << "qirhost: " << say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_})
+         << std::endl;
+    return interruption_.exit_status();
+  }
+  if (aborted_by_user_) {
+    end_ = RunEnd::kCancelledByUser;
+    err_ << "qirhost: " << say(Phrase::kAbortedByUser, language_, {method_})
+         << (input_ended ? say(Phrase::kEndOfInput, language_) : "") << std::endl;
+    return 0;  // the user's choice, carried out: the abort methods ran
+  }
+  for (const auto& failure : failures_) {
+    if (!failure) continue;
+    // A failure left by an abort method (the loop may still be fixed) outweighs the body's giving up.
+    end_ = !failures_[1] && aborted_by_method_ ? RunEnd::kAbortedByMethod : RunEnd::kFailed;
+    err_ << "qirhost: "
+         << say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure})
+         << std::endl;
+    return 1;
+  }
+  end_ = RunEnd::kCompleted;
+  return 0;
+}
+
+}  // namespace qirhost

@@ -1,0 +1,53 @@
+// What the workbench tells every open page as it happens: values a write or a read changed, a method's
+// prompts, trend samples, the status. Each event gets the next number; a page's stream waits for events
+// after the last one it got, so a page that reconnects misses nothing still kept.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/engine/json/value_json.h"
+
+namespace qirhost::web {
+
+struct Event {
+  std::uint64_t id = 0;
+  std::string type;  // "values", "method", "trend", "status", ...
+  std::string data;  // JSON
+};
+
+class EventHub {
+ public:
+  void publish(const std::string& type, const Json& data);
+  // The events after `last` (the oldest kept when `last` is older), waiting up to `timeout` for one; none
+  // once the hub is closed or nothing came.
+  std::vector<Event> after(std::uint64_t last, std::chrono::milliseconds timeout);
+  std::uint64_t last_id() const;
+  // Ends every wait: the server is stopping.
+  void close();
+  bool closed() const;
+
+  // The pages listening now: a method run whose page is gone ends through its abort path.
+  void stream_opened();
+  void stream_closed();
+  int streams() const;
+
+ private:
+  static constexpr std::size_t kKept = 512;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Event> kept_;
+  std::uint64_t next_id_ = 1;
+  bool closed_ = false;
+  int streams_ = 0;
+};
+
+// One event in the stream's wire form: "id: N\nevent: TYPE\ndata: JSON\n\n".
+std::string stream_text(const Event& event);
+
+}  // namespace qirhost::web

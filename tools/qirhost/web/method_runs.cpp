@@ -1,0 +1,320 @@
+#include "tools/qirhost/web/method_runs.h"
+
+#include <sstream>
+
+#include "qirhart/item_views.h"
+#include "qirhart/runtime/method_service.h"
+#include "qirhart/runtime/session_items.h"
+#include "qirhart/text.h"
+#include "qirhart/value_text.h"
+#include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/json/event_json.h"
+#include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/run_audit.h"
+#include "tools/qirhost/engine/run_outcome.h"
+#include "tools/qirhost/engine/run_reads.h"
+#include "tools/qirhost/engine/run_record.h"
+#include "tools/qirhost/web/workbench.h"
+#include "tools/qirhost/engine/value_display.h"
+
+namespace qirhost::web {
+namespace {
+
+using qirhart::utf8;
+
+// The user of a run started from the page: prompts become events, answers come from any page.
+class PageUser final : public qirhart::runtime::UserInterface {
+ public:
+  PageUser(MethodRuns& runs, Workbench& workbench, std::string language)
+      : runs_(runs), workbench_(workbench), language_(std::move(language)) {}
+
+  bool acknowledge(const host::WText& text) override {
+    if (runs_.aborted()) return false;
+    return runs_.ask({{"kind", "acknowledge"}, {"text", utf8(text)}}).has_value();
+  }
+
+  // A pause asked for while the run is being aborted is part of the way out: waited in full.
+  bool delay(std::int32_t seconds, const host::WText& text) override {
+    if (runs_.aborted()) {
+      runs_.tell({{"kind", "message"}, {"text", utf8(text)}, {"seconds", seconds}});
+      runs_.pause(seconds, false);
+      return true;
+    }
+    runs_.tell({{"kind", "delay"}, {"text", utf8(text)}, {"seconds", seconds}});
+    return runs_.pause(seconds, true);
+  }
+
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override {
+    Json shown = Json::array();
+    for (const auto& option : options) shown.push_back(utf8(option));
+    for (Json prompt{{"kind", "select"}, {"text", utf8(text)}, {"options", shown}};;) {
+      if (runs_.aborted()) return std::nullopt;
+      auto answer = runs_.ask(prompt);
+      if (!answer) return std::nullopt;
+      if (answer->is_number_integer() && *answer >= 0 && *answer < static_cast<int>(options.size()))
+        return answer->get<std::int32_t>();
+      prompt["refused"] = "choose one of the " + std::to_string(options.size()) + " options";
+    }
+  }
+
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override {
+    Json prompt{{"kind", "value"}, {"text", utf8(text)}, {"variable", utf8(variable)}, {"current", utf8(shown)}};
+    describe(variable, prompt);
+    for (;;) {
+      if (runs_.aborted()) return std::nullopt;
+      auto answer = runs_.ask(prompt);
+      if (!answer) return std::nullopt;
+      const std::string typed = answer->is_string() ? answer->get<std::string>() : answer->dump();
+      if (typed.empty()) return current;
+      std::optional<host::Variant> value = entered(variable, typed);
+      if (!value) {
+        prompt["refused"] = "\"" + typed + "\" is no value of this kind";
+      } else if (auto refusal = qirhart::runtime::entry_refusal(*value)) {
+        prompt["refused"] = *refusal;
+      } else {
+        return value;
+      }
+    }
+  }
+
+  void show(const host::WText& text) override { runs_.tell({{"kind", "message"}, {"text", utf8(text)}}); }
+  bool stop_requested() override { return runs_.aborted(); }
+
+ private:
+  // The label, unit and range the page shows with the entry field.
+  void describe(const host::WText& variable, Json& prompt) {
+    auto def = workbench_.definitions().variable(variable, workbench_.host().values());
+    if (!def) return;
+    ValueDisplay display(workbench_.host(), workbench_.definitions());
+    const Shown shown = display.show(variable);
+    prompt["label"] = shown.label;
+    prompt["unit"] = shown.unit;
+    if (def->min || def->max) {
+      prompt["range"] = {{"min", def->min ? Json(*def->min) : Json(nullptr)},
+                         {"max", def->max ? Json(*def->max) : Json(nullptr)}};
+    }
+  }
+
+  std::optional<host::Variant> entered(const host::WText& variable, const std::string& typed) {
+    auto def = workbench_.definitions().variable(variable, workbench_.host().values());
+    if (def) {
+      try {
+        return typed_value(*def, typed);
+      } catch (const BadInput&) {
+        return std::nullopt;
+      }
+    }
+    return qirhart::parse_value(typed);
+  }
+
+  MethodRuns& runs_;
+  Workbench& workbench_;
+  std::string language_;
+};
+
+// The run's events to every page, and whether the body ended through an abort.
+class PageEvents final : public qirhart::runtime::EventSink {
+ public:
+  PageEvents(MethodRuns& runs) : runs_(runs) {}
+  void event(const qirhart::runtime::Event& event) override {
+    Json json = event_json(event);
+    if (json.value("event", "") == "abort") aborted = true;
+    runs_.tell({{"kind", "event"}, {"event", std::move(json)}});
+  }
+  bool aborted = false;
+
+ private:
+  MethodRuns& runs_;
+};
+
+}  // namespace
+
+MethodRuns::~MethodRuns() { stop(); }
+
+Json MethodRuns::start(const std::string& name, const std::string& language, const std::string& reason) {
+  check_language(language);
+  if (!workbench_.online()) throw RequestError(409, "offline: methods run on a device");
+  std::lock_guard lock(mutex_);
+  if (running_) throw RequestError(409, "method " + name_ + " is running: answer or abort it first");
+  host::WText method;
+  try {
+    method = existing_item(workbench_.host(), name, host::kMethodRef);
+  } catch (const BadInput& error) {
+    throw RequestError(404, error.what());
+  }
+  {
+    std::lock_guard device(workbench_.device_lock());
+    auto state = qirhart::computed_state<qirhart::MethodState>(workbench_.host(), method, host::kMethodRef);
+    if (state && !state->valid)
+      throw RequestError(400, "method " + name + " is not available: it is not valid for the device's current values");
+  }
+  if (thread_.joinable()) thread_.join();
+  running_ = true;
+  abort_ = false;
+  waiting_.reset();
+  answer_.reset();
+  name_ = name;
+  const int id = ++run_;
+  thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
+  return {{"run", id}};
+}
+
+void MethodRuns::run(int id, std::wstring method, std::string language, std::string reason) {
+  std::ostringstream told;
+  int status = 0;
+  bool aborted = false;
+  {
+    std::lock_guard device_lock(workbench_.device_lock());
+    DeviceSession& device = *workbench_.device();
+    qirhart::Session& session = device.host();
+    try {
+      // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
+      // from the pages' views are the host's already.
+      RunReads reads(device.channel(), device.definitions(), session.values());
+      const ReadingChannel::Reader read = quiet_reads(session, reads);
+      ReadsMissing reading(session, read);
+      ReadingChannel channel(device.channel(), session, device.definitions(), read);
+      PageUser user(*this, workbench_, language);
+      PageEvents page(*this);
+      RunOutcome outcome(utf8(method), Interruption::instance(), told, language);
+      TranscriptTee shown(&page, &outcome);
+      std::optional<RunAudit> audited;
+      if (auto trail = workbench_.trail()) {
+        read({L"tag"});
+        audited.emplace(**trail, utf8(method), device.definitions(), session.values(), workbench_.globals().told(),
+                        reason);
+        reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
+        channel.on_exchange([&](int command, const hart::CommandOutcome& sent, const hart::ValueStore& values) {
+          audited->exchanged(command, sent, values);
+        });
+      }
+      TranscriptTee sink(&shown, audited ? &*audited : nullptr);
+      qirhart::runtime::SessionItems items(session);
+      qirhart::runtime::MethodService service(session.context(), channel, items, user, &sink, language);
+      service.watch_log(session.log_lines());
+      service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
+      service.install(session);
+      host::VBool in_abort = host::kFalse;
+      session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
+      session.set_method_runtime_factory(nullptr);
+      status = outcome.finish(false, std::nullopt);
+      if (audited) status = audited->finish(status, outcome.end());
+      aborted = page.aborted;
+    } catch (const std::exception& error) {
+      session.set_method_runtime_factory(nullptr);
+      told << qirhart::describe_error(error) << "\n";
+      status = kExitFailure;
+    }
+  }
+  std::string message = told.str();
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  if (message.rfind("qirhost: ", 0) == 0) message.erase(0, 9);
+  {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    waiting_.reset();
+  }
+  workbench_.events().publish("method", {{"run", id},
+                                         {"kind", "end"},
+                                         {"outcome", status != 0 ? "failed"
+                                                     : aborted   ? "aborted"
+                                                                 : "completed"},
+                                         {"message", message}});
+  // A method may change what the device holds: every page shows its values afresh.
+  workbench_.events().publish("values", {{"names", Json::array()}, {"all", true}});
+  changed_.notify_all();
+}
+
+std::optional<Json> MethodRuns::ask(Json prompt) {
+  std::unique_lock lock(mutex_);
+  if (abort_) return std::nullopt;
+  prompt["run"] = run_;
+  prompt["prompt"] = ++prompts_;
+  waiting_ = prompt;
+  answer_.reset();
+  workbench_.events().publish("method", prompt);
+  changed_.wait(lock, [&] { return abort_ || answer_.has_value(); });
+  waiting_.reset();
+  if (abort_) return std::nullopt;
+  Json answer = std::move(*answer_);
+  answer_.reset();
+  return answer;
+}
+
+void MethodRuns::answer(const Json& request) {
+  std::lock_guard lock(mutex_);
+  if (!request.is_object() || !request.contains("answer"))
+    throw RequestError(400, "the body must be {\"run\": N, \"prompt\": P, \"answer\": A}");
+  if (!waiting_ || request.value("run", -1) != run_ || request.value("prompt", -1) != (*waiting_)["prompt"])
+    throw RequestError(409, "that prompt is not waiting for an answer");
+  answer_ = request["answer"];
+  workbench_.events().publish("method", {{"run", run_}, {"kind", "answered"}, {"prompt", (*waiting_)["prompt"]}});
+  changed_.notify_all();
+}
+
+void MethodRuns::abort(const Json& request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_ || request.value("run", -1) != run_) throw RequestError(409, "that method is not running");
+  }
+  request_abort();
+}
+
+void MethodRuns::request_abort() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    abort_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool MethodRuns::aborted() {
+  std::lock_guard lock(mutex_);
+  return abort_;
+}
+
+void MethodRuns::tell(const Json& event) {
+  Json told = event;
+  {
+    std::lock_guard lock(mutex_);
+    told["run"] = run_;
+  }
+  workbench_.events().publish("method", told);
+}
+
+bool MethodRuns::pause(int seconds, bool cuttable) {
+  if (seconds <= 0) return true;
+  std::unique_lock lock(mutex_);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  if (!cuttable) {
+    changed_.wait_until(lock, until, [] { return false; });
+    return true;
+  }
+  return !changed_.wait_until(lock, until, [&] { return abort_; });
+}
+
+Json MethodRuns::current() {
+  std::lock_guard lock(mutex_);
+  if (!running_) return {{"run", nullptr}};
+  return {{"run", run_}, {"name", name_}, {"prompt", waiting_ ? *waiting_ : Json(nullptr)}};
+}
+
+bool MethodRuns::running() {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+void MethodRuns::page_gone() {
+  if (workbench_.events().streams() == 0) request_abort();
+}
+
+void MethodRuns::stop() {
+  request_abort();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace qirhost::web

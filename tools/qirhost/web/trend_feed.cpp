@@ -1,0 +1,140 @@
+#include "tools/qirhost/web/trend_feed.h"
+
+#include <optional>
+
+#include "qirhart/session_definitions.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/history/historian.h"
+#include "tools/qirhost/engine/trend_sampler.h"
+#include "tools/qirhost/web/method_runs.h"
+#include "tools/qirhost/web/workbench.h"
+#include "tools/qirhost/engine/value_display.h"
+
+namespace qirhost::web {
+
+TrendFeed::~TrendFeed() { halt(); }
+
+Json TrendFeed::start(const Json& request, const std::string& language) {
+  if (!workbench_.online()) throw RequestError(409, "offline: a trend samples a device");
+  std::optional<double> asked;
+  if (request.is_object() && request.contains("interval")) {
+    if (!request["interval"].is_number() || !(request["interval"].get<double>() >= 0.1))
+      throw RequestError(400, "\"interval\" must be a number of seconds, 0.1 or more");
+    asked = request["interval"].get<double>();
+  }
+  bool running = false;
+  {
+    std::lock_guard lock(mutex_);
+    running = running_ && !stop_;
+  }
+  if (running) return state(language);
+  halt();
+  double interval = 0;
+  {
+    std::lock_guard device(workbench_.device_lock());
+    DeviceSession& session = *workbench_.device();
+    std::vector<std::wstring> variables = trend_variables(session, trend_menu(session.host()));
+    interval = asked ? *asked : default_trend_interval(session).count();
+    std::lock_guard lock(mutex_);
+    variables_ = std::move(variables);
+    running_ = true;
+    stop_ = false;
+    interval_ = interval;
+  }
+  thread_ = std::thread([this, interval] { sample_until_stopped(interval); });
+  return state(language);
+}
+
+Json TrendFeed::stop(const std::string& language) {
+  halt();
+  return state(language);
+}
+
+void TrendFeed::halt() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopping_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard lock(mutex_);
+  running_ = false;
+}
+
+void TrendFeed::sample_until_stopped(double interval) {
+  std::optional<history::Historian> historian;
+  try {
+    const auto& file = workbench_.options().history;
+    historian.emplace(file.empty() ? history::default_file() : std::filesystem::path(file));
+  } catch (const std::exception& error) {
+    workbench_.events().publish("message", {{"text", std::string("the trend keeps no history: ") + error.what()}});
+  }
+  std::optional<TrendSampler> sampler;
+  const auto step =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
+  auto due = std::chrono::steady_clock::now();
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (stopping_.wait_until(lock, due, [&] { return stop_; })) return;
+    }
+    due += step;
+    if (workbench_.methods().running()) continue;
+    std::unique_lock device(workbench_.device_lock(), std::try_to_lock);
+    if (!device.owns_lock()) continue;
+    Json sample;
+    try {
+      if (!sampler) sampler.emplace(*workbench_.device(), variables_);
+      const history::Sample taken = sampler->take(std::chrono::system_clock::now());
+      device.unlock();
+      Json values = Json::object();
+      for (const auto& reading : taken.readings) values[reading.variable] = reading.value;
+      sample = {{"time", audit::utc_text(taken.time)}, {"values", values}};
+      if (historian) historian->add(workbench_.device()->identity().device_id, {taken});
+    } catch (const std::exception& error) {
+      if (device.owns_lock()) device.unlock();
+      workbench_.events().publish("message", {{"text", std::string("a trend sample was not read: ") + error.what()}});
+      continue;
+    }
+    workbench_.events().publish("trend", sample);
+    std::lock_guard lock(mutex_);
+    samples_.push_back(std::move(sample));
+    if (samples_.size() > kKept) samples_.pop_front();
+  }
+}
+
+Json TrendFeed::variables_json(const std::string& language) {
+  std::lock_guard device(workbench_.device_lock());
+  qirhart::SessionDefinitions shown_in(workbench_.host(), language);
+  ValueDisplay display(workbench_.host(), shown_in);
+  std::vector<std::wstring> variables;
+  {
+    std::lock_guard lock(mutex_);
+    variables = variables_;
+  }
+  if (variables.empty() && workbench_.online())
+    variables = trend_variables(*workbench_.device(), trend_menu(workbench_.host()));
+  Json out = Json::array();
+  for (const auto& name : variables) {
+    const Shown shown = display.show(name);
+    out.push_back({{"name", shown.name}, {"label", shown.label}, {"unit", shown.unit}});
+  }
+  return {{"menu", qirhart::utf8(trend_menu(workbench_.host()))}, {"variables", out}};
+}
+
+Json TrendFeed::state(const std::string& language) {
+  if (!workbench_.online()) return {{"running", false}, {"variables", Json::array()}, {"samples", Json::array()}};
+  Json shown = variables_json(language);
+  std::lock_guard lock(mutex_);
+  Json samples = Json::array();
+  for (const auto& sample : samples_) samples.push_back(sample);
+  return {{"running", running_ && !stop_},
+          {"interval", interval_},
+          {"menu", shown["menu"]},
+          {"variables", shown["variables"]},
+          {"samples", samples}};
+}
+
+}  // namespace qirhost::web

@@ -1,0 +1,32 @@
+// The workbench's HTTP side: the page's files, the JSON API under /api/ and the event stream, every request
+// first checked by the access guard, every answer with headers that keep the page to its own files.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/qirhost/web/access_guard.h"
+#include "tools/qirhost/web/event_hub.h"
+#include "tools/qirhost/web/workbench.h"
+
+namespace qirhost::web {
+
+class WebServer {
+ public:
+  WebServer(Workbench& workbench, EventHub& events, AccessGuard guard);
+  ~WebServer();
+
+  // Binds to the address; answers the port (the one chosen when `port` is 0). Throws std::runtime_error
+  // when the address cannot be bound.
+  int bind(const std::string& host, int port);
+  // Serves until stop(); call on a thread of its own.
+  void serve();
+  void stop();
+  AccessGuard& guard();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qirhost::web

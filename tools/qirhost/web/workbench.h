@@ -1,0 +1,143 @@
+// One device session as the browser workbench serves it: the device online (the simulated device by
+// default, or one behind a link) or a data set offline, and everything the page asks of it. Every request
+// that reaches the device goes through one lock, in the order the requests came: a write is never mixed
+// into another exchange, and two pages on one session see the same device. While a method runs it owns the
+// device; other requests are told so at once instead of waiting behind it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/engine/audit_options.h"
+#include "tools/qirhost/engine/json/value_json.h"
+#include "tools/qirhost/engine/offline_session.h"
+#include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/web/event_hub.h"
+
+namespace qirhost {
+class DeviceSession;
+class ValueDisplay;
+}  // namespace qirhost
+
+namespace qirhost::web {
+
+// A request the page or a script got wrong, answered with a 4xx status and the message.
+class RequestError : public std::runtime_error {
+ public:
+  RequestError(int status, const std::string& message, Json details = Json::object())
+      : std::runtime_error(message), status_(status), details_(std::move(details)) {}
+  int status() const { return status_; }
+  const Json& details() const { return details_; }
+
+ private:
+  int status_;
+  Json details_;
+};
+
+// RequestError 400 naming the languages there are when `language` is none of them.
+void check_requested_language(const std::string& language);
+
+struct WorkbenchOptions {
+  DeviceOptions device;
+  std::string pcap;
+  std::vector<std::string> delays;
+  std::string offline;  // a data set FILE: no device
+  AuditOptions audit;
+  std::string history;  // the history database; empty: the default one
+};
+
+class MethodRuns;
+class TrendFeed;
+
+class Workbench {
+ public:
+  // Opens the device (or reads the data set) before the server starts: a device that cannot be reached is
+  // the command's failure, not a page's.
+  Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events);
+  const HostOptions& globals() const { return globals_; }
+  ~Workbench();
+
+  bool online() const { return device_ != nullptr; }
+
+  Json identity(const std::string& language);
+  // The menus the page offers: the online (or offline) root menu's tree of menus, and the host's standard
+  // entries by what they are for.
+  Json menu_tree(const std::string& language);
+  // A menu with its entries resolved: each variable with label, value, unit, type, range or entries,
+  // handling, validity and help; sub-menus nested; methods with their validity. `fresh`: its values are
+  // read from the device again, not taken from what the host holds.
+  Json menu(const std::string& name, const std::string& language, bool fresh = false);
+  Json item(const std::string& name, const std::string& language);
+  // Reads the variables from the device again; answers them as `item` does.
+  Json read(const std::vector<std::string>& names, const std::string& language);
+  // {"values": {NAME: TEXT, ...}, "confirm": bool, "reason": TEXT}: checked whole, then written in order,
+  // read back and kept in the audit trail as `qirhost write` does; offline the values are only held.
+  Json write(const Json& request);
+  // Why a change is made, as the trail keeps it: the request's "reason", else the workbench's --reason.
+  // RequestError 400 for one the trail cannot take.
+  std::string reason_of(const Json& request) const;
+  Json status(const std::string& language);
+  // The component's icons as PNG: "device" or "manufacturer".
+  std::string icon(const std::string& which);
+
+  MethodRuns& methods() { return *methods_; }
+  TrendFeed& trend() { return *trend_; }
+
+  // The device's configuration as a data set file (JSON text), read as `qirhost upload` reads it.
+  std::string upload_data_set();
+  // Each value of the data set against the device: {"rows": [...], "differences": N}.
+  Json compare_data_set(const Json& file, const std::string& language);
+  // Writes the data set to the device as `qirhost download` does: {"rows": [...], "status": ...}.
+  Json download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason = {});
+  // The held data set offline, as a file.
+  std::string offline_data_set();
+  Json audit_entries(std::size_t at_most);
+  Json history(const std::vector<std::string>& variables, const std::string& since, const std::string& until);
+
+  // Stops what runs (a method through its abort path, the trend) before the server ends.
+  void stop();
+
+  // For what runs on its own thread (methods, trend): the device and its lock.
+  DeviceSession* device() { return device_.get(); }
+  std::mutex& device_lock() { return device_lock_; }
+  qirhart::Session& host();
+  hart::Definitions& definitions();
+  EventHub& events() { return events_; }
+  std::optional<audit::AuditTrail*> trail();
+  const WorkbenchOptions& options() const { return options_; }
+
+ private:
+  // Holds the device for one request; RequestError 409 while a method runs.
+  std::unique_lock<std::mutex> hold_device();
+  void forget_status();
+  void read_shown(const std::vector<std::wstring>& menus);
+  Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
+                 ValueDisplay& display);
+  Json write_online(const Json& values, bool confirm, const std::string& reason);
+  Json write_offline(const Json& values);
+  DataSet fresh_configuration();
+  // The variable of that name; RequestError 404 with the closest names when there is none.
+  std::wstring known_variable(const std::string& name);
+
+  const HostOptions& globals_;
+  WorkbenchOptions options_;
+  EventHub& events_;
+  std::mutex device_lock_;
+  std::unique_ptr<DeviceSession> device_;
+  hart::ValueStore connected_values_;  // what the host held once the device was identified
+  std::unique_ptr<OfflineSession> offline_;
+  std::optional<DataSet> data_set_;  // offline: the data set as opened
+  std::set<std::wstring> edited_;    // offline: the values edited since
+  std::unique_ptr<qirhart::Session> scratch_;
+  std::string
+      last_verdict_;  // the status event tells a change of it  // for comparing data sets: never the device's session
+  std::unique_ptr<audit::AuditTrail> trail_;
+  std::unique_ptr<MethodRuns> methods_;
+  std::unique_ptr<TrendFeed> trend_;
+};
+
+}  // namespace qirhost::web

@@ -1,0 +1,338 @@
+// What the workbench changes or keeps: writes (the same checked, ordered, read-back and audited path as
+// `qirhost write`), data sets (upload, compare, download as the commands do), and what the audit trail and
+// the history hold.
+#include <fmt/format.h>
+
+#include "hart/value_check.h"
+#include "qirhart/session_definitions.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/engine/audit/audit_listing.h"
+#include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/checked_write.h"
+#include "tools/qirhost/engine/configuration_comparison.h"
+#include "tools/qirhost/engine/configuration_download.h"
+#include "tools/qirhost/engine/configuration_upload.h"
+#include "tools/qirhost/engine/dataset/download_order.h"
+#include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/history/historian.h"
+#include "tools/qirhost/engine/history/sample_csv.h"
+#include "tools/qirhost/engine/host_setup.h"
+#include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/web/workbench.h"
+#include "tools/qirhost/engine/value_display.h"
+#include "tools/qirhost/engine/value_relations.h"
+
+namespace qirhost::web {
+namespace {
+
+using qirhart::utf8;
+
+const char* outcome_word(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kConfirmed: return "confirmed";
+    case WriteOutcome::kSetToNearest: return "set to nearest";
+    case WriteOutcome::kUnconfirmed: return "unconfirmed";
+    case WriteOutcome::kRefused: return "refused";
+    case WriteOutcome::kUnknown: return "unknown";
+    case WriteOutcome::kNotReadBack: return "not read back";
+    case WriteOutcome::kNotSent: return "not sent";
+  }
+  return "unknown";
+}
+
+std::vector<TypedValue> typed_values(const Json& values) {
+  if (!values.is_object() || values.empty())
+    throw RequestError(400, "\"values\" must be an object of NAME: TEXT pairs, at least one");
+  std::vector<TypedValue> typed;
+  for (const auto& [name, value] : values.items()) {
+    if (value.is_string()) {
+      typed.push_back({name, value.get<std::string>()});
+    } else if (value.is_number() || value.is_boolean()) {
+      typed.push_back({name, value.dump()});
+    } else {
+      throw RequestError(400, "the value of " + name + " must be a text or a number");
+    }
+  }
+  return typed;
+}
+
+// A data set sent by the page: the file's JSON, checked whole against the component.
+DataSet data_set_of(const Json& file, hart::Definitions& definitions) {
+  if (!file.is_object()) throw RequestError(400, "\"data_set\" must be a data set file's JSON object");
+  try {
+    return read_data_set(file.dump(), definitions);
+  } catch (const DataSetError& error) {
+    throw RequestError(400, std::string("not a data set of this device: ") + error.what());
+  }
+}
+
+history::Time time_of(const std::string& text, const char* what) {
+  auto time = history::time_bound(text);
+  if (!time)
+    throw RequestError(400,
+                       std::string(what) + " must be YYYY-MM-DD or a UTC time YYYY-MM-DDTHH:MM[:SS][Z], not " + text);
+  return *time;
+}
+
+}  // namespace
+
+Json Workbench::write(const Json& request) {
+  if (!request.is_object() || !request.contains("values"))
+    throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
+  if (!device_) return write_offline(request["values"]);
+  return write_online(request["values"], request.value("confirm", false), reason_of(request));
+}
+
+std::string Workbench::reason_of(const Json& request) const {
+  const auto given = request.find("reason");
+  if (given == request.end() || given->is_null()) return options_.audit.reason;
+  if (!given->is_string()) throw RequestError(400, "\"reason\" must be a text");
+  const std::string reason = given->get<std::string>();
+  if (auto refusal = record_text_refusal("\"reason\"", reason)) throw RequestError(400, *refusal);
+  return reason.empty() ? options_.audit.reason : reason;
+}
+
+Json Workbench::write_online(const Json& values, bool confirm, const std::string& reason) {
+  const auto typed = typed_values(values);
+  auto lock = hold_device();
+  for (const auto& value : typed) known_variable(value.name);
+  VariableAccess access(*device_);
+  ValueDisplay display(*device_);
+  std::vector<Assignment> assignments;
+  try {
+    assignments = parse_assignments(*device_, access, typed);
+  } catch (const BadInput& error) {
+    throw RequestError(400, error.what());
+  } catch (const DeviceRefusal& refusal) {
+    throw RequestError(502, refusal.what());
+  }
+  if (auto refusal = first_refusal(*device_, access, display, assignments))
+    throw RequestError(422, "not written: " + refusal->reason, {{"name", utf8(refusal->name)}});
+  if (auto change = reaching_change(assignments); change && !confirm)
+    throw RequestError(409, change->message + ": send it again with \"confirm\": true", {{"confirm", true}});
+
+  Json warnings = Json::array();
+  for (const auto& warning : range_warnings(*device_, access, assignments)) warnings.push_back(warning);
+  ValueWriter writer(*device_, access, display, trail_.get(), {.source = "ui", .reason = reason});
+  writer.write_all(assignments);
+  std::vector<std::wstring> written;
+  for (const auto& [name, result] : writer.results())
+    if (result.outcome != WriteOutcome::kNotSent) written.push_back(name);
+  // What the device recalculated from the new values is read again, so that every page shows it.
+  const std::vector<std::wstring> stale = ValueRelations(device_->host()).stale_after(written);
+  if (!writer.device_silent() && !stale.empty()) writer.refresh(stale);
+
+  Json results = Json::array();
+  for (const auto& assignment : assignments) {
+    const auto found = writer.results().find(assignment.name);
+    if (found == writer.results().end()) continue;
+    const WriteResult& result = found->second;
+    results.push_back({{"name", utf8(assignment.name)},
+                       {"outcome", outcome_word(result.outcome)},
+                       {"held", result.held},
+                       {"detail", result.detail}});
+  }
+  Json changed = Json::array();
+  for (const auto& name : written) changed.push_back(utf8(name));
+  for (const auto& name : stale) changed.push_back(utf8(name));
+  events_.publish("values", {{"names", changed}});
+  Json refreshed = Json::array();
+  for (const auto& name : stale) refreshed.push_back(utf8(name));
+  return {{"results", results},
+          {"refreshed", refreshed},
+          {"warnings", warnings},
+          {"unrecorded", writer.lost_records()}};
+}
+
+// Offline the values are only held: checked as a write checks them, then kept for the data set.
+Json Workbench::write_offline(const Json& values) {
+  const auto typed = typed_values(values);
+  auto lock = hold_device();
+  hart::ValueStore& held = host().values();
+  const hart::ValueStore before = held;
+  Json results = Json::array();
+  try {
+    for (const auto& [name, text] : typed) {
+      const std::wstring wide = known_variable(name);
+      auto def = definitions().variable(wide, held);
+      if (!def) throw RequestError(400, "the component does not describe " + name);
+      if (!def->writable) throw RequestError(400, name + " is read only");
+      held.set(wide, hart::as_device_keeps(*def, typed_value(*def, text)));
+    }
+    for (const auto& [name, text] : typed) {
+      const std::wstring wide = qirhart::wide(name);
+      auto def = definitions().variable(wide, held);
+      if (auto refusal = hart::value_refusal(*def, held.get(wide)))
+        throw RequestError(422, "not kept: " + *refusal, {{"name", name}});
+    }
+  } catch (const BadInput& error) {
+    held = before;
+    throw RequestError(400, error.what());
+  } catch (...) {
+    held = before;
+    throw;
+  }
+  ValueDisplay display(host(), definitions());
+  Json changed = Json::array();
+  for (const auto& [name, text] : typed) {
+    edited_.insert(qirhart::wide(name));
+    results.push_back(
+        {{"name", name}, {"outcome", "kept"}, {"held", display.show(qirhart::wide(name)).value}, {"detail", ""}});
+    changed.push_back(name);
+  }
+  events_.publish("values", {{"names", changed}});
+  return {{"results", results}, {"refreshed", Json::array()}};
+}
+
+std::wstring Workbench::known_variable(const std::string& name) {
+  try {
+    return existing_item(host(), name, host::kVariableRef);
+  } catch (const BadInput& error) {
+    throw RequestError(404, error.what());
+  }
+}
+
+// The device's configuration as it is now, read as a new session reads it: what the host held before
+// (perhaps changed since by another host) counts for nothing.
+DataSet Workbench::fresh_configuration() {
+  host().values() = connected_values_;
+  return upload_configuration(*device_, {});
+}
+
+std::string Workbench::upload_data_set() {
+  if (!device_) throw RequestError(409, "offline: there is no device to upload from");
+  auto lock = hold_device();
+  try {
+    return data_set_text(fresh_configuration());
+  } catch (const UploadFailure& failure) {
+    throw RequestError(502, failure.what());
+  }
+}
+
+Json Workbench::compare_data_set(const Json& file, const std::string& language) {
+  check_requested_language(language);
+  if (!device_) throw RequestError(409, "offline: there is no device to compare with");
+  auto lock = hold_device();
+  if (!scratch_) scratch_ = open_session(globals_);
+  qirhart::SessionDefinitions definitions(*scratch_);
+  const DataSet saved = data_set_of(file, definitions);
+  DataSet on_device;
+  try {
+    on_device = fresh_configuration();
+  } catch (const UploadFailure& failure) {
+    throw RequestError(502, failure.what());
+  }
+  return comparison_json(compared_as_shown(*scratch_, saved, on_device, language), "data set", "device");
+}
+
+Json Workbench::download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason) {
+  check_requested_language(language);
+  if (!device_) throw RequestError(409, "offline: there is no device to download to");
+  auto lock = hold_device();
+  OfflineSession checked(globals_);
+  const DataSet data_set = data_set_of(file, checked.definitions());
+  checked.hold(data_set);
+  const hart::DeviceIdentity& identity = device_->identity();
+  if (identity.manufacturer_id.value_or(-1) != data_set.device.manufacturer_id ||
+      identity.device_type.value_or(-1) != data_set.device.device_type)
+    throw RequestError(409, fmt::format("the data set is a configuration of manufacturer {} device type {}, not of "
+                                        "this device: nothing was written",
+                                        data_set.device.manufacturer_id, data_set.device.device_type));
+  const DownloadOrder order = download_order(configuration_menu(checked.host()), data_set, checked.definitions());
+  try {
+    fresh_configuration();
+  } catch (const UploadFailure& failure) {
+    throw RequestError(502, failure.what());
+  }
+  ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language, reason});
+  if (download.protected_without_codes()) throw RequestError(409, say(Phrase::kProtectedWithoutCodes, "en"));
+  const std::vector<DownloadRow> rows = download.run();
+  qirhart::SessionDefinitions shown_in(host(), language);
+  ValueDisplay display(host(), shown_in);
+  Json out = Json::array();
+  bool all_confirmed = true;
+  std::vector<std::string> changed;
+  for (const auto& row : rows) {
+    out.push_back({{"name", utf8(row.name)},
+                   {"label", display.show(row.name).label},
+                   {"status", status_word(row.status)},
+                   {"value", row.value},
+                   {"detail", row.detail}});
+    if (row.status == DownloadStatus::kConfirmed || row.status == DownloadStatus::kUnconfirmed)
+      changed.push_back(utf8(row.name));
+    if (row.status != DownloadStatus::kConfirmed && row.status != DownloadStatus::kUnchanged &&
+        row.status != DownloadStatus::kSkipped)
+      all_confirmed = false;
+  }
+  events_.publish("values", {{"names", changed}});
+  return {{"rows", out},
+          {"device_id_differs", identity.device_id != data_set.device.device_id},
+          {"codes_left_alone", download.codes_left_alone()},
+          {"ended_protected", download.ended_protected()},
+          {"status", all_confirmed && !download.ended_protected() && download.lost_records().empty()
+                         ? "confirmed"
+                         : "not all confirmed"},
+          {"unrecorded", download.lost_records()}};
+}
+
+std::string Workbench::offline_data_set() {
+  if (device_) throw RequestError(409, "online: upload the device's configuration instead");
+  auto lock = hold_device();
+  DataSet edited = *data_set_;
+  edited.source = "offline";
+  edited.created = utc_timestamp(std::chrono::system_clock::now());
+  ValueDisplay display(host(), definitions());
+  auto as_held = [&](DataSetValue& value) {
+    value.value = host().values().get(value.name);
+    const Shown shown = display.show(value.name);
+    value.text = shown.value;
+    value.unit = shown.unit.empty() ? std::nullopt : std::optional<std::string>(shown.unit);
+  };
+  // A unit edited changes how the values given in it are shown: every text is made afresh.
+  if (!edited_.empty())
+    for (auto& value : edited.values)
+      if (host().values().contains(value.name)) as_held(value);
+  for (const auto& name : edited_) {
+    if (edited.find(name)) continue;
+    edited.values.push_back({name, {}, "", std::nullopt, false});
+    as_held(edited.values.back());
+  }
+  return data_set_text(edited);
+}
+
+Json Workbench::audit_entries(std::size_t at_most) {
+  if (options_.audit.off) return {{"entries", Json::array()}, {"off", true}};
+  const auto file = options_.audit.file.empty() ? audit::default_file() : std::filesystem::path(options_.audit.file);
+  std::vector<audit::Entry> entries = audit::read_entries(file);
+  if (entries.size() > at_most) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(at_most));
+  Json out = Json::array();
+  for (const auto& entry : entries) out.push_back(audit::listing_json(entry));
+  return {{"entries", out}};
+}
+
+Json Workbench::history(const std::vector<std::string>& variables, const std::string& since, const std::string& until) {
+  if (variables.empty()) throw RequestError(400, "vars names no variable (vars=flow_value,...)");
+  for (const auto& name : variables) known_variable(name);
+  std::optional<history::Time> from, to;
+  if (!since.empty()) from = time_of(since, "since");
+  if (!until.empty()) to = time_of(until, "until");
+  std::int64_t device_id = 0;
+  if (device_) {
+    device_id = device_->identity().device_id;
+  } else {
+    device_id = data_set_->device.device_id;
+  }
+  const auto file = options_.history.empty() ? history::default_file() : std::filesystem::path(options_.history);
+  history::Historian historian(file);
+  const history::SampleTable table = historian.read(device_id, variables, from, to);
+  Json rows = Json::array();
+  for (const auto& row : table.rows) {
+    Json values = Json::array();
+    for (const auto& value : row.values) values.push_back(value ? Json(*value) : Json(nullptr));
+    rows.push_back({{"time", audit::utc_text(row.time)}, {"values", values}});
+  }
+  return {{"variables", table.variables}, {"units", table.units}, {"rows", rows}};
+}
+
+}  // namespace qirhost::web
