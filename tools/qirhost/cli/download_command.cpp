@@ -14,7 +14,7 @@
 #include "tools/qirhost/engine/configuration_download.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/cli/terminal_progress.h"
@@ -124,8 +124,8 @@ int run_download(const HostOptions& globals, const DownloadOptions& options) {
   Interruption& interruption = Interruption::instance();
   if (!options.dry_run) {
     interruption.arm();
-    interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
-                           "qirhost: ended at once: some values may have been written without being read back");
+    interruption.set_notes("stopping: the exchange on the line finishes, then what was written is read back",
+                           "ended at once: some values may have been written without being read back");
   }
   ConfigurationDownload download(
       device, data_set, order, trail.get(),

@@ -7,7 +7,7 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_notices.h"
 

@@ -18,7 +18,7 @@
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
 #include "tools/qirhost/cli/terminal_user.h"
 #include "tools/qirhost/engine/host_setup.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
@@ -159,7 +159,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
     record->heading(options.method, device->describe(), session->values());
   }
   TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
-  RunOutcome outcome(options.method, interruption, std::cerr, options.language);
+  RunOutcome outcome(options.method, interruption, globals.told(), options.language);
   TranscriptTee shown(&files, &outcome);
   std::optional<RunAudit> audited;
   if (trail) {

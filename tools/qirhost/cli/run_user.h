@@ -14,7 +14,7 @@
 
 #include "qirhart/runtime/user_interface.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/run_device.h"
 
 namespace qirhost {

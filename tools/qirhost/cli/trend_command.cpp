@@ -17,7 +17,7 @@
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/cli/trend_chart.h"

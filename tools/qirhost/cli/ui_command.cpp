@@ -11,7 +11,7 @@
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/device_session.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/web/web_server.h"
 
 extern char** environ;
@@ -69,7 +69,7 @@ int serve_workbench(const HostOptions& globals, const UiOptions& options) {
   const std::string token = token_needed ? web::random_token() : "";
 
   web::EventHub events;
-  web::Workbench workbench(globals, options.workbench, events);
+  web::Workbench workbench(globals, options.workbench, events, Interruption::instance());
   web::WebServer server(workbench, events, web::AccessGuard({}, token));
   // The address is known once bound (port 0 takes a free one): then the guard learns it.
   const int port = server.bind(address.host, address.port);

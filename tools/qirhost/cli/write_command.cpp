@@ -14,7 +14,7 @@
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/checked_write.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 
 namespace qirhost {
@@ -69,8 +69,8 @@ int write_variables(const HostOptions& globals, const WriteOptions& options) {
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  interruption.set_notes("qirhost: stopping: the exchange on the line finishes, then what was written is read back",
-                         "qirhost: ended at once: some values may have been written without being read back");
+  interruption.set_notes("stopping: the exchange on the line finishes, then what was written is read back",
+                         "ended at once: some values may have been written without being read back");
   TerminalNotices notices;
   ValueWriter writer(device, access, display, trail.get(),
                      {.notices = &notices, .shown = &shown, .reason = options.audit.reason});

@@ -4,7 +4,9 @@
 // events in the workbench).
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace qirhost {
 
@@ -21,6 +23,30 @@ class Notices {
 class NoNotices : public Notices {
  public:
   void notice(const std::string&) override {}
+};
+
+// Kept, for a front end that shows them together when the job has ended (a method run's closing message on
+// the page) and for tests.
+class KeptNotices : public Notices {
+ public:
+  void notice(const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(text);
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // The lines, one under the other.
+  std::string text() const {
+    std::string joined;
+    for (const auto& line : lines()) joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // The notices of a caller that gave none.

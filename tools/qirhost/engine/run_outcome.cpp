@@ -18,15 +18,15 @@ const char* run_end_word(RunEnd end) {
   return "failed";
 }
 
-RunOutcome::RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language)
-    : method_(std::move(method)), interruption_(interruption), err_(err), language_(std::move(language)) {
-  interruption_.set_notes(
-      "qirhost: stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
-      "qirhost: " + method_ + " ended at once: the loop current may still be fixed");
+RunOutcome::RunOutcome(std::string method, StopSignal& stop, Notices& notices, std::string language)
+    : method_(std::move(method)), stop_(stop), notices_(notices), language_(std::move(language)) {
+  stop_.set_notes(
+      "stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
+      method_ + " ended at once: the loop current may still be fixed");
 }
 
 void RunOutcome::exchange_failed(const std::string& line) {
-  err_ << "qirhost: " << line << std::endl;
+  notices_.notice(line);
   failures_[in_abort_method()] = line;
   failure_awaits_send_ = true;
 }
@@ -36,14 +36,14 @@ void RunOutcome::event(const runtime::Event& event) {
     ++depth_;
     if (started->in_abort) {
       aborted_ = true;
-      interruption_.set_notes(
-          "qirhost: still running abort method " + started->name + "; a third interrupt ends at once",
-          "qirhost: ended before abort method " + started->name + " finished: the loop current may still be fixed");
+      stop_.set_notes(
+          "still running abort method " + started->name + "; a third interrupt ends at once",
+          "ended before abort method " + started->name + " finished: the loop current may still be fixed");
     }
   } else if (const auto* ended = std::get_if<runtime::EndEvent>(&event)) {
     if (depth_-- == 2) {
-      interruption_.set_notes("qirhost: stopping " + method_ + ": abort method " + ended->name + " has finished",
-                              "qirhost: " + method_ + " ended at once after abort method " + ended->name);
+      stop_.set_notes("stopping " + method_ + ": abort method " + ended->name + " has finished",
+                              method_ + " ended at once after abort method " + ended->name);
     }
   } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
     aborted_ = true;
@@ -62,28 +62,26 @@ void RunOutcome::event(const runtime::Event& event) {
 int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
   if (script_error) {
     end_ = RunEnd::kFailed;
-    err_ << "qirhost: " << say(Phrase::kScriptAborted, language_, {*script_error, method_}) << std::endl;
+    notices_.notice(say(Phrase::kScriptAborted, language_, {*script_error, method_}));
     return 2;
   }
-  if (interruption_.requested()) {
+  if (stop_.requested()) {
     end_ = RunEnd::kCancelledByUser;
-    err_ << "qirhost: " << say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_})
-         << std::endl;
-    return interruption_.exit_status();
+    notices_.notice(say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_}));
+    return stop_.exit_status();
   }
   if (aborted_by_user_) {
     end_ = RunEnd::kCancelledByUser;
-    err_ << "qirhost: " << say(Phrase::kAbortedByUser, language_, {method_})
-         << (input_ended ? say(Phrase::kEndOfInput, language_) : "") << std::endl;
+    notices_.notice(say(Phrase::kAbortedByUser, language_, {method_}) +
+                    (input_ended ? say(Phrase::kEndOfInput, language_) : ""));
     return 0;  // the user's choice, carried out: the abort methods ran
   }
   for (const auto& failure : failures_) {
     if (!failure) continue;
     // A failure left by an abort method (the loop may still be fixed) outweighs the body's giving up.
     end_ = !failures_[1] && aborted_by_method_ ? RunEnd::kAbortedByMethod : RunEnd::kFailed;
-    err_ << "qirhost: "
-         << say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure})
-         << std::endl;
+    notices_.notice(
+        say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure}));
     return 1;
   }
   end_ = RunEnd::kCompleted;

@@ -1,6 +1,6 @@
 // What the host tells the engineer about a method run beside the body's own prompts, and the exit status
-// the run ends with. Everything goes to standard error, so the transcript on standard output stays as
-// scripts read it.
+// the run ends with. Everything goes to the notices (on the command line: standard error, so the transcript on
+// standard output stays as scripts read it).
 //
 // - An exchange that failed (not sent, no answer, an error response code) is told at once, before the
 //   method's next message: a method that does not look at the reply may go on to claim success.
@@ -8,7 +8,7 @@
 //   exchange failed and the user chose nothing after it, or an abort method's last exchange failed (the
 //   loop may still be fixed). An abort method's success does not make up for the failure the method
 //   aborted on. A body that ends through an abort otherwise ends with 0, whether the user cancelled a
-//   prompt (said on standard error) or the body ended that way itself (the loop test's "End", a finished
+//   prompt (said in the notices) or the body ended that way itself (the loop test's "End", a finished
 //   trim: these methods end so that their abort methods return the loop to normal). A failure the user
 //   moved past (a value too high, then another choice) does not decide the end.
 // - An interrupt ends with its own status (130, 143) and a script answer that fits no prompt with 2, each
@@ -16,11 +16,11 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "qirhart/runtime/events.h"
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/engine/notices.h"
+#include "tools/qirhost/engine/stop_signal.h"
 
 namespace qirhost {
 
@@ -39,7 +39,7 @@ const char* run_end_word(RunEnd end);
 class RunOutcome final : public qirhart::runtime::EventSink {
  public:
   // `language`: of the closing lines the engineer reads.
-  RunOutcome(std::string method, Interruption& interruption, std::ostream& err, std::string language = "en");
+  RunOutcome(std::string method, StopSignal& stop, Notices& notices, std::string language = "en");
 
   // A failed exchange as the method runtime tells it ("command 40: no answer").
   void exchange_failed(const std::string& line);
@@ -53,8 +53,8 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   int in_abort_method() const { return depth_ > 1 ? 1 : 0; }
 
   std::string method_;
-  Interruption& interruption_;
-  std::ostream& err_;
+  StopSignal& stop_;
+  Notices& notices_;
   std::string language_;
   int depth_ = 0;         // bodies running: 1 the method, 2 one of its abort methods
   bool aborted_ = false;  // the method's body ended through an abort

@@ -1,6 +1,5 @@
 #include "tools/qirhost/web/method_runs.h"
 
-#include <sstream>
 
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
@@ -8,7 +7,6 @@
 #include "qirhart/text.h"
 #include "qirhart/value_text.h"
 #include "tools/qirhost/engine/device_session.h"
-#include "tools/qirhost/engine/interruption.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
@@ -163,7 +161,7 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
 }
 
 void MethodRuns::run(int id, std::wstring method, std::string language, std::string reason) {
-  std::ostringstream told;
+  KeptNotices told;
   int status = 0;
   bool aborted = false;
   {
@@ -179,7 +177,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       ReadingChannel channel(device.channel(), session, device.definitions(), read);
       PageUser user(*this, workbench_, language);
       PageEvents page(*this);
-      RunOutcome outcome(utf8(method), Interruption::instance(), told, language);
+      RunOutcome outcome(utf8(method), workbench_.stopping(), told, language);
       TranscriptTee shown(&page, &outcome);
       std::optional<RunAudit> audited;
       if (auto trail = workbench_.trail()) {
@@ -205,13 +203,11 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       aborted = page.aborted;
     } catch (const std::exception& error) {
       session.set_method_runtime_factory(nullptr);
-      told << qirhart::describe_error(error) << "\n";
+      told.notice(qirhart::describe_error(error));
       status = kExitFailure;
     }
   }
-  std::string message = told.str();
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  if (message.rfind("qirhost: ", 0) == 0) message.erase(0, 9);
+  const std::string message = told.text();
   {
     std::lock_guard lock(mutex_);
     running_ = false;

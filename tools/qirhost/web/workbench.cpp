@@ -100,8 +100,9 @@ void check_requested_language(const std::string& language) {
   }
 }
 
-Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events)
-    : globals_(globals), options_(options), events_(events) {
+Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events,
+                     StopSignal& stopping)
+    : globals_(globals), stopping_(stopping), options_(options), events_(events) {
   if (!options.offline.empty()) {
     if (device_options_given(options.device, options.pcap, options.delays))
       throw BadInput("--offline works on a data set without a device: no device options with it");

@@ -16,6 +16,7 @@
 #include "tools/qirhost/engine/json/value_json.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/stop_signal.h"
 #include "tools/qirhost/web/event_hub.h"
 
 namespace qirhost {
@@ -57,8 +58,11 @@ class Workbench {
  public:
   // Opens the device (or reads the data set) before the server starts: a device that cannot be reached is
   // the command's failure, not a page's.
-  Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events);
+  // `stopping`: the server's own stop (on the command line, Ctrl-C or SIGTERM): a method running then ends
+  // through its abort methods, with that stop's status.
+  Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events, StopSignal& stopping);
   const HostOptions& globals() const { return globals_; }
+  StopSignal& stopping() { return stopping_; }
   ~Workbench();
 
   bool online() const { return device_ != nullptr; }
@@ -124,6 +128,7 @@ class Workbench {
   std::wstring known_variable(const std::string& name);
 
   const HostOptions& globals_;
+  StopSignal& stopping_;
   WorkbenchOptions options_;
   EventHub& events_;
   std::mutex device_lock_;

@@ -1,4 +1,4 @@
-#include "tools/qirhost/engine/interruption.h"
+#include "tools/qirhost/cli/interruption.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -81,8 +81,8 @@ int Interruption::exit_status() const {
 int Interruption::wake_fd() const { return wake_pipe[0]; }
 
 void Interruption::set_notes(const std::string& still_doing, const std::string& last_words) {
-  still_doing_note.store(keep(still_doing));
-  last_words_note.store(keep(last_words));
+  still_doing_note.store(keep("qirhost: " + still_doing));
+  last_words_note.store(keep("qirhost: " + last_words));
 }
 
 bool Interruption::wait(std::chrono::milliseconds time, bool cuttable) const {

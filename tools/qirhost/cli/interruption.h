@@ -21,9 +21,11 @@
 #include <chrono>
 #include <string>
 
+#include "tools/qirhost/engine/stop_signal.h"
+
 namespace qirhost {
 
-class Interruption {
+class Interruption final : public StopSignal {
  public:
   // The process's one interruption state; the first call installs the handlers.
   static Interruption& instance();
@@ -32,18 +34,18 @@ class Interruption {
 
   // From now on signals are counted instead of ending the program.
   void arm();
-  bool requested() const;
+  bool requested() const override;
   // 128 + the first signal's number (130 SIGINT, 143 SIGTERM); 0 while none came.
-  int exit_status() const;
+  int exit_status() const override;
   // Readable from the first signal on.
   int wake_fd() const;
   // What the second signal tells ("still running abort method ...") and the warning the third leaves
-  // behind; one line each, without the newline.
-  void set_notes(const std::string& still_doing, const std::string& last_words);
+  // behind, each on standard error after the program's name.
+  void set_notes(const std::string& still_doing, const std::string& last_words) override;
 
   // Lets `time` pass on the wall clock. `cuttable`: the first signal ends the wait early (answers false);
   // otherwise only the third signal does, by ending the program.
-  bool wait(std::chrono::milliseconds time, bool cuttable) const;
+  bool wait(std::chrono::milliseconds time, bool cuttable) const override;
 
  private:
   Interruption();
