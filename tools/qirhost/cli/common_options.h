@@ -21,7 +21,7 @@ void add_device_options(CLI::App& command, DeviceOptions& options);
 // `--set NAME=VALUE`, repeatable.
 void add_set_option(CLI::App& command, std::vector<std::string>& settings);
 // `--lang`, English unless asked, so that what a script reads never depends on the machine's settings.
-// A language the host knows, given there, becomes the language of the host's errors too.
+// A language the host knows, given there, becomes the language of the host's errors too (main.cpp).
 void add_language_option(CLI::App& command, std::string& language, const std::string& what);
 // --audit, --no-audit, --user and --reason.
 void add_audit_options(CLI::App& command, AuditOptions& options);

@@ -8,8 +8,8 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/configuration_comparison.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/comparison.h"

@@ -2,8 +2,8 @@
 // far as the item needs them) or of a data set (--offline FILE).
 #include <iostream>
 
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/deciding_values.h"
 #include "tools/qirhost/engine/item_description.h"
 #include "tools/qirhost/engine/languages.h"
@@ -34,7 +34,7 @@ int describe_offline(const HostOptions& globals, const DescribeOptions& options)
       options.device.has_sim_options() || !options.pcap.empty())
     throw BadInput("--offline describes under a data set's values: no device options with it");
   OfflineSession session(globals);
-  const DescribedItem item = find_any_item(session.host(), options.name);
+  const DescribedItem item = find_any_item(session.host(), options.name, options.language);
   session.load(options.offline);
   print(describe_item(session.host(), session.definitions(), item, options.language, true), options.json);
   return 0;
@@ -44,7 +44,7 @@ int describe(const HostOptions& globals, const DescribeOptions& options) {
   check_language(options.language);
   if (!options.offline.empty()) return describe_offline(globals, options);
   DeviceSession device(globals, options.device, options.pcap);
-  const DescribedItem item = find_any_item(device.host(), options.name);
+  const DescribedItem item = find_any_item(device.host(), options.name, options.language);
   bool with_value = false;
   if (item.kind == host::kVariableRef) {
     // The values the item's attributes depend on, and the item's own value, from the device.

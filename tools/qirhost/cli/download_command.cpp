@@ -8,16 +8,16 @@
 #include <set>
 
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/configuration_download.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 
 namespace qirhost {
 namespace {
@@ -42,7 +42,7 @@ void check_device_fits(DeviceSession& device, const DataSet& data_set, const std
       identity.device_type.value_or(-1) != saved.device_type) {
     throw ForeignDevice(fmt::format(
         "the device on {} is {}; {} is a configuration of manufacturer {} device type {}: nothing was written",
-        device.describe(), identity_text(identity, device.definitions(), device.values()), file, saved.manufacturer_id,
+        device.describe(), identity_text(identity, device.definitions(), device.values(), device.language()), file, saved.manufacturer_id,
         saved.device_type));
   }
   if (identity.device_id != saved.device_id) {

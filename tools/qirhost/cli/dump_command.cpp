@@ -1,8 +1,8 @@
 // qirhost dump: every item computed once, as one JSON document.
 #include <iostream>
 
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/json/dump.h"
 

@@ -52,7 +52,7 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
   if (since && until && *until <= *since) throw BadInput("--until must come after --since");
   {
     auto host = open_session(globals);
-    for (const auto& name : options.variables) existing_item(*host, name, host::kVariableRef);
+    for (const auto& name : options.variables) existing_item(*host, name, host::kVariableRef, globals.language);
   }
   for (const auto& file : {options.csv, options.svg})
     if (!file.empty()) check_writable(file);

@@ -7,8 +7,8 @@
 #include "hart/long_tag.h"
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
 
@@ -34,7 +34,7 @@ int identify(const HostOptions& globals, const IdentifyOptions& options) {
   std::snprintf(id, sizeof id, "0x%06X", static_cast<unsigned>(identity.device_id));
 
   std::cout << "device: " << device.describe() << "\n"
-            << "identity: " << identity_text(identity, device.definitions(), values) << "\n"
+            << "identity: " << identity_text(identity, device.definitions(), values, device.language()) << "\n"
             << "device id: " << identity.device_id << " (" << id << ")\n"
             << "universal revision: " << identity.universal_revision << "\n"
             << "device revision: " << identity.device_revision << "\n"

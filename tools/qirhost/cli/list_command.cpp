@@ -6,8 +6,8 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_description.h"
 #include "tools/qirhost/engine/item_lookup.h"

@@ -6,10 +6,11 @@
 #include <map>
 
 #include "qirhart/text.h"
-#include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_notices.h"
+#include "tools/qirhost/engine/dataset/data_set.h"
+#include "tools/qirhost/engine/languages.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
       std::cerr << "qirhost: " << error.what() << "\n";
     }
     return kExitUsage;
+  }
+
+  // The host's own words in what it refuses follow the language the subcommand's --lang names.
+  for (auto chain = app.get_subcommands(); !chain.empty(); chain = chain.front()->get_subcommands()) {
+    const CLI::Option* language = chain.front()->get_option_no_throw("--lang");
+    if (language && language->count() > 0 && is_known_language(language->as<std::string>()))
+      globals.language = language->as<std::string>();
   }
 
   try {

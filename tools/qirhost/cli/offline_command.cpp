@@ -13,6 +13,7 @@
 #include "tools/qirhost/engine/dataset/component_value_check.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/whole_file.h"
@@ -105,7 +106,7 @@ class OfflineEdit {
       const auto equals = assignment.find('=');
       if (equals == std::string::npos || equals == 0) throw BadInput("malformed " + assignment + " (NAME=VALUE)");
       const std::string name = assignment.substr(0, equals);
-      const std::wstring wide_name = existing_item(session_.host(), name, host::kVariableRef);
+      const std::wstring wide_name = existing_item(session_.host(), name, host::kVariableRef, kDefaultLanguage);
       const DataSetValue* held = data_set_.find(wide_name);
       if (!held && !is_lock_code(wide_name)) throw BadInput(file_ + " holds no value of " + name);
       if (held && held->context)

@@ -4,13 +4,13 @@
 
 #include "hart/status.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/deciding_values.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/languages.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/variable_access.h"
 
@@ -26,7 +26,7 @@ struct ReadOptions {
 };
 
 void check_variable(DeviceSession& device, const std::wstring& name) {
-  existing_item(device.host(), qirhart::utf8(name), host::kVariableRef);
+  existing_item(device.host(), qirhart::utf8(name), host::kVariableRef, device.language());
 }
 
 // A warning the device answered with (the values came, but the engineer should know).

@@ -6,15 +6,15 @@
 #include <set>
 
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
 #include "tools/qirhost/engine/audit/audit_trail.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/report.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {

@@ -10,15 +10,17 @@
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/run_user.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
+#include "tools/qirhost/cli/terminal_user.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
-#include "tools/qirhost/cli/terminal_user.h"
 #include "tools/qirhost/engine/host_setup.h"
-#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
@@ -27,8 +29,6 @@
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
 #include "tools/qirhost/engine/run_record.h"
-#include "tools/qirhost/cli/run_user.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/value_display.h"
 
 namespace qirhost {
@@ -87,8 +87,8 @@ EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& sh
 // The run's reads, quietly: what the component logs while the host plans and decodes them is the host's
 // business, not the method's, and stays out of the run's transcript.
 // A host offers only the methods that are valid for the values it holds.
-void check_offered(qirhart::Session& session, const host::WText& method) {
-  existing_item(session, qirhart::utf8(method), host::kMethodRef);
+void check_offered(qirhart::Session& session, const host::WText& method, const std::string& language) {
+  existing_item(session, qirhart::utf8(method), host::kMethodRef, language);
   auto state = qirhart::computed_state<qirhart::MethodState>(session, method, host::kMethodRef);
   if (state && !state->valid) {
     throw BadInput("method " + qirhart::utf8(method) +
@@ -115,7 +115,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   // the values the method's validity depends on, read as the host computes it; a record or an audit trail
   // names the device by its tag too. A device of another type gets nothing but command 0. The rest is read
   // as the run first needs it.
-  check_device_identity(device->channel(), device->definitions(), session->values());
+  check_device_identity(device->channel(), device->definitions(), session->values(), globals.language);
   RunReads reads(device->channel(), device->definitions(), session->values());
   for (const auto& setting : settings) reads.keep(setting.name, setting.value);
   // Each batch of reads on a terminal line of its own, timed from its start and gone before the dialogue
@@ -134,7 +134,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   ValueDisplay display(*session, shown_in);
   const ReadingChannel::Reader read = quiet_reads(*session, reads);
   ReadsMissing reading(*session, read);
-  check_offered(*session, method);
+  check_offered(*session, method, options.language);
   if (!options.record.empty() || trail) read({L"tag"});
   device->arm_faults();
   ReadingChannel channel(device->channel(), *session, device->definitions(), read);

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "qirhart/runtime/user_interface.h"
-#include "tools/qirhost/engine/dialogue/answer_lines.h"
 #include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/engine/dialogue/answer_lines.h"
 #include "tools/qirhost/engine/run_device.h"
 
 namespace qirhost {

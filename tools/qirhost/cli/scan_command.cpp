@@ -10,8 +10,8 @@
 #include "hart/device_identity.h"
 #include "hart/universal_commands.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
 
@@ -68,14 +68,14 @@ int scan(const HostOptions& globals, const ScanOptions& options) {
     hart::ValueStore values = device.values();  // each device's answers kept apart
     std::optional<hart::DeviceIdentity> identity;
     try {
-      identity = read_device_identity(channel, values);
+      identity = read_device_identity(channel, values, globals.language);
     } catch (const std::runtime_error&) {
       continue;  // nobody at this address
     }
     if (progress) std::cerr << "\r\033[K" << std::flush;
     ++found;
     const bool ours = described_by_component(*identity, device.definitions(), values);
-    std::cout << address << ": " << identity_text(*identity, device.definitions(), values) << ", device id "
+    std::cout << address << ": " << identity_text(*identity, device.definitions(), values, globals.language) << ", device id "
               << identity->device_id << ", tag " << tag_of(channel, values)
               << (ours ? ", described by this component" : ", not described by this component") << std::endl;
   }

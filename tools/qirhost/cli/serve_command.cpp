@@ -12,10 +12,10 @@
 #include "hart/hart_ip_server.h"
 #include "sim/serial_port.h"
 #include "sim/simulator.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
-#include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/cli/error_notes.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/engine/device_session.h"
 
 namespace qirhost {
 namespace {

@@ -7,8 +7,9 @@
 #include "hart/universal_commands.h"
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/device_health.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/item_lookup.h"
@@ -16,7 +17,6 @@
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/shown_reads.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/value_display.h"
 
 namespace qirhost {
@@ -99,8 +99,8 @@ class Tree : public MenuVisitor {
 
 TreeLayout layout_of(const ShowOptions& options) { return {options.language, options.help_texts, options.names}; }
 
-host::WText menu_named(qirhart::Session& host, const std::string& name) {
-  return existing_item(host, name, host::kMenuRef);
+host::WText menu_named(qirhart::Session& host, const std::string& name, const std::string& language) {
+  return existing_item(host, name, host::kMenuRef, language);
 }
 
 // A data set is shown from the file alone: a device option with it would be ignored, so it is refused.
@@ -113,7 +113,7 @@ void check_no_device(const ShowOptions& options) {
 int show_offline(const HostOptions& globals, const ShowOptions& options) {
   check_no_device(options);
   OfflineSession session(globals);
-  const host::WText menu = menu_named(session.host(), options.menu.empty() ? "offline_root_menu" : options.menu);
+  const host::WText menu = menu_named(session.host(), options.menu.empty() ? "offline_root_menu" : options.menu, options.language);
   const DataSet data_set = session.load(options.offline);
   qirhart::SessionDefinitions shown_in(session.host(), options.language);
   ValueDisplay display(session.host(), shown_in);
@@ -135,7 +135,7 @@ int show(const HostOptions& globals, const ShowOptions& options) {
   check_language(options.language);
   if (!options.offline.empty()) return show_offline(globals, options);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
-  const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu);
+  const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu, options.language);
   qirhart::SessionDefinitions shown_in(device.host(), options.language);
   ValueDisplay display(device.host(), shown_in);
   const bool whole_view = options.menu.empty();

@@ -7,8 +7,8 @@
 
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/device_health.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/languages.h"

@@ -3,8 +3,8 @@
 
 #include "qirhart/operations.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/host_setup.h"
 
 namespace qirhost {

@@ -12,15 +12,15 @@
 #include "qirhart/item_views.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/trend_chart.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
-#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
-#include "tools/qirhost/cli/trend_chart.h"
 #include "tools/qirhost/engine/trend_sampler.h"
 
 namespace qirhost {

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <thread>
 
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/device_session.h"
-#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/web/web_server.h"
 
 extern char** environ;

@@ -2,11 +2,11 @@
 // output or whole into FILE (a failed upload leaves FILE as it was).
 #include <iostream>
 
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/subcommands.h"
+#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
-#include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {

@@ -8,13 +8,13 @@
 #include <iostream>
 
 #include "qirhart/text.h"
-#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_notices.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/checked_write.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 
 namespace qirhost {

@@ -45,7 +45,7 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
                                           const std::vector<TypedValue>& typed, const std::string& language) {
   std::vector<Assignment> parsed;
   for (const auto& [name, text] : typed) {
-    const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef);
+    const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef, device.language());
     // Whether it is writable, and what it accepts, as the device's own values decide it.
     read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());

@@ -37,16 +37,17 @@ std::string hex4(int value) {
 
 }  // namespace
 
-hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values) {
+hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values,
+                                          const std::string& language) {
   const std::string where = channel.link().describe();
   const auto outcome = channel.send(hart::kReadUniqueIdentifier, values);
   if (!outcome.answered) {
     // The channel's text says what happened, naming the endpoint.
-    throw std::runtime_error(channel.last_error().empty() ? say(Phrase::kNoAnswerToIdentify, host_language(), {where})
+    throw std::runtime_error(channel.last_error().empty() ? say(Phrase::kNoAnswerToIdentify, language, {where})
                                                           : channel.last_error());
   }
   const auto found = hart::read_identity(outcome.data);
-  if (!found) throw std::runtime_error(say(Phrase::kNoIdentityInReply, host_language(), {where}));
+  if (!found) throw std::runtime_error(say(Phrase::kNoIdentityInReply, language, {where}));
   return *found;
 }
 
@@ -57,9 +58,8 @@ bool described_by_component(const hart::DeviceIdentity& identity, hart::Definiti
 }
 
 std::string identity_text(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
-                          const hart::ValueStore& values) {
+                          const hart::ValueStore& values, const std::string& language) {
   const Described manufacturer = described(definitions, values, L"manufacturer_id");
-  const std::string& language = host_language();
   std::string text;
   if (identity.manufacturer_id) {
     const std::string name = *identity.manufacturer_id == manufacturer.code
@@ -76,13 +76,13 @@ std::string identity_text(const hart::DeviceIdentity& identity, hart::Definition
 }
 
 hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
-                                           hart::ValueStore& values) {
-  const hart::DeviceIdentity found = read_device_identity(channel, values);
+                                           hart::ValueStore& values, const std::string& language) {
+  const hart::DeviceIdentity found = read_device_identity(channel, values, language);
   if (!described_by_component(found, definitions, values)) {
     const Described manufacturer = described(definitions, values, L"manufacturer_id");
     const Described type = described(definitions, values, L"device_type");
-    throw ForeignDevice(say(Phrase::kForeignDevice, host_language(),
-                            {channel.link().describe(), identity_text(found, definitions, values),
+    throw ForeignDevice(say(Phrase::kForeignDevice, language,
+                            {channel.link().describe(), identity_text(found, definitions, values, language),
                              std::to_string(found.universal_revision), manufacturer.text, type.text,
                              std::to_string(manufacturer.code), std::to_string(type.code)}));
   }

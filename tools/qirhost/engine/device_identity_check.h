@@ -20,7 +20,8 @@ class ForeignDevice : public std::runtime_error {
 
 // Sends command 0 and keeps what it answers in `values`. Throws std::runtime_error when the device does
 // not answer or its answer carries no identity.
-hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values);
+hart::DeviceIdentity read_device_identity(hart::HartChannel& channel, hart::ValueStore& values,
+                                          const std::string& language);
 
 // Whether the device is the device type the component describes (the one manufacturer and device type
 // its identity variables allow).
@@ -30,11 +31,11 @@ bool described_by_component(const hart::DeviceIdentity& identity, hart::Definiti
 // How a device is named in messages: manufacturer with its name from the component's company table,
 // device type or, for HART 7, expanded device type.
 std::string identity_text(const hart::DeviceIdentity& identity, hart::Definitions& definitions,
-                          const hart::ValueStore& values);
+                          const hart::ValueStore& values, const std::string& language);
 
 // read_device_identity, then ForeignDevice, naming both identities, for a device the component does not
 // describe.
 hart::DeviceIdentity check_device_identity(hart::HartChannel& channel, hart::Definitions& definitions,
-                                           hart::ValueStore& values);
+                                           hart::ValueStore& values, const std::string& language);
 
 }  // namespace qirhost

@@ -11,7 +11,7 @@ namespace qirhost {
 
 DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
                              const std::vector<std::string>& delays, Accepted accepted)
-    : notices_(globals.told()) {
+    : notices_(globals.told()), language_(globals.language) {
   const bool simulated = device.device == "sim";
   if (!simulated && (device.has_sim_options() || !delays.empty())) {
     throw BadInput(
@@ -61,8 +61,8 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
   channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
   switch (accepted) {
-    case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values()); break;
-    case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values()); break;
+    case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values(), language_); break;
+    case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values(), language_); break;
     case Accepted::kNoneYet: break;
   }
 }

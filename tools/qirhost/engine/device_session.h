@@ -43,6 +43,8 @@ class DeviceSession {
   const hart::DeviceIdentity& identity() const { return identity_; }
   // Where the jobs on this session tell the engineer what they meet (HostOptions::notices).
   Notices& notices() const { return notices_; }
+  // The language of the host's own words in what the jobs on this session refuse (HostOptions::language).
+  const std::string& language() const { return language_; }
   // What the host does after each exchange: the read actions of what the reply carried.
   void after_exchange(const hart::Exchange& exchange);
   // Lets `time` pass for the simulated device at once, when its time is the caller's
@@ -58,6 +60,7 @@ class DeviceSession {
 
  private:
   Notices& notices_;
+  std::string language_;
   std::unique_ptr<sim::Simulator> simulator_;
   sim::ManualClock* clock_ = nullptr;
   std::unique_ptr<hart::Link> link_;

@@ -13,6 +13,7 @@ namespace qirhost {
 struct HostOptions {
   std::string component_folder;  // empty: the folder beside the program
   Notices* notices = nullptr;    // where a job's notices go; nowhere when none are given
+  std::string language = "en";   // of the host's own words in what it refuses and reports
 
   Notices& told() const { return notices ? *notices : no_notices(); }
 };

@@ -6,10 +6,10 @@
 #include "qirhart/runtime/language.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/dump.h"
 #include "tools/qirhost/engine/languages.h"
-#include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_writer.h"
 
@@ -208,13 +208,13 @@ const char* type_name(host::TypeKind kind) {
   return "unknown";
 }
 
-DescribedItem find_any_item(qirhart::Session& host, const std::string& name) {
+DescribedItem find_any_item(qirhart::Session& host, const std::string& name, const std::string& language) {
   const host::WText wide_name = qirhart::wide(name);
   for (std::int16_t kind : kKindsInLookupOrder)
     if (host.item(wide_name, kind)) return {wide_name, kind};
   std::vector<std::string> known;
   for (const auto& item : host.items()) known.push_back(qirhart::utf8(item.name));
-  throw unknown_name(name, -1, known);
+  throw unknown_name(name, -1, known, language);
 }
 
 Json variable_attributes(qirhart::Session& host, hart::Definitions& definitions, ValueDisplay& display,

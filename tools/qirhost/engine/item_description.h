@@ -25,7 +25,7 @@ const char* type_name(host::TypeKind kind);
 
 // The item of any kind with this name (variables first, then methods, menus, commands, relations, arrays
 // and collections); throws BadInput with the closest names of any kind when there is none.
-DescribedItem find_any_item(qirhart::Session& host, const std::string& name);
+DescribedItem find_any_item(qirhart::Session& host, const std::string& name, const std::string& language);
 
 // `language`: "en", "de", "fr", "it" or "kt"; `with_value`: the session holds the device's (or a data
 // set's) values, and the variable's value is part of the description.

@@ -5,8 +5,8 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/languages.h"
 
 namespace qirhost {
 namespace {
@@ -88,8 +88,8 @@ Phrase no_such(std::int16_t kind) {
 
 }  // namespace
 
-BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known) {
-  const std::string& language = host_language();
+BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known,
+                      const std::string& language) {
   std::string message = say(Phrase::kComponentHasNo, language, {say(no_such(kind), language), name});
   const auto close = closest_names(name, known);
   std::string suggested;
@@ -99,13 +99,14 @@ BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vec
   return BadInput(message);
 }
 
-host::WText existing_item(qirhart::Session& host, const std::string& name, std::int16_t kind) {
+host::WText existing_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
+                          const std::string& language) {
   const host::WText wide_name = qirhart::wide(name);
   if (host.item(wide_name, kind)) return wide_name;
   std::vector<std::string> known;
   for (const auto& item : host.items())
     if (item.kind == kind) known.push_back(qirhart::utf8(item.name));
-  throw unknown_name(name, kind, known);
+  throw unknown_name(name, kind, known, language);
 }
 
 }  // namespace qirhost

@@ -17,13 +17,15 @@ namespace qirhost {
 std::vector<std::string> closest_names(const std::string& typed, const std::vector<std::string>& known,
                                        std::size_t at_most = 3);
 
-// The error for a name that is no item of that kind (any other kind: of any kind) among `known`, naming
+// In `language`: the error for a name that is no item of that kind (any other kind: of any kind) among `known`, naming
 // the closest names there are.
-BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known);
+BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vector<std::string>& known,
+                      const std::string& language);
 
 // The item of that kind and name as a wide name; throws BadInput naming what there is not and the
 // closest names of that kind ("the component has no variable named FLOW_VALUE; did you mean flow_value?").
-host::WText existing_item(qirhart::Session& host, const std::string& name, std::int16_t kind);
+host::WText existing_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
+                          const std::string& language);
 
 // "variable", "menu", "method", "command", ... for messages.
 const char* kind_word(std::int16_t kind);

@@ -17,19 +17,6 @@ bool is_known_language(const std::string& language) {
   return false;
 }
 
-namespace {
-
-std::string& errors_language() {
-  static std::string language = kDefaultLanguage;
-  return language;
-}
-
-}  // namespace
-
-const std::string& host_language() { return errors_language(); }
-
-void set_host_language(const std::string& language) { errors_language() = language; }
-
 void check_language(const std::string& language) {
   if (!is_known_language(language)) throw BadInput("unknown language " + language + " (en, de, fr, it or kt)");
 }

@@ -13,10 +13,6 @@ namespace qirhost {
 inline constexpr const char* kDefaultLanguage = "en";
 
 bool is_known_language(const std::string& language);
-// The language the host words its errors in: the one `--lang` named, else English. The workbench, which
-// serves pages in several languages at once, never changes it.
-const std::string& host_language();
-void set_host_language(const std::string& language);
 // Throws BadInput naming the languages there are when `language` is none of them.
 void check_language(const std::string& language);
 

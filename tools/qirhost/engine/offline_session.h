@@ -9,8 +9,8 @@
 #include "qirhart/session.h"
 #include "qirhart/session_definitions.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
-#include "tools/qirhost/engine/run_device.h"
 #include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/run_device.h"
 
 namespace qirhost {
 

@@ -1,7 +1,7 @@
 #include "tools/qirhost/engine/run_reads.h"
 
-#include "tools/qirhost/engine/read_plan.h"
 #include "tools/qirhost/engine/configuration_upload.h"
+#include "tools/qirhost/engine/read_plan.h"
 
 namespace qirhost {
 

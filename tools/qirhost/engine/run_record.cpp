@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/json/event_json.h"
 
 namespace qirhost {
 namespace {

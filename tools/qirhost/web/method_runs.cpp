@@ -14,8 +14,8 @@
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
 #include "tools/qirhost/engine/run_record.h"
-#include "tools/qirhost/web/workbench.h"
 #include "tools/qirhost/engine/value_display.h"
+#include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
 namespace {
@@ -139,7 +139,7 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
   if (running_) throw RequestError(409, "method " + name_ + " is running: answer or abort it first");
   host::WText method;
   try {
-    method = existing_item(workbench_.host(), name, host::kMethodRef);
+    method = existing_item(workbench_.host(), name, host::kMethodRef, workbench_.globals().language);
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
   }

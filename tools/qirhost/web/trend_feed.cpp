@@ -8,9 +8,9 @@
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/trend_sampler.h"
+#include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/workbench.h"
-#include "tools/qirhost/engine/value_display.h"
 
 namespace qirhost::web {
 

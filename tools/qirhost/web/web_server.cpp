@@ -5,10 +5,10 @@
 #include <chrono>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/variable_access.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/page_files.h"
 #include "tools/qirhost/web/trend_feed.h"
-#include "tools/qirhost/engine/variable_access.h"
 
 namespace qirhost::web {
 namespace {

@@ -15,11 +15,11 @@
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/shown_reads.h"
+#include "tools/qirhost/engine/value_display.h"
+#include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/picture_png.h"
 #include "tools/qirhost/web/trend_feed.h"
-#include "tools/qirhost/engine/value_display.h"
-#include "tools/qirhost/engine/value_relations.h"
 
 namespace qirhost::web {
 namespace {
@@ -82,9 +82,10 @@ class MenuJson : public MenuVisitor {
 };
 
 
-host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind) {
+host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
+                       const std::string& language) {
   try {
-    return existing_item(host, name, kind);
+    return existing_item(host, name, kind, language);
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
   }
@@ -251,7 +252,7 @@ Json Workbench::menu_tree(const std::string& language) {
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {
   check_requested_language(language);
   auto lock = hold_device();
-  const host::WText menu = known_item(host(), name, host::kMenuRef);
+  const host::WText menu = known_item(host(), name, host::kMenuRef, globals_.language);
   if (fresh && device_)
     for (const auto& variable : variables_shown(host(), {menu})) host().values().erase(variable);
   read_shown({menu});
@@ -268,7 +269,7 @@ Json Workbench::item(const std::string& name, const std::string& language) {
   auto lock = hold_device();
   DescribedItem item;
   try {
-    item = find_any_item(host(), name);
+    item = find_any_item(host(), name, globals_.language);
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
   }
@@ -280,7 +281,7 @@ Json Workbench::read(const std::vector<std::string>& names, const std::string& l
   check_requested_language(language);
   auto lock = hold_device();
   std::vector<std::wstring> wanted;
-  for (const auto& name : names) wanted.push_back(known_item(host(), name, host::kVariableRef));
+  for (const auto& name : names) wanted.push_back(known_item(host(), name, host::kVariableRef, globals_.language));
   if (device_) {
     for (const auto& name : wanted) host().values().erase(name);
     try {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "tools/qirhost/engine/audit_options.h"
+#include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/json/value_json.h"
 #include "tools/qirhost/engine/offline_session.h"
-#include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/stop_signal.h"
 #include "tools/qirhost/web/event_hub.h"
 

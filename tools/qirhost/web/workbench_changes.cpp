@@ -19,9 +19,9 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
-#include "tools/qirhost/web/workbench.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
+#include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
 namespace {
@@ -187,7 +187,7 @@ Json Workbench::write_offline(const Json& values) {
 
 std::wstring Workbench::known_variable(const std::string& name) {
   try {
-    return existing_item(host(), name, host::kVariableRef);
+    return existing_item(host(), name, host::kVariableRef, globals_.language);
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
   }
