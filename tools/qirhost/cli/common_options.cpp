@@ -42,7 +42,7 @@ void add_set_option(CLI::App& command, std::vector<std::string>& settings) {
 }
 
 void add_language_option(CLI::App& command, std::string& language, const std::string& what) {
-  command.add_option("--lang", language, what + ": en (default), de, fr, it or kt");
+  command.add_option("--lang", language, what + ": " + languages_listed(" (default)"));
 }
 
 void add_audit_options(CLI::App& command, AuditOptions& options) {

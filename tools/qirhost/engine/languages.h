@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/values.h"
 #include "tools/qirhost/engine/host_options.h"
@@ -12,6 +13,10 @@ namespace qirhost {
 
 inline constexpr const char* kDefaultLanguage = "en";
 
+// The languages the host speaks, English (the default) first, and them as a sentence names them ("en, de,
+// fr, it or kt"), the default marked by `default_mark` ("en (default), de, ...").
+const std::vector<std::string>& host_languages();
+std::string languages_listed(const std::string& default_mark = "");
 bool is_known_language(const std::string& language);
 // Throws BadInput naming the languages there are when `language` is none of them.
 void check_language(const std::string& language);

@@ -113,16 +113,13 @@ class PageUser final : public qirhart::runtime::UserInterface {
   std::string language_;
 };
 
-// The run's events to every page, and whether the body ended through an abort.
+// The run's events to every page.
 class PageEvents final : public qirhart::runtime::EventSink {
  public:
   PageEvents(MethodRuns& runs) : runs_(runs) {}
   void event(const qirhart::runtime::Event& event) override {
-    Json json = event_json(event);
-    if (json.value("event", "") == "abort") aborted = true;
-    runs_.tell({{"kind", "event"}, {"event", std::move(json)}});
+    runs_.tell({{"kind", "event"}, {"event", event_json(event)}});
   }
-  bool aborted = false;
 
  private:
   MethodRuns& runs_;
@@ -163,7 +160,7 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
 void MethodRuns::run(int id, std::wstring method, std::string language, std::string reason) {
   KeptNotices told;
   int status = 0;
-  bool aborted = false;
+  RunEnd end = RunEnd::kFailed;
   {
     std::lock_guard device_lock(workbench_.device_lock());
     DeviceSession& device = *workbench_.device();
@@ -199,8 +196,8 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
       session.set_method_runtime_factory(nullptr);
       status = outcome.finish(false, std::nullopt);
-      if (audited) status = audited->finish(status, outcome.end());
-      aborted = page.aborted;
+      end = outcome.end();
+      if (audited) status = audited->finish(status, end);
     } catch (const std::exception& error) {
       session.set_method_runtime_factory(nullptr);
       told.notice(qirhart::describe_error(error));
@@ -215,9 +212,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
   }
   workbench_.events().publish("method", {{"run", id},
                                          {"kind", "end"},
-                                         {"outcome", status != 0 ? "failed"
-                                                     : aborted   ? "aborted"
-                                                                 : "completed"},
+                                         {"outcome", run_end_word(end)},
                                          {"message", message}});
   // A method may change what the device holds: every page shows its values afresh.
   workbench_.events().publish("values", {{"names", Json::array()}, {"all", true}});

@@ -173,7 +173,7 @@ Json Workbench::described(const std::wstring& name, const std::string& language,
 Json Workbench::identity(const std::string& language) {
   check_requested_language(language);
   auto lock = hold_device();
-  Json out{{"online", online()}, {"languages", {"en", "de", "fr", "it", "kt"}}};
+  Json out{{"online", online()}, {"languages", host_languages()}};
   out["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
