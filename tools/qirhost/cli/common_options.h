@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/qirhost/engine/audit_options.h"
-#include "tools/qirhost/engine/run_device.h"
+#include "tools/qirhost/engine/device_options.h"
 
 namespace qirhost {
 

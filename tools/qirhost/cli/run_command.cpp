@@ -25,7 +25,7 @@
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/run_audit.h"
-#include "tools/qirhost/engine/run_device.h"
+#include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
 #include "tools/qirhost/engine/run_record.h"
@@ -104,19 +104,25 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
 
   // A trail that cannot be kept stops the run before anything goes on the line.
   const auto trail = open_audit(options.audit);
-  // The device first: a simulated device has its own session with the component.
-  auto device = connect_device(globals, options.device, options.scripted());
-  auto session = open_session(globals);
-  check_setting_names(*session, settings);
-  if (!options.pcap.empty()) device->capture_to(options.pcap);
-  device->attach(*session);
+  // The whole run is one session with the device: a session lost midway is told, not replaced, and the
+  // simulated device's faults are armed after the host's own reads, so that they meet the method. The
+  // --set names are checked before anything goes on the line.
+  DeviceOptions device_options = options.device;
+  device_options.time_by_caller = options.scripted();
+  SessionNeeds needs(Accepted::kNoneYet);
+  needs.one_link_session = true;
+  needs.faults_armed_later = true;
+  needs.offers_delays = false;
+  DeviceSession device(globals, device_options, options.pcap, {}, needs);
+  qirhart::Session& session = device.host();
+  check_setting_names(session, settings);
 
   // What the host holds before it offers the method: the device's identity, the engineer's edits, and
   // the values the method's validity depends on, read as the host computes it; a record or an audit trail
   // names the device by its tag too. A device of another type gets nothing but command 0. The rest is read
   // as the run first needs it.
-  check_device_identity(device->channel(), device->definitions(), session->values(), globals.language);
-  RunReads reads(device->channel(), device->definitions(), session->values());
+  device.identify(Accepted::kThisDeviceType);
+  RunReads reads(device.channel(), device.definitions(), session.values());
   for (const auto& setting : settings) reads.keep(setting.name, setting.value);
   // Each batch of reads on a terminal line of its own, timed from its start and gone before the dialogue
   // goes on.
@@ -130,14 +136,14 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
     }
   });
   // The units the prompts show are known before the reads begin: finding them reads nothing.
-  qirhart::SessionDefinitions shown_in(*session, options.language);
-  ValueDisplay display(*session, shown_in);
-  const ReadingChannel::Reader read = quiet_reads(*session, reads);
-  ReadsMissing reading(*session, read);
-  check_offered(*session, method, options.language);
+  qirhart::SessionDefinitions shown_in(session, options.language);
+  ValueDisplay display(session, shown_in);
+  const ReadingChannel::Reader read = quiet_reads(session, reads);
+  ReadsMissing reading(session, read);
+  check_offered(session, method, options.language);
   if (!options.record.empty() || trail) read({L"tag"});
-  device->arm_faults();
-  ReadingChannel channel(device->channel(), *session, device->definitions(), read);
+  device.arm_faults();
+  ReadingChannel channel(device.channel(), session, device.definitions(), read);
 
   Interruption& interruption = Interruption::instance();
   std::unique_ptr<qirhart::runtime::UserInterface> user;
@@ -147,23 +153,23 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
     user = std::make_unique<TerminalUser>(
-        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(*session, shown_in, display)});
+        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(session, shown_in, display)});
   }
-  RunUser runtime_user(*user, *device, interruption, terminal.get(), options.language);
+  RunUser runtime_user(*user, device, interruption, terminal.get(), options.language);
 
   std::optional<JsonLinesTranscript> transcript;
   if (options.transcript) transcript.emplace(std::cout);
   std::optional<RunRecord> record;
   if (!options.record.empty()) {
     record.emplace(options.record);
-    record->heading(options.method, device->describe(), session->values());
+    record->heading(options.method, device.describe(), session.values());
   }
   TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
   RunOutcome outcome(options.method, interruption, globals.told(), options.language);
   TranscriptTee shown(&files, &outcome);
   std::optional<RunAudit> audited;
   if (trail) {
-    audited.emplace(*trail, options.method, device->definitions(), session->values(), globals.told(),
+    audited.emplace(*trail, options.method, device.definitions(), session.values(), globals.told(),
                     options.audit.reason);
   }
   if (audited) {
@@ -174,16 +180,16 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   }
   TranscriptTee sink(&shown, audited ? &*audited : nullptr);
 
-  qirhart::runtime::SessionItems items(*session);
-  qirhart::runtime::MethodService service(session->context(), channel, items, runtime_user, &sink, options.language);
-  service.watch_log(session->log_lines());
+  qirhart::runtime::SessionItems items(session);
+  qirhart::runtime::MethodService service(session.context(), channel, items, runtime_user, &sink, options.language);
+  service.watch_log(session.log_lines());
   service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
-  service.install(*session);
+  service.install(session);
   // From here on an interrupt ends the method through its abort methods instead of ending the program.
   interruption.arm();
   host::VBool in_abort = host::kFalse;
-  session->model().ExecuteMethodBody(session->kernel(), session->component_model(), method, nullptr, in_abort);
-  session->set_method_runtime_factory(nullptr);
+  session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
+  session.set_method_runtime_factory(nullptr);
   const int status = outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
   return audited ? audited->finish(status, outcome.end()) : status;
 }

@@ -45,7 +45,7 @@ auto RunUser::answered(Ask ask) -> decltype(ask()) {
 }
 
 bool RunUser::pass(std::int32_t seconds, bool cuttable) {
-  if (seconds <= 0 || device_.let_time_pass(seconds)) return true;
+  if (seconds <= 0 || device_.let_time_pass(std::chrono::seconds(seconds))) return true;
   const bool countdown = ::isatty(STDERR_FILENO) == 1;
   bool waited = true;
   for (std::int32_t left = seconds; left > 0 && waited; --left) {

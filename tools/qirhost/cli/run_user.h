@@ -15,14 +15,14 @@
 #include "qirhart/runtime/user_interface.h"
 #include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
-#include "tools/qirhost/engine/run_device.h"
+#include "tools/qirhost/engine/device_session.h"
 
 namespace qirhost {
 
 class RunUser final : public qirhart::runtime::UserInterface {
  public:
   // `terminal`: the lines the dialogue reads, when it reads the terminal.
-  RunUser(UserInterface& user, DeviceConnection& device, const Interruption& interruption,
+  RunUser(UserInterface& user, DeviceSession& device, const Interruption& interruption,
           const DescriptorLines* terminal, std::string language = "en")
       : user_(user),
         device_(device),
@@ -48,7 +48,7 @@ class RunUser final : public qirhart::runtime::UserInterface {
   bool pass(std::int32_t seconds, bool cuttable);
 
   UserInterface& user_;
-  DeviceConnection& device_;
+  DeviceSession& device_;
   const Interruption& interruption_;
   const DescriptorLines* terminal_;
   std::string language_;  // of the countdown

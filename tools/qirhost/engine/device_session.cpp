@@ -9,15 +9,49 @@
 
 namespace qirhost {
 
-DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
-                             const std::vector<std::string>& delays, Accepted accepted)
-    : notices_(globals.told()), language_(globals.language) {
-  const bool simulated = device.device == "sim";
-  if (!simulated && (device.has_sim_options() || !delays.empty())) {
-    throw BadInput(
-        "--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after, --sim-fault and --sim-delay are "
-        "for the simulated device only");
+namespace {
+
+// A link whose failures the engineer is told of once each, as a method run meets them: the method's steps
+// see only "no answer". A link that never answered is the identity check's to report.
+class ToldLink final : public hart::Link {
+ public:
+  ToldLink(hart::Link& link, Notices& notices) : link_(link), notices_(notices) {}
+
+  hart::LinkResult transact(const hart::Frame& request) override {
+    hart::LinkResult result = link_.transact(request);
+    if (result.failure != hart::LinkFailure::kLink) {
+      answered_ = answered_ || result.reply.has_value();
+      told_.clear();
+    } else if (answered_ && result.error != told_) {
+      notices_.notice(result.error);
+      told_ = result.error;
+    }
+    return result;
   }
+  std::string describe() const override { return link_.describe(); }
+  std::string endpoint() const override { return link_.endpoint(); }
+  void allow_new_session(bool allowed) override { link_.allow_new_session(allowed); }
+
+ private:
+  hart::Link& link_;
+  Notices& notices_;
+  std::string told_;
+  bool answered_ = false;
+};
+
+std::string sim_options_refusal(bool offers_delays) {
+  return std::string("--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after") +
+         (offers_delays ? ", --sim-fault and --sim-delay are" : " and --sim-fault are") +
+         " for the simulated device only";
+}
+
+}  // namespace
+
+DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
+                             const std::vector<std::string>& delays, SessionNeeds needs)
+    : notices_(globals.told()), language_(globals.language), options_(device), delays_(delays) {
+  const bool simulated = device.device == "sim";
+  if (!simulated && (device.has_sim_options() || !delays.empty())) throw BadInput(sim_options_refusal(needs.offers_delays));
   if (simulated) {
     try {
       std::unique_ptr<sim::Clock> clock;
@@ -31,12 +65,16 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
       throw BadInput(error.what());
     }
     set_up_simulated_values(*simulator_, device);
-    arm_simulated_faults(*simulator_, device, delays);
+    if (!needs.faults_armed_later) arm_faults();
     link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
   } else {
     link_ = open_link(device.device, notices_);  // a line that cannot be opened is the device's side: exit status 1
+    if (needs.one_link_session) {
+      link_->allow_new_session(false);
+      told_link_ = std::make_unique<ToldLink>(*link_, notices_);
+    }
   }
-  hart::Link* used = link_.get();
+  used_ = told_link_ ? told_link_.get() : link_.get();
   if (!pcap.empty()) {
     try {
       pcap_ = std::make_unique<hart::PcapWriter>(pcap);
@@ -46,8 +84,8 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
     if (auto* ip = dynamic_cast<hart::HartIpLink*>(link_.get())) {
       ip_capture_ = std::make_unique<hart::HartIpCapture>(*pcap_, *ip);
     } else {
-      capture_link_ = std::make_unique<hart::CaptureLink>(*link_, *pcap_);
-      used = capture_link_.get();
+      capture_link_ = std::make_unique<hart::CaptureLink>(*used_, *pcap_);
+      used_ = capture_link_.get();
     }
   }
   try {
@@ -58,13 +96,21 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
   }
   definitions_ = std::make_unique<qirhart::SessionDefinitions>(*host_);
   codec_ = std::make_unique<hart::Codec>(*definitions_);
-  channel_ = std::make_unique<hart::HartChannel>(*codec_, *used, device.channel());
+  channel_ = std::make_unique<hart::HartChannel>(*codec_, *used_, device.channel());
+  identify(needs.accepted);
+}
+
+void DeviceSession::identify(Accepted accepted) {
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
   switch (accepted) {
     case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values(), language_); break;
     case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values(), language_); break;
     case Accepted::kNoneYet: break;
   }
+}
+
+void DeviceSession::arm_faults() {
+  if (simulator_) arm_simulated_faults(*simulator_, options_, delays_);
 }
 
 void DeviceSession::after_exchange(const hart::Exchange& exchange) {

@@ -1,6 +1,7 @@
-// The device and the host's side of the wire for read, write and show: the simulated device in this
-// process or a device behind HART-IP or a serial modem, the host's session with the component, the
-// channel, and optionally a capture of the traffic.
+// The device and the host's side of the wire, for every job that talks to a device (read, write, show,
+// upload, download, trend, method runs) and every front end: the simulated device in this process or a
+// device behind HART-IP or a serial modem, the host's session with the component, the channel, and
+// optionally a capture of the traffic.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,7 @@
 #include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
 #include "tools/qirhost/engine/read_actions.h"
-#include "tools/qirhost/engine/run_device.h"
+#include "tools/qirhost/engine/device_options.h"
 
 namespace qirhost {
 
@@ -23,21 +24,43 @@ namespace qirhost {
 // no command 0 at all, for a caller that addresses the devices on the line itself (scan).
 enum class Accepted { kThisDeviceType, kAnyDevice, kNoneYet };
 
+// What a job needs of its session with the device.
+struct SessionNeeds {
+  SessionNeeds(Accepted accepted = Accepted::kThisDeviceType) : accepted(accepted) {}
+
+  Accepted accepted;
+  // A method run: the whole run is one session of a HART-IP link. A session the device loses is told once
+  // (in the notices) and not replaced: the method meets no answer, since what it set up (a fixed current)
+  // may be gone with the session. Any other job reopens a lost session once.
+  bool one_link_session = false;
+  // The simulated device's injected faults (--sim-reply, --sim-silent, ...) wait for arm_faults(): a
+  // method run arms them after its own reads, so that they meet the method.
+  bool faults_armed_later = false;
+  // Whether the job offers --sim-delay, for the refusal of simulated-device options with another device.
+  bool offers_delays = true;
+};
+
 class DeviceSession {
  public:
-  // Opens the link and reads the device's identity (command 0). Throws BadInput for a bad option,
-  // std::runtime_error for a link that cannot be opened or a device that does not answer, ForeignDevice
-  // for a device of another type unless any device is accepted.
+  // Opens the link and reads the device's identity (command 0) as `needs` accepts it. Throws BadInput for a
+  // bad option, std::runtime_error for a link that cannot be opened or a device that does not answer,
+  // ForeignDevice for a device of another type unless any device is accepted.
   DeviceSession(const HostOptions& globals, const DeviceOptions& device, const std::string& pcap,
-                const std::vector<std::string>& delays = {}, Accepted accepted = Accepted::kThisDeviceType);
+                const std::vector<std::string>& delays = {}, SessionNeeds needs = {});
   ~DeviceSession();
+
+  // Reads the identity now, for a session opened with Accepted::kNoneYet that had something to check
+  // first (a method run's --set names); throws as the constructor does.
+  void identify(Accepted accepted);
+  // Arms the simulated device's injected faults (SessionNeeds::faults_armed_later); nothing for another device.
+  void arm_faults();
 
   qirhart::Session& host() { return *host_; }
   hart::ValueStore& values() { return host_->values(); }
   qirhart::SessionDefinitions& definitions() { return *definitions_; }
   hart::HartChannel& channel() { return *channel_; }
   // The link and codec under the channel, for a caller that makes channels of its own.
-  hart::Link& link() { return capture_link_ ? static_cast<hart::Link&>(*capture_link_) : *link_; }
+  hart::Link& link() { return *used_; }
   hart::Codec& codec() { return *codec_; }
   std::string describe() const { return link_->describe(); }
   const hart::DeviceIdentity& identity() const { return identity_; }
@@ -63,10 +86,14 @@ class DeviceSession {
   std::string language_;
   std::unique_ptr<sim::Simulator> simulator_;
   sim::ManualClock* clock_ = nullptr;
+  DeviceOptions options_;
+  std::vector<std::string> delays_;
   std::unique_ptr<hart::Link> link_;
+  std::unique_ptr<hart::Link> told_link_;  // one_link_session: tells a lost session once
   std::unique_ptr<hart::PcapWriter> pcap_;
   std::unique_ptr<hart::HartIpCapture> ip_capture_;
   std::unique_ptr<hart::CaptureLink> capture_link_;
+  hart::Link* used_ = nullptr;  // the link the channel sends on: the device's, told or captured
   std::unique_ptr<qirhart::Session> host_;
   std::unique_ptr<qirhart::SessionDefinitions> definitions_;
   std::unique_ptr<hart::Codec> codec_;

@@ -10,7 +10,7 @@
 #include "qirhart/session_definitions.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/host_options.h"
-#include "tools/qirhost/engine/run_device.h"
+#include "tools/qirhost/engine/device_options.h"
 
 namespace qirhost {
 
