@@ -24,6 +24,7 @@
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
 #include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/run_outcome.h"
@@ -84,18 +85,6 @@ EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& sh
   };
 }
 
-// The run's reads, quietly: what the component logs while the host plans and decodes them is the host's
-// business, not the method's, and stays out of the run's transcript.
-// A host offers only the methods that are valid for the values it holds.
-void check_offered(qirhart::Session& session, const host::WText& method, const std::string& language) {
-  existing_item(session, qirhart::utf8(method), host::kMethodRef, language);
-  auto state = qirhart::computed_state<qirhart::MethodState>(session, method, host::kMethodRef);
-  if (state && !state->valid) {
-    throw BadInput("method " + qirhart::utf8(method) +
-                     " is not available: it is not valid for the device's current values");
-  }
-}
-
 int run_method(const HostOptions& globals, const RunOptions& options) {
   check_language(options.language);
   if (options.cancel_at && *options.cancel_at < 1) throw BadInput("--cancel-at counts prompts from 1");
@@ -122,12 +111,12 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   // names the device by its tag too. A device of another type gets nothing but command 0. The rest is read
   // as the run first needs it.
   device.identify(Accepted::kThisDeviceType);
-  RunReads reads(device.channel(), device.definitions(), session.values());
-  for (const auto& setting : settings) reads.keep(setting.name, setting.value);
+  MethodRun run(device, method, options.language);
+  for (const auto& setting : settings) run.reads().keep(setting.name, setting.value);
   // Each batch of reads on a terminal line of its own, timed from its start and gone before the dialogue
   // goes on.
   std::optional<TerminalProgress> reads_shown;
-  reads.on_progress([&reads_shown](const std::string& line) {
+  run.reads().on_progress([&reads_shown](const std::string& line) {
     if (line.empty()) {
       reads_shown.reset();
     } else {
@@ -138,12 +127,9 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   // The units the prompts show are known before the reads begin: finding them reads nothing.
   qirhart::SessionDefinitions shown_in(session, options.language);
   ValueDisplay display(session, shown_in);
-  const ReadingChannel::Reader read = quiet_reads(session, reads);
-  ReadsMissing reading(session, read);
-  check_offered(session, method, options.language);
-  if (!options.record.empty() || trail) read({L"tag"});
+  offered_method(session, options.method, options.language);
+  if (!options.record.empty() || trail) run.read({L"tag"});
   device.arm_faults();
-  ReadingChannel channel(device.channel(), session, device.definitions(), read);
 
   Interruption& interruption = Interruption::instance();
   std::unique_ptr<qirhart::runtime::UserInterface> user;
@@ -165,33 +151,18 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
     record->heading(options.method, device.describe(), session.values());
   }
   TranscriptTee files(transcript ? &*transcript : nullptr, record ? &*record : nullptr);
-  RunOutcome outcome(options.method, interruption, globals.told(), options.language);
-  TranscriptTee shown(&files, &outcome);
-  std::optional<RunAudit> audited;
-  if (trail) {
-    audited.emplace(*trail, options.method, device.definitions(), session.values(), globals.told(),
-                    options.audit.reason);
-  }
-  if (audited) {
-    reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
-    channel.on_exchange([&](int command, const hart::CommandOutcome& sent, const hart::ValueStore& values) {
-      audited->exchanged(command, sent, values);
-    });
-  }
-  TranscriptTee sink(&shown, audited ? &*audited : nullptr);
-
-  qirhart::runtime::SessionItems items(session);
-  qirhart::runtime::MethodService service(session.context(), channel, items, runtime_user, &sink, options.language);
-  service.watch_log(session.log_lines());
-  service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
-  service.install(session);
-  // From here on an interrupt ends the method through its abort methods instead of ending the program.
-  interruption.arm();
-  host::VBool in_abort = host::kFalse;
-  session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
-  session.set_method_runtime_factory(nullptr);
-  const int status = outcome.finish(runtime_user.input_ended(), runtime_user.script_error());
-  return audited ? audited->finish(status, outcome.end()) : status;
+  const MethodRunResult result = run.run({
+      .user = runtime_user,
+      .shown = &files,
+      .trail = trail.get(),
+      .reason = options.audit.reason,
+      .stop = interruption,
+      .notices = globals.told(),
+      // From here on an interrupt ends the method through its abort methods instead of ending the program.
+      .starting = [&interruption] { interruption.arm(); },
+      .answers = [&runtime_user] { return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()}; },
+  });
+  return result.status;
 }
 
 const SubcommandRegistrar run_registrar(

@@ -10,6 +10,7 @@
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
@@ -136,15 +137,12 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
   if (running_) throw RequestError(409, "method " + name_ + " is running: answer or abort it first");
   host::WText method;
   try {
-    method = existing_item(workbench_.host(), name, host::kMethodRef, workbench_.globals().language);
+    std::lock_guard device(workbench_.device_lock());
+    method = offered_method(workbench_.host(), name, workbench_.globals().language);
+  } catch (const MethodNotOffered& error) {
+    throw RequestError(400, error.what());
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
-  }
-  {
-    std::lock_guard device(workbench_.device_lock());
-    auto state = qirhart::computed_state<qirhart::MethodState>(workbench_.host(), method, host::kMethodRef);
-    if (state && !state->valid)
-      throw RequestError(400, "method " + name + " is not available: it is not valid for the device's current values");
   }
   if (thread_.joinable()) thread_.join();
   running_ = true;
@@ -159,49 +157,28 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
 
 void MethodRuns::run(int id, std::wstring method, std::string language, std::string reason) {
   KeptNotices told;
-  int status = 0;
   RunEnd end = RunEnd::kFailed;
   {
     std::lock_guard device_lock(workbench_.device_lock());
     DeviceSession& device = *workbench_.device();
-    qirhart::Session& session = device.host();
     try {
       // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
       // from the pages' views are the host's already.
-      RunReads reads(device.channel(), device.definitions(), session.values());
-      const ReadingChannel::Reader read = quiet_reads(session, reads);
-      ReadsMissing reading(session, read);
-      ReadingChannel channel(device.channel(), session, device.definitions(), read);
+      MethodRun job(device, method, language);
       PageUser user(*this, workbench_, language);
       PageEvents page(*this);
-      RunOutcome outcome(utf8(method), workbench_.stopping(), told, language);
-      TranscriptTee shown(&page, &outcome);
-      std::optional<RunAudit> audited;
-      if (auto trail = workbench_.trail()) {
-        read({L"tag"});
-        audited.emplace(**trail, utf8(method), device.definitions(), session.values(), workbench_.globals().told(),
-                        reason);
-        reads.on_first_read([&](const std::wstring& name) { audited->device_read(name); });
-        channel.on_exchange([&](int command, const hart::CommandOutcome& sent, const hart::ValueStore& values) {
-          audited->exchanged(command, sent, values);
-        });
-      }
-      TranscriptTee sink(&shown, audited ? &*audited : nullptr);
-      qirhart::runtime::SessionItems items(session);
-      qirhart::runtime::MethodService service(session.context(), channel, items, user, &sink, language);
-      service.watch_log(session.log_lines());
-      service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
-      service.install(session);
-      host::VBool in_abort = host::kFalse;
-      session.model().ExecuteMethodBody(session.kernel(), session.component_model(), method, nullptr, in_abort);
-      session.set_method_runtime_factory(nullptr);
-      status = outcome.finish(false, std::nullopt);
-      end = outcome.end();
-      if (audited) status = audited->finish(status, end);
+      auto trail = workbench_.trail();
+      const MethodRunResult result = job.run({
+          .user = user,
+          .shown = &page,
+          .trail = trail ? *trail : nullptr,
+          .reason = reason,
+          .stop = workbench_.stopping(),
+          .notices = told,
+      });
+      end = result.end;
     } catch (const std::exception& error) {
-      session.set_method_runtime_factory(nullptr);
       told.notice(qirhart::describe_error(error));
-      status = kExitFailure;
     }
   }
   const std::string message = told.text();
