@@ -11,11 +11,11 @@
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/cli/subcommands.h"
-#include "tools/qirhost/cli/terminal_notices.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/checked_write.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/write_job.h"
 
 namespace qirhost {
 namespace {
@@ -32,8 +32,7 @@ struct WriteOptions {
 
 // A device taken off polling address 0 parks its loop current at 4 mA (multidrop) and answers only at its
 // new address: an engineer confirms that at the terminal, a script with --yes.
-void confirm_polling_address(const std::vector<Assignment>& assignments, bool yes) {
-  const auto change = reaching_change(assignments);
+void confirm_polling_address(const std::optional<ReachingChange>& change, bool yes) {
   if (!change) return;
   std::cerr << "qirhost: " << change->message << "\n";
   if (yes) return;
@@ -50,32 +49,20 @@ int write_variables(const HostOptions& globals, const WriteOptions& options) {
   // A trail that cannot be kept stops the write before anything goes on the line.
   const auto trail = open_audit(options.audit);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
-  VariableAccess access(device);
-  ValueDisplay display(device);
-  qirhart::SessionDefinitions shown_in(device.host(), options.language);
-  ValueDisplay shown(device.host(), shown_in);
+  WriteJob job(device, {.trail = trail.get(), .reason = options.audit.reason, .language = options.language});
 
   // Every assignment checked before anything is written: all are written or none.
   std::vector<TypedValue> typed;
   for (const auto& assignment : options.assignments)
     typed.push_back(split_assignment(assignment, options.language));
-  const auto assignments = parse_assignments(device, access, typed, options.language);
-  if (auto refusal = first_refusal(device, access, shown, assignments, options.language))
-    throw BadInput(say(Phrase::kNotWritten, options.language, {refusal->reason}));
-  confirm_polling_address(assignments, options.yes);
-  for (const auto& warning : range_warnings(device, access, assignments))
-    std::cerr << "qirhost: warning: " << warning << "\n";
+  job.check(typed);
+  confirm_polling_address(job.reaching(), options.yes);
+  for (const auto& warning : job.warnings()) globals.told().notice("warning: " + warning);
 
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  interruption.set_notes("stopping: the exchange on the line finishes, then what was written is read back",
-                         "ended at once: some values may have been written without being read back");
-  TerminalNotices notices;
-  ValueWriter writer(device, access, display, trail.get(),
-                     {.notices = &notices, .shown = &shown, .reason = options.audit.reason});
-  writer.write_all(assignments, [&] { return interruption.requested(); });
-  return interruption.requested() ? interruption.exit_status() : writer.status();
+  return job.write({.stop = &interruption, .notices = &globals.told()}).status;
 }
 
 const SubcommandRegistrar write_registrar(

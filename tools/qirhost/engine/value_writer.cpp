@@ -9,6 +9,20 @@
 #include "tools/qirhost/engine/read_plan.h"
 
 namespace qirhost {
+
+const char* outcome_word(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kConfirmed: return "confirmed";
+    case WriteOutcome::kSetToNearest: return "set to nearest";
+    case WriteOutcome::kUnconfirmed: return "unconfirmed";
+    case WriteOutcome::kRefused: return "refused";
+    case WriteOutcome::kUnknown: return "unknown";
+    case WriteOutcome::kNotReadBack: return "not read back";
+    case WriteOutcome::kNotSent: return "not sent";
+  }
+  return "unknown";
+}
+
 namespace {
 
 // HART's warning that the device took a value of its own near the one asked.

@@ -46,6 +46,9 @@ enum class WriteOutcome {
   kNotSent,       // the audit trail could not keep it, so it was not sent
 };
 
+// The outcome as every front end words it ("confirmed", "set to nearest", ...).
+const char* outcome_word(WriteOutcome outcome);
+
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::kNotReadBack;
   std::string held;    // what a read found the device to hold afterwards, as shown ("" when none did)

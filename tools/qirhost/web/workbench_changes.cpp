@@ -21,25 +21,13 @@
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
+#include "tools/qirhost/engine/write_job.h"
 #include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
 namespace {
 
 using qirhart::utf8;
-
-const char* outcome_word(WriteOutcome outcome) {
-  switch (outcome) {
-    case WriteOutcome::kConfirmed: return "confirmed";
-    case WriteOutcome::kSetToNearest: return "set to nearest";
-    case WriteOutcome::kUnconfirmed: return "unconfirmed";
-    case WriteOutcome::kRefused: return "refused";
-    case WriteOutcome::kUnknown: return "unknown";
-    case WriteOutcome::kNotReadBack: return "not read back";
-    case WriteOutcome::kNotSent: return "not sent";
-  }
-  return "unknown";
-}
 
 std::vector<TypedValue> typed_values(const Json& values) {
   if (!values.is_object() || values.empty())
@@ -97,52 +85,41 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
   const auto typed = typed_values(values);
   auto lock = hold_device();
   for (const auto& value : typed) known_variable(value.name);
-  VariableAccess access(*device_);
-  ValueDisplay display(*device_);
-  std::vector<Assignment> assignments;
+  WriteJob job(*device_, {.trail = trail_.get(), .source = "ui", .reason = reason});
   try {
-    assignments = parse_assignments(*device_, access, typed);
+    job.check(typed);
+  } catch (const WriteRefused& refused) {
+    throw RequestError(422, refused.what(), {{"name", utf8(refused.refusal.name)}});
   } catch (const BadInput& error) {
     throw RequestError(400, error.what());
   } catch (const DeviceRefusal& refusal) {
     throw RequestError(502, refusal.what());
   }
-  if (auto refusal = first_refusal(*device_, access, display, assignments))
-    throw RequestError(422, "not written: " + refusal->reason, {{"name", utf8(refusal->name)}});
-  if (auto change = reaching_change(assignments); change && !confirm)
+  if (auto change = job.reaching(); change && !confirm)
     throw RequestError(409, change->message + ": send it again with \"confirm\": true", {{"confirm", true}});
 
   Json warnings = Json::array();
-  for (const auto& warning : range_warnings(*device_, access, assignments)) warnings.push_back(warning);
-  ValueWriter writer(*device_, access, display, trail_.get(), {.source = "ui", .reason = reason});
-  writer.write_all(assignments);
-  std::vector<std::wstring> written;
-  for (const auto& [name, result] : writer.results())
-    if (result.outcome != WriteOutcome::kNotSent) written.push_back(name);
-  // What the device recalculated from the new values is read again, so that every page shows it.
-  const std::vector<std::wstring> stale = ValueRelations(device_->host()).stale_after(written);
-  if (!writer.device_silent() && !stale.empty()) writer.refresh(stale);
+  for (const auto& warning : job.warnings()) warnings.push_back(warning);
+  const WriteJob::Result written = job.write({.stop = &stopping_, .refresh_recalculated = true});
 
   Json results = Json::array();
-  for (const auto& assignment : assignments) {
-    const auto found = writer.results().find(assignment.name);
-    if (found == writer.results().end()) continue;
-    const WriteResult& result = found->second;
-    results.push_back({{"name", utf8(assignment.name)},
+  Json changed = Json::array();
+  for (const auto& [name, result] : written.values) {
+    results.push_back({{"name", utf8(name)},
                        {"outcome", outcome_word(result.outcome)},
                        {"held", result.held},
                        {"detail", result.detail}});
+    if (result.outcome != WriteOutcome::kNotSent) changed.push_back(utf8(name));
   }
-  Json changed = Json::array();
-  for (const auto& name : written) changed.push_back(utf8(name));
-  for (const auto& name : stale) changed.push_back(utf8(name));
-  events_.publish("values", {{"names", changed}});
+  // What the device recalculated from the new values was read again, so that every page shows it.
   Json refreshed = Json::array();
-  for (const auto& name : stale) refreshed.push_back(utf8(name));
+  for (const auto& name : written.refreshed) refreshed.push_back(utf8(name));
+  for (const auto& name : written.refreshed) changed.push_back(utf8(name));
+  events_.publish("values", {{"names", changed}});
   return {{"results", results},
           {"refreshed", refreshed},
           {"warnings", warnings},
-          {"unrecorded", writer.lost_records()}};
+          {"unrecorded", written.lost_records}};
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
