@@ -18,6 +18,7 @@
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
+#include "tools/qirhost/engine/value_writer.h"
 
 namespace qirhost {
 namespace {
@@ -32,24 +33,6 @@ struct DownloadOptions {
   std::vector<std::string> delays;
   AuditOptions audit;
 };
-
-// A configuration belongs to one manufacturer's device type; another device id is a replacement device,
-// the usual reason for a download.
-void check_device_fits(DeviceSession& device, const DataSet& data_set, const std::string& file) {
-  const hart::DeviceIdentity& identity = device.identity();
-  const DataSetDevice& saved = data_set.device;
-  if (identity.manufacturer_id.value_or(-1) != saved.manufacturer_id ||
-      identity.device_type.value_or(-1) != saved.device_type) {
-    throw ForeignDevice(fmt::format(
-        "the device on {} is {}; {} is a configuration of manufacturer {} device type {}: nothing was written",
-        device.describe(), identity_text(identity, device.definitions(), device.values(), device.language()), file, saved.manufacturer_id,
-        saved.device_type));
-  }
-  if (identity.device_id != saved.device_id) {
-    std::cerr << fmt::format("qirhost: warning: {} was read from device id {}; writing it to device id {}\n", file,
-                             saved.device_id, identity.device_id);
-  }
-}
 
 void print_plan(const std::vector<PlannedWrite>& plan, const std::vector<DownloadRow>& skipped,
                 const std::string& where, const std::string& language) {
@@ -99,14 +82,6 @@ void print_report(const std::vector<DownloadRow>& rows, bool locks_device, const
   if (locks_device && lock_written) std::cout << say(Phrase::kLockedLast, language) << "\n";
 }
 
-bool all_confirmed(const std::vector<DownloadRow>& rows) {
-  for (const auto& row : rows)
-    if (row.status != DownloadStatus::kConfirmed && row.status != DownloadStatus::kUnchanged &&
-        row.status != DownloadStatus::kSkipped)
-      return false;
-  return true;
-}
-
 int run_download(const HostOptions& globals, const DownloadOptions& options) {
   check_language(options.language);
   // The whole data set is checked before a link opens: a bad file sends nothing anywhere.
@@ -117,15 +92,14 @@ int run_download(const HostOptions& globals, const DownloadOptions& options) {
   const auto trail = options.dry_run ? nullptr : open_audit(options.audit);
 
   DeviceSession device(globals, options.device, options.pcap, options.delays);
-  check_device_fits(device, data_set, options.file);
+  check_device_fits(device, data_set, options.file, globals.told());
   TerminalProgress progress;
   upload_configuration(device, progress.reporter());
 
   Interruption& interruption = Interruption::instance();
   if (!options.dry_run) {
     interruption.arm();
-    interruption.set_notes("stopping: the exchange on the line finishes, then what was written is read back",
-                           "ended at once: some values may have been written without being read back");
+    note_how_writes_stop(interruption);
   }
   ConfigurationDownload download(
       device, data_set, order, trail.get(),
@@ -161,7 +135,7 @@ int run_download(const HostOptions& globals, const DownloadOptions& options) {
                  "read back\n";
     return interruption.exit_status();
   }
-  return all_confirmed(rows) && !download.ended_protected() && download.lost_records().empty() ? 0 : kExitFailure;
+  return download_succeeded(rows, download) ? 0 : kExitFailure;
 }
 
 const SubcommandRegistrar download_registrar(

@@ -1,5 +1,7 @@
 #include "tools/qirhost/engine/configuration_download.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -9,6 +11,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dataset/comparison.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/dialogue/refusal_words.h"
 #include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/engine/value_writer.h"
@@ -397,6 +400,30 @@ bool ConfigurationDownload::codes_left_alone() const { return !holds_lock_codes(
 const std::vector<std::string>& ConfigurationDownload::lost_records() const { return impl_->writer.lost_records(); }
 bool ConfigurationDownload::ended_protected() const {
   return impl_->protected_at_end && !(impl_->order.locks_device && impl_->sent.count(kCodeEntry));
+}
+
+bool check_device_fits(DeviceSession& device, const DataSet& data_set, const std::string& source, Notices& notices) {
+  const hart::DeviceIdentity& identity = device.identity();
+  const DataSetDevice& saved = data_set.device;
+  if (identity.manufacturer_id.value_or(-1) != saved.manufacturer_id ||
+      identity.device_type.value_or(-1) != saved.device_type) {
+    throw ForeignDevice(fmt::format(
+        "the device on {} is {}; {} is a configuration of manufacturer {} device type {}: nothing was written",
+        device.describe(), identity_text(identity, device.definitions(), device.values(), device.language()), source,
+        saved.manufacturer_id, saved.device_type));
+  }
+  if (identity.device_id == saved.device_id) return false;
+  notices.notice(fmt::format("warning: {} was read from device id {}; writing it to device id {}", source,
+                             saved.device_id, identity.device_id));
+  return true;
+}
+
+bool download_succeeded(const std::vector<DownloadRow>& rows, const ConfigurationDownload& download) {
+  for (const auto& row : rows)
+    if (row.status != DownloadStatus::kConfirmed && row.status != DownloadStatus::kUnchanged &&
+        row.status != DownloadStatus::kSkipped)
+      return false;
+  return !download.ended_protected() && download.lost_records().empty();
 }
 
 }  // namespace qirhost

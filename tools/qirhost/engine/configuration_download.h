@@ -14,6 +14,7 @@
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
 #include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/notices.h"
 
 namespace qirhost {
 
@@ -48,6 +49,16 @@ struct PlannedWrite {
   // then differ. Values a unit write converts are not among them: the plan converts them as the device does.
   std::vector<std::wstring> judged_again;
 };
+
+// A configuration belongs to one manufacturer's device type: throws ForeignDevice for a device of another,
+// naming the data set as `source` (its file, "the data set"). Answers whether the device id differs: a
+// replacement device, the usual reason for a download, which the engineer is told of in `notices`.
+bool check_device_fits(DeviceSession& device, const DataSet& data_set, const std::string& source, Notices& notices);
+
+class ConfigurationDownload;
+// Whether the download left the device as the data set asks: every value confirmed, unchanged or not
+// meant for it, the device not left protected unasked, no record lost.
+bool download_succeeded(const std::vector<DownloadRow>& rows, const ConfigurationDownload& download);
 
 class ConfigurationDownload {
  public:

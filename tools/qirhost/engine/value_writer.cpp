@@ -10,6 +10,11 @@
 
 namespace qirhost {
 
+void note_how_writes_stop(StopSignal& stop) {
+  stop.set_notes("stopping: the exchange on the line finishes, then what was written is read back",
+                 "ended at once: some values may have been written without being read back");
+}
+
 const char* outcome_word(WriteOutcome outcome) {
   switch (outcome) {
     case WriteOutcome::kConfirmed: return "confirmed";

@@ -12,6 +12,7 @@
 
 #include "tools/qirhost/engine/audit/audit_trail.h"
 #include "tools/qirhost/engine/notices.h"
+#include "tools/qirhost/engine/stop_signal.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/variable_access.h"
 
@@ -45,6 +46,9 @@ enum class WriteOutcome {
   kNotReadBack,   // sent and answered, but no read found what the device holds
   kNotSent,       // the audit trail could not keep it, so it was not sent
 };
+
+// What a stop asked for during writes means, for the one who asked (write, download).
+void note_how_writes_stop(StopSignal& stop);
 
 // The outcome as every front end words it ("confirmed", "set to nearest", ...).
 const char* outcome_word(WriteOutcome outcome);

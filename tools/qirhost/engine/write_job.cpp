@@ -24,10 +24,7 @@ void WriteJob::check(const std::vector<TypedValue>& typed) {
 std::vector<std::string> WriteJob::warnings() { return range_warnings(device_, access_, assignments_); }
 
 WriteJob::Result WriteJob::write(const Run& run) {
-  if (run.stop) {
-    run.stop->set_notes("stopping: the exchange on the line finishes, then what was written is read back",
-                        "ended at once: some values may have been written without being read back");
-  }
+  if (run.stop) note_how_writes_stop(*run.stop);
   ValueWriter writer(device_, access_, display_, setup_.trail,
                      {.source = setup_.source, .notices = run.notices, .shown = &shown_, .reason = setup_.reason});
   writer.write_all(assignments_, [&run] { return run.stop && run.stop->requested(); });

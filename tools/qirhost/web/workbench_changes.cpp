@@ -13,6 +13,7 @@
 #include "tools/qirhost/engine/configuration_download.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
+#include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/history/historian.h"
@@ -210,12 +211,12 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
   OfflineSession checked(globals_);
   const DataSet data_set = data_set_of(file, checked.definitions());
   checked.hold(data_set);
-  const hart::DeviceIdentity& identity = device_->identity();
-  if (identity.manufacturer_id.value_or(-1) != data_set.device.manufacturer_id ||
-      identity.device_type.value_or(-1) != data_set.device.device_type)
-    throw RequestError(409, fmt::format("the data set is a configuration of manufacturer {} device type {}, not of "
-                                        "this device: nothing was written",
-                                        data_set.device.manufacturer_id, data_set.device.device_type));
+  bool device_id_differs = false;
+  try {
+    device_id_differs = check_device_fits(*device_, data_set, "the data set", no_notices());
+  } catch (const ForeignDevice& foreign) {
+    throw RequestError(409, foreign.what());
+  }
   const DownloadOrder order = download_order(configuration_menu(checked.host()), data_set, checked.definitions());
   try {
     fresh_configuration();
@@ -228,7 +229,6 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
   Json out = Json::array();
-  bool all_confirmed = true;
   std::vector<std::string> changed;
   for (const auto& row : rows) {
     out.push_back({{"name", utf8(row.name)},
@@ -238,18 +238,13 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
                    {"detail", row.detail}});
     if (row.status == DownloadStatus::kConfirmed || row.status == DownloadStatus::kUnconfirmed)
       changed.push_back(utf8(row.name));
-    if (row.status != DownloadStatus::kConfirmed && row.status != DownloadStatus::kUnchanged &&
-        row.status != DownloadStatus::kSkipped)
-      all_confirmed = false;
   }
   events_.publish("values", {{"names", changed}});
   return {{"rows", out},
-          {"device_id_differs", identity.device_id != data_set.device.device_id},
+          {"device_id_differs", device_id_differs},
           {"codes_left_alone", download.codes_left_alone()},
           {"ended_protected", download.ended_protected()},
-          {"status", all_confirmed && !download.ended_protected() && download.lost_records().empty()
-                         ? "confirmed"
-                         : "not all confirmed"},
+          {"status", download_succeeded(rows, download) ? "confirmed" : "not all confirmed"},
           {"unrecorded", download.lost_records()}};
 }
 
