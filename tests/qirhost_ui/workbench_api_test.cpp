@@ -293,6 +293,9 @@ TEST(WorkbenchDataSet, IsUploadedComparedAndDownloadedWithItsReport) {
   ASSERT_TRUE(uploaded);
   ASSERT_EQ(uploaded->status, 200) << uploaded->body;
   Json data_set = Json::parse(uploaded->body);
+  // A data set travels: the device's lock codes stay out of it, as `qirhost upload` leaves them out.
+  EXPECT_FALSE(data_set["values"].contains("customer_code")) << uploaded->body;
+  EXPECT_FALSE(data_set["values"].contains("code_entry")) << uploaded->body;
   data_set["values"]["flow_damping_value"]["value"] = 4.0;
 
   // Labels in the language asked.

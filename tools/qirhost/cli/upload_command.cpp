@@ -26,9 +26,7 @@ int run_upload(const HostOptions& globals, const UploadOptions& options) {
   std::string text;
   {
     TerminalProgress progress;
-    DataSet data_set = upload_configuration(device, progress.reporter());
-    if (!options.with_codes) leave_out_lock_codes(data_set);
-    text = data_set_text(data_set);
+    text = data_set_text(upload_data_set(device, options.with_codes, progress.reporter()));
   }
   if (options.output.empty()) {
     std::cout << text << std::flush;

@@ -5,6 +5,7 @@
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/dataset/download_order.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/variable_access.h"
 
@@ -163,6 +164,12 @@ std::string read_progress_line(int number, int planned, const PlannedRead& read)
   for (const auto& name : read.wanted) names += (names.empty() ? "" : ", ") + qirhart::utf8(name);
   return "reading " + std::to_string(number) + " of " + std::to_string(planned) + ": command " +
          std::to_string(read.command) + " (" + names + ")";
+}
+
+DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress) {
+  DataSet data_set = upload_configuration(device, progress);
+  if (!with_codes) leave_out_lock_codes(data_set);
+  return data_set;
 }
 
 }  // namespace qirhost

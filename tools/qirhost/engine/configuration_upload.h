@@ -30,6 +30,9 @@ std::vector<std::wstring> configuration_menu(qirhart::Session& host);
 // The session has read the device's identity. Throws UploadFailure; a response code that is only a
 // warning goes to standard error and the upload goes on.
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress);
+// The upload as the engineer gets it, from any front end: the configuration, its lock codes only when asked
+// (a data set travels; the codes are the device's secret).
+DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress);
 
 // Called with a wanted value no command reads, before the reads of its round are sent; it may throw to
 // stop the reading.

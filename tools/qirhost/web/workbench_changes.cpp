@@ -182,7 +182,8 @@ std::string Workbench::upload_data_set() {
   if (!device_) throw RequestError(409, "offline: there is no device to upload from");
   auto lock = hold_device();
   try {
-    return data_set_text(fresh_configuration());
+    host().values() = connected_values_;
+    return data_set_text(qirhost::upload_data_set(*device_, false, {}));
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
