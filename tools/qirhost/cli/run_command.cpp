@@ -50,14 +50,6 @@ struct RunOptions {
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
 };
 
-void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
-  for (const auto& setting : settings) {
-    if (!session.item(setting.name, host::kVariableRef)) {
-      throw BadInput("--set names no variable of the component: " + qirhart::utf8(setting.name));
-    }
-  }
-}
-
 // What a value prompt tells about its variable: label, unit and range or entries in the run's language,
 // computed under the values the host holds when it asks.
 EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display) {

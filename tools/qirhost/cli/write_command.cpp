@@ -13,7 +13,6 @@
 #include "tools/qirhost/cli/terminal_notices.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/checked_write.h"
-#include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/interruption.h"
 #include "tools/qirhost/engine/languages.h"
 
@@ -56,12 +55,7 @@ int write_variables(const HostOptions& globals, const WriteOptions& options) {
   ValueDisplay shown(device.host(), shown_in);
 
   // Every assignment checked before anything is written: all are written or none.
-  std::vector<TypedValue> typed;
-  for (const auto& assignment : options.assignments)
-    typed.push_back(split_assignment(assignment, options.language));
-  const auto assignments = parse_assignments(device, access, typed, options.language);
-  if (auto refusal = first_refusal(device, access, shown, assignments, options.language))
-    throw BadInput(say(Phrase::kNotWritten, options.language, {refusal->reason}));
+  const auto assignments = checked_assignments(device, access, shown, options.assignments, options.language);
   confirm_polling_address(assignments, options.yes);
   for (const auto& warning : range_warnings(device, access, assignments))
     std::cerr << "qirhost: warning: " << warning << "\n";

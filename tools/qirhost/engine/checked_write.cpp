@@ -87,6 +87,16 @@ std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& acce
   return Refusal{refused->name, why ? refusal_text(*why, language) : ""};
 }
 
+std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
+                                            const std::vector<std::string>& assignments, const std::string& language) {
+  std::vector<TypedValue> typed;
+  for (const auto& assignment : assignments) typed.push_back(split_assignment(assignment, language));
+  auto parsed = parse_assignments(device, access, typed, language);
+  if (auto refusal = first_refusal(device, access, shown, parsed, language))
+    throw BadInput(say(Phrase::kNotWritten, language, {refusal->reason}));
+  return parsed;
+}
+
 std::vector<std::string> range_warnings(DeviceSession& device, VariableAccess& access,
                                         const std::vector<Assignment>& assignments) {
   static const std::set<std::wstring> kRanges = {L"flow_range1_value", L"flow_range2_value", L"flow_upper_range_value",
