@@ -1,0 +1,45 @@
+// The host's engine in the test's own process, as the subcommands call it: the component from the tests'
+// environment, and what a job refused in the words the program prints after its name ("qirhost: "). The
+// program's exit status and the whole line on standard error are checked end to end, a few cases per
+// subcommand; tables of what is refused run here, without a program started for each row.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/qirhost/engine/dataset/data_set.h"
+#include "tools/qirhost/engine/host_options.h"
+
+namespace qirtest {
+
+inline qirhost::HostOptions engine_options(qirhost::Notices* notices = nullptr) {
+  qirhost::HostOptions options;
+  const char* folder = std::getenv("QIR_COMPONENT_DIR");
+  options.component_folder = folder && *folder ? folder : QIR_COMPONENT_BUILD_DIR;
+  options.notices = notices;
+  return options;
+}
+
+// What `job` refused as bad input (the program's exit status 2): a BadInput's words, or a data set's of
+// the wrong shape; empty when it refused nothing.
+template <typename Job>
+std::string refusal_of(Job&& job) {
+  try {
+    job();
+  } catch (const qirhost::BadInput& refused) {
+    return refused.what();
+  } catch (const qirhost::DataSetError& refused) {
+    return refused.what();
+  }
+  return "";
+}
+
+// The notices a job gave, in order.
+class HeardNotices : public qirhost::Notices {
+ public:
+  void notice(const std::string& text) override { heard.push_back(text); }
+  std::vector<std::string> heard;
+};
+
+}  // namespace qirtest
