@@ -14,6 +14,7 @@
 
 #include "tests/support/hart_capture.h"
 #include "tests/support/program.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -63,19 +64,15 @@ std::vector<std::string> with_status(const std::map<std::string, Row>& rows, con
 // A configuration made offline from the simulated device's, with the damping, a range and the tag changed.
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(qirhost({"offline", "new", "-o", file()}).status, 0);
-    edit({"flow_damping_value=2.5", "flow_range1_value=20", "tag=FT-200"});
-  }
+  void SetUp() override { make_offline_data_set(file(), {"flow_damping_value=2.5", "flow_range1_value=20", "tag=FT-200"}); }
 
   std::string file() const { return (folder_.path() / "ft-200.json").string(); }
   std::string path(const char* name) const { return (folder_.path() / name).string(); }
   std::string database() const { return path("audit.db"); }
 
-  void edit(std::vector<std::string> assignments) {
-    assignments.insert(assignments.begin(), {"offline", "set", file()});
-    const ProgramRun run = qirhost(assignments);
-    ASSERT_EQ(run.status, 0) << run.err;
+  // As `offline set` edits it.
+  void edit(const std::vector<std::string>& assignments) {
+    qirhost::edit_data_set(engine_options(), file(), assignments, false);
   }
 
   ProgramRun download(std::vector<std::string> options = {}) {

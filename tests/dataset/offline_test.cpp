@@ -11,8 +11,6 @@
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
-#include "tools/qirhost/engine/offline_edit.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirtest {
 namespace {
@@ -29,10 +27,7 @@ std::string whole_text(const std::filesystem::path& file) {
 // A fresh data set of the simulated device's configuration in a folder of its own.
 class OfflineDataSet : public ::testing::Test {
  protected:
-  // Made in this process, as `offline new -o FILE` makes it.
-  void SetUp() override {
-    qirhost::write_whole(file(), qirhost::data_set_text(qirhost::new_offline_data_set(engine_options(), false)));
-  }
+  void SetUp() override { make_offline_data_set(file()); }
 
   std::filesystem::path file() const { return folder_.path() / "ft-101.json"; }
   Json json() const { return Json::parse(whole_text(file())); }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/hart_capture.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -121,11 +122,7 @@ std::string escaped(const std::string& text) {
 class ReportOffline : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramRun made = qirhost({"offline", "new", "-o", data_set().string()});
-    ASSERT_EQ(made.status, 0) << made.err;
-    ProgramRun set = qirhost({"offline", "set", data_set().string(), "tag=FT-404", "flow_damping_value=7.5",
-                              std::string("customer_code=") + kLockCode});
-    ASSERT_EQ(set.status, 0) << set.err;
+    make_offline_data_set(data_set(), {"tag=FT-404", "flow_damping_value=7.5", std::string("customer_code=") + kLockCode});
   }
   std::filesystem::path data_set() const { return folder_.path() / "ft-404.json"; }
   TempFolder folder_;

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/host_options.h"
+#include "tools/qirhost/engine/offline_edit.h"
+#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirtest {
 
@@ -33,6 +36,13 @@ std::string refusal_of(Job&& job) {
     return refused.what();
   }
   return "";
+}
+
+// FILE made as `offline new -o FILE` makes it, then these values set in it as `offline set FILE ...` sets
+// them: the data set a test starts from.
+inline void make_offline_data_set(const std::filesystem::path& file, const std::vector<std::string>& assignments = {}) {
+  qirhost::write_whole(file, qirhost::data_set_text(qirhost::new_offline_data_set(engine_options(), false)));
+  if (!assignments.empty()) qirhost::edit_data_set(engine_options(), file.string(), assignments, false);
 }
 
 // The notices a job gave, in order.
