@@ -132,7 +132,7 @@ TEST_F(DownloadTest, DryRunPrintsThePlanAndWritesNothing) {
                                   "  2. command 34: flow_damping_value = 2.50 s\n"
                                   "  3. command 18: tag = FT-200\n"));
   EXPECT_THAT(run.out, HasSubstr("skipped: flow_range2_value (not valid under the data set's values)"));
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     const int command = captured.frame.command;
     EXPECT_TRUE(command == 0 || command == 12 || command == 13 || command == 15 || command == 144)
         << "command " << command << " sent by a dry run";
@@ -169,7 +169,7 @@ TEST_F(DownloadTest, TheValuesInAUnitWrittenAreReadAgainBeforeTheRest) {
   const ProgramRun run = download({"--pcap", capture});
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   std::vector<int> requests;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request) requests.push_back(captured.frame.command);
   const auto unit_write = std::find(requests.begin(), requests.end(), 44);
   ASSERT_NE(unit_write, requests.end());

@@ -237,7 +237,7 @@ TEST(ReportOnline, TheSimulatedDeviceEveryPrintedMenuEachCommandOnce) {
   EXPECT_THAT(report.out, Not(HasSubstr(kLockCode)));
 
   std::map<std::pair<int, hart::Bytes>, int> requests;
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type == hart::FrameType::Reply) continue;
     auto data = captured.frame.data();
     ++requests[{captured.frame.command, hart::Bytes(data.begin(), data.end())}];
