@@ -49,8 +49,10 @@ TEST_F(CaptureReader, GivesTheFramesInTheOrderTheyCrossedTheLink) {
   capture_three_requests();
   const auto frames = frames_in_capture(file());
   ASSERT_EQ(frames.size(), 5u);
-  const std::vector<std::pair<FrameType, int>> expected = {{FrameType::Request, 1}, {FrameType::Reply, 1},
-                                                           {FrameType::Request, 9}, {FrameType::Request, 3},
+  const std::vector<std::pair<FrameType, int>> expected = {{FrameType::Request, 1},
+                                                           {FrameType::Reply, 1},
+                                                           {FrameType::Request, 9},
+                                                           {FrameType::Request, 3},
                                                            {FrameType::Reply, 3}};
   for (std::size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i].frame.type, expected[i].first) << i;

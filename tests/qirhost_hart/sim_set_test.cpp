@@ -51,25 +51,33 @@ INSTANTIATE_TEST_SUITE_P(
         SimSetCase{"UnknownName",
                    {"--sim-set", "flow_valve=3"},
                    "the simulated device has no value named flow_valve (in \"flow_valve=3\")"},
-        SimSetCase{
-            "UnknownNameInARun", {"--sim-set", "flow_valve=3"}, "the simulated device has no value named flow_valve", true},
+        SimSetCase{"UnknownNameInARun",
+                   {"--sim-set", "flow_valve=3"},
+                   "the simulated device has no value named flow_valve",
+                   true},
         // A code far beyond any integer the device keeps must not reach a conversion to one.
         SimSetCase{"HugeCode", {"--sim-set", "flow_units=1e300"}, "is no whole number flow_units can hold"},
         SimSetCase{"NegativeHugeCode", {"--sim-set", "device_type=-1e12"}, "is no whole number device_type can hold"},
-        SimSetCase{"CodeBeyondItsByte", {"--sim-set", "flow_units=300"}, "is no whole number flow_units can hold (0 to 255)"},
         SimSetCase{
-            "FractionForAWholeNumber", {"--sim-set", "polling_address=2.5"}, "is no whole number polling_address can hold"},
+            "CodeBeyondItsByte", {"--sim-set", "flow_units=300"}, "is no whole number flow_units can hold (0 to 255)"},
+        SimSetCase{"FractionForAWholeNumber",
+                   {"--sim-set", "polling_address=2.5"},
+                   "is no whole number polling_address can hold"},
         // What the device computes would be overwritten at once: the message says what drives it.
-        SimSetCase{
-            "ComputedFlow", {"--sim-set", "flow_value=3"}, "the simulated device computes flow_value from the simulated flow"},
+        SimSetCase{"ComputedFlow",
+                   {"--sim-set", "flow_value=3"},
+                   "the simulated device computes flow_value from the simulated flow"},
         SimSetCase{"ComputedStatus",
                    {"--sim-set", "device_status=16"},
                    "computes device_status from the transmitter status bytes",
                    true},
-        SimSetCase{"ComputedStatusNamesTheWayToForceBits", {"--sim-set", "device_status=16"}, "--sim-status device_status=BITS"},
+        SimSetCase{"ComputedStatusNamesTheWayToForceBits",
+                   {"--sim-set", "device_status=16"},
+                   "--sim-status device_status=BITS"},
         // Forced status bits: a status byte of the device, and bits that fit one byte.
         SimSetCase{"StatusOfNoStatusByte", {"--sim-status", "flow_units=1"}, "no status byte named flow_units"},
-        SimSetCase{"StatusBeyondAByte", {"--sim-status", "device_status=0x100"}, "a number of 0 to 255, or 0x00 to 0xFF"},
+        SimSetCase{
+            "StatusBeyondAByte", {"--sim-status", "device_status=0x100"}, "a number of 0 to 255, or 0x00 to 0xFF"},
         SimSetCase{"StatusNotANumber",
                    {"--sim-status", "xmtr_specific_status_1=on"},
                    "bad device option \"xmtr_specific_status_1=on\""},
@@ -82,17 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "for the simulated device only",
                    true},
         // Faults, armed before the first exchange (after the upload, in a run).
-        SimSetCase{"DelayNotANumber", {"--sim-delay", "1=soon"}, "bad device option \"1=soon\" (delay of 0 to 60000 ms)"},
+        SimSetCase{
+            "DelayNotANumber", {"--sim-delay", "1=soon"}, "bad device option \"1=soon\" (delay of 0 to 60000 ms)"},
         SimSetCase{"ReplyWithoutItsCodes", {"--sim-reply", "40"}, "bad device option \"40\"", true}),
     [](const ::testing::TestParamInfo<SimSetCase>& info) { return info.param.name; });
 
 // The program's status and whole message for a refused device option, whichever subcommand gets it.
 TEST(SimSetProgram, RefusalIsBadInputAndNothingRuns) {
-  for (const auto& args : {std::vector<std::string>{"read", "flow_value", "--sim-set", "flow_valve=3"},
-                           std::vector<std::string>{"run", "loop_test", "--answer", "3", "--sim-set", "flow_valve=3"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"read", "flow_value", "--sim-set", "flow_valve=3"},
+        std::vector<std::string>{"run", "loop_test", "--answer", "3", "--sim-set", "flow_valve=3"}}) {
     const ProgramRun run = qirhost(args);
     EXPECT_EQ(run.status, 2) << args[0];
-    EXPECT_EQ(run.err, "qirhost: the simulated device has no value named flow_valve (in \"flow_valve=3\")\n") << args[0];
+    EXPECT_EQ(run.err, "qirhost: the simulated device has no value named flow_valve (in \"flow_valve=3\")\n")
+        << args[0];
     EXPECT_EQ(run.out, "") << args[0];
   }
 }

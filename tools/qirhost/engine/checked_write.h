@@ -39,17 +39,17 @@ struct Refusal {
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
                                      const std::vector<Assignment>& assignments, const std::string& language = "en");
 
-// What a flowmeter would take but an engineer most likely did not mean, said before anything is sent and
-// never refused: a range above the sensor's upper limit, a span below the minimum span, a low-flow
-// cut-off above the range. Reads the limits the host does not hold; each is compared in the units the
-// assignments leave the device in.
-// Every check a write makes before anything is sent, whoever asks: each "VAR=VALUE" split, parsed for its
+// Every check of a write typed as "VAR=VALUE" before anything is sent: each assignment split, parsed for its
 // variable and judged under the values the whole request sets. Throws BadInput for the first that fails, in
 // `language`, the limits in the units `shown` gives them ("not written: flow_damping_value must be ...").
 std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
                                             const std::vector<std::string>& assignments,
                                             const std::string& language = "en");
 
+// What a flowmeter would take but an engineer most likely did not mean, said before anything is sent and
+// never refused: a range above the sensor's upper limit, a span below the minimum span, a low-flow
+// cut-off above the range. Reads the limits the host does not hold; each is compared in the units the
+// assignments leave the device in.
 std::vector<std::string> range_warnings(DeviceSession& device, VariableAccess& access,
                                         const std::vector<Assignment>& assignments);
 

@@ -135,7 +135,7 @@ class OfflineEdit {
     for (std::size_t i = 0; i < after.size(); ++i) {
       if (!after[i].refusal || changed(changes, after[i].name)) continue;
       throw BadInput("not changed: " + named(planned.values[i]) + " would be refused: " + *after[i].refusal +
-                       " (change it on the same command line)");
+                     " (change it on the same command line)");
     }
   }
 

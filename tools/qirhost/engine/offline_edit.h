@@ -25,8 +25,8 @@ struct OfflineConversion {
 };
 
 struct OfflineChanges {
-  std::vector<Shown> changed;                   // each value set, as the data set now shows it
-  std::vector<OfflineConversion> conversions;   // the values given in a unit that changed
+  std::vector<Shown> changed;                  // each value set, as the data set now shows it
+  std::vector<OfflineConversion> conversions;  // the values given in a unit that changed
 };
 
 // Sets the values ("NAME=VALUE") in the data set FILE and writes it whole. Throws BadInput (FILE left as
