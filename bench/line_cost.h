@@ -5,14 +5,17 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/support/hart_capture.h"
-#include "tests/support/qirhost.h"
+#include "hart/capture_reader.h"
 
 namespace qirbench {
 
@@ -33,7 +36,7 @@ struct LineCost {
 
 // The capture's request and reply pairs; with `once`, a request repeated (the same command with the same
 // data) counts only the first time.
-inline LineCost line_cost(const std::vector<qirtest::CapturedFrame>& frames, bool once = false) {
+inline LineCost line_cost(const std::vector<hart::CapturedFrame>& frames, bool once = false) {
   LineCost cost;
   std::set<std::pair<int, hart::Bytes>> seen;
   bool counting = false;
@@ -48,15 +51,24 @@ inline LineCost line_cost(const std::vector<qirtest::CapturedFrame>& frames, boo
   return cost;
 }
 
-// Runs qirhost with a capture; answers its frames (and its standard output in `out`).
-inline std::vector<qirtest::CapturedFrame> captured_run(std::vector<std::string> args, std::string* out = nullptr) {
+// Runs the qirhost program built beside the benchmarks (which finds its component beside itself) with a
+// capture of its exchanges; answers the frames, and its standard output in `out`. Standard error goes
+// where the benchmark's goes.
+inline std::vector<hart::CapturedFrame> captured_run(std::vector<std::string> args, std::string* out = nullptr) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("qir-bench-" + std::to_string(::getpid()) + "-" + args.front() + ".pcap");
   args.insert(args.end(), {"--pcap", file.string()});
-  qirtest::ProgramRun run = qirtest::qirhost(args, 120);
-  if (run.status != 0) throw std::runtime_error("qirhost " + args.front() + " failed: " + run.err);
-  if (out) *out = run.out;
-  auto frames = qirtest::hart_frames_in_capture(file);
+  std::string command = "'" QIRHOST_PROGRAM "'";
+  for (const auto& arg : args) command += " '" + arg + "'";  // no argument holds a quote
+  std::FILE* program = ::popen(command.c_str(), "r");
+  if (!program) throw std::runtime_error("cannot start " QIRHOST_PROGRAM);
+  std::string printed;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, program)) > 0;) printed.append(buffer, n);
+  const int status = ::pclose(program);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("qirhost " + args.front() + " failed");
+  if (out) *out = printed;
+  auto frames = hart::frames_in_capture(file);
   std::filesystem::remove(file);
   return frames;
 }

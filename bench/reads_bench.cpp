@@ -6,6 +6,9 @@
 // program sends now.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "bench/component_folder.h"
 #include "bench/line_cost.h"
 #include "bench/whole_device_upload.h"
@@ -62,7 +65,7 @@ void report(benchmark::State& state, const LineCost& before, const LineCost& aft
 }
 
 void ShowTrendMenu(benchmark::State& state) {
-  std::vector<qirtest::CapturedFrame> frames;
+  std::vector<hart::CapturedFrame> frames;
   try {
     for (auto _ : state) frames = qirbench::captured_run({"show", "menuObserveTrend"});
   } catch (const std::exception& error) {
@@ -73,7 +76,7 @@ void ShowTrendMenu(benchmark::State& state) {
 BENCHMARK(ShowTrendMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ShowOnlineView(benchmark::State& state) {
-  std::vector<qirtest::CapturedFrame> frames;
+  std::vector<hart::CapturedFrame> frames;
   try {
     for (auto _ : state) frames = qirbench::captured_run({"show"});
   } catch (const std::exception& error) {
@@ -85,10 +88,14 @@ BENCHMARK(ShowOnlineView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The method's own exchanges: the frames of the commands its transcript names as sent, matched from the
 // end of the capture (the host's reads come before and between them).
-LineCost method_exchanges(const std::vector<qirtest::CapturedFrame>& frames, const std::string& transcript) {
+LineCost method_exchanges(const std::vector<hart::CapturedFrame>& frames, const std::string& transcript) {
   std::vector<int> sent;
-  for (const auto& event : qirtest::events_of(transcript))
+  std::istringstream lines(transcript);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const auto event = nlohmann::json::parse(line);
     if (event.value("event", "") == "send") sent.push_back(event["command"].get<int>());
+  }
   LineCost cost;
   std::size_t next = sent.size();
   bool counting = false;
@@ -107,7 +114,7 @@ LineCost method_exchanges(const std::vector<qirtest::CapturedFrame>& frames, con
 }
 
 void MethodRun(benchmark::State& state) {
-  std::vector<qirtest::CapturedFrame> frames;
+  std::vector<hart::CapturedFrame> frames;
   std::string transcript;
   try {
     for (auto _ : state)

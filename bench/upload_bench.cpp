@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/line_cost.h"
 
 namespace {
@@ -25,8 +27,8 @@ void set_counters(benchmark::State& state, const std::string& prefix, const Line
 
 void UploadOnTheLine(benchmark::State& state) {
   std::string data_set;
-  std::vector<qirtest::CapturedFrame> frames;
-  std::vector<qirtest::CapturedFrame> each_frames;
+  std::vector<hart::CapturedFrame> frames;
+  std::vector<hart::CapturedFrame> each_frames;
   try {
     for (auto _ : state) frames = captured_run({"upload"}, &data_set);
     std::vector<std::string> each{"read"};

@@ -50,7 +50,7 @@ class AuditRecordTest : public ::testing::Test {
   // The floats the requests of `command` carried first, in the order they went on the line.
   std::vector<float> sent_on_line(int command) const {
     std::vector<float> sent;
-    for (const auto& captured : hart_frames_in_capture(capture()))
+    for (const auto& captured : hart::frames_in_capture(capture()))
       if (captured.frame.type == hart::FrameType::Request && captured.frame.command == command &&
           captured.frame.counted.size() >= 4)
         sent.push_back(hart::get_float(hart::ByteView(captured.frame.counted.data(), 4)));

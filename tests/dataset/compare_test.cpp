@@ -8,9 +8,11 @@
 #include <fstream>
 
 #include "tests/dataset/component_definitions.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
+#include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/comparison.h"
 
 namespace qirtest {
@@ -37,10 +39,10 @@ std::vector<std::string> object_keys(const Json& object) {
 // One upload of the simulated device, shared by the tests that edit copies of it.
 class Compare : public ::testing::Test {
  protected:
+  // Read as `upload` reads it, in this process.
   static void SetUpTestSuite() {
-    ProgramRun upload = qirhost({"upload"});
-    ASSERT_EQ(upload.status, 0) << upload.err;
-    uploaded_ = new Json(Json::parse(upload.out));
+    qirhost::DeviceSession device(engine_options(), {}, "");
+    uploaded_ = new Json(Json::parse(qirhost::data_set_text(qirhost::upload_configuration(device, {}))));
   }
   static void TearDownTestSuite() {
     delete uploaded_;
@@ -57,8 +59,7 @@ class Compare : public ::testing::Test {
 
   // A unit is changed as an engineer changes it offline: the values given in it are converted with it.
   std::string with_unit(const std::string& file, const std::string& assignment) {
-    const ProgramRun set = qirhost({"offline", "set", file, assignment});
-    EXPECT_EQ(set.status, 0) << set.err;
+    qirhost::edit_data_set(engine_options(), file, {assignment}, false);
     return file;
   }
 

@@ -56,7 +56,7 @@ Plan plan_of(const std::string& out) {
 
 std::vector<int> written_on_the_line(const std::filesystem::path& capture) {
   std::vector<int> commands;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request && kWriteCommands.count(captured.frame.command))
       commands.push_back(captured.frame.command);
   return commands;

@@ -14,6 +14,7 @@
 
 #include "tests/support/hart_capture.h"
 #include "tests/support/program.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -63,19 +64,15 @@ std::vector<std::string> with_status(const std::map<std::string, Row>& rows, con
 // A configuration made offline from the simulated device's, with the damping, a range and the tag changed.
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(qirhost({"offline", "new", "-o", file()}).status, 0);
-    edit({"flow_damping_value=2.5", "flow_range1_value=20", "tag=FT-200"});
-  }
+  void SetUp() override { make_offline_data_set(file(), {"flow_damping_value=2.5", "flow_range1_value=20", "tag=FT-200"}); }
 
   std::string file() const { return (folder_.path() / "ft-200.json").string(); }
   std::string path(const char* name) const { return (folder_.path() / name).string(); }
   std::string database() const { return path("audit.db"); }
 
-  void edit(std::vector<std::string> assignments) {
-    assignments.insert(assignments.begin(), {"offline", "set", file()});
-    const ProgramRun run = qirhost(assignments);
-    ASSERT_EQ(run.status, 0) << run.err;
+  // As `offline set` edits it.
+  void edit(const std::vector<std::string>& assignments) {
+    qirhost::edit_data_set(engine_options(), file(), assignments, false);
   }
 
   ProgramRun download(std::vector<std::string> options = {}) {
@@ -135,7 +132,7 @@ TEST_F(DownloadTest, DryRunPrintsThePlanAndWritesNothing) {
                                   "  2. command 34: flow_damping_value = 2.50 s\n"
                                   "  3. command 18: tag = FT-200\n"));
   EXPECT_THAT(run.out, HasSubstr("skipped: flow_range2_value (not valid under the data set's values)"));
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     const int command = captured.frame.command;
     EXPECT_TRUE(command == 0 || command == 12 || command == 13 || command == 15 || command == 144)
         << "command " << command << " sent by a dry run";
@@ -172,7 +169,7 @@ TEST_F(DownloadTest, TheValuesInAUnitWrittenAreReadAgainBeforeTheRest) {
   const ProgramRun run = download({"--pcap", capture});
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   std::vector<int> requests;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request) requests.push_back(captured.frame.command);
   const auto unit_write = std::find(requests.begin(), requests.end(), 44);
   ASSERT_NE(unit_write, requests.end());

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/dataset/component_definitions.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
@@ -26,10 +27,7 @@ std::string whole_text(const std::filesystem::path& file) {
 // A fresh data set of the simulated device's configuration in a folder of its own.
 class OfflineDataSet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProgramRun made = qirhost({"offline", "new", "-o", file().string()});
-    ASSERT_EQ(made.status, 0) << made.err;
-  }
+  void SetUp() override { make_offline_data_set(file()); }
 
   std::filesystem::path file() const { return folder_.path() / "ft-101.json"; }
   Json json() const { return Json::parse(whole_text(file())); }
@@ -43,23 +41,30 @@ class OfflineDataSet : public ::testing::Test {
 };
 
 TEST_F(OfflineDataSet, NewIsTheSimulatedDevicesConfigurationMadeOffline) {
-  const Json set = json();
+  const auto made = file().parent_path() / "made.json";
+  ProgramRun run = qirhost({"offline", "new", "-o", made.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const Json set = Json::parse(whole_text(made));
   EXPECT_EQ(set["source"], "offline");
   EXPECT_EQ(set["device"]["manufacturer_id"], 126);
   EXPECT_EQ(set["device"]["device_type"], 82);
   EXPECT_EQ(set["device"]["tag"], "FT-101");
   EXPECT_EQ(set["values"]["flow_damping_value"], Json::parse(R"json({"value": 1.0, "text": "1.00", "unit": "s"})json"));
   EXPECT_EQ(set["values"]["amp_sw_rev"]["context"], true);
-  EXPECT_NO_THROW(qirhost::read_data_set(whole_text(file()), component_definitions()));
+  EXPECT_NO_THROW(qirhost::read_data_set(whole_text(made), component_definitions()));
 
-  // Without -o the same data set goes to standard output.
+  // Without -o the same data set goes to standard output; the one this process made is the same too.
   ProgramRun out = qirhost({"offline", "new"});
   ASSERT_EQ(out.status, 0) << out.err;
   Json printed = Json::parse(out.out);
   Json written = set;
+  Json in_process = json();
   printed.erase("created");
   written.erase("created");
+  in_process.erase("created");
   EXPECT_EQ(printed, written);
+  EXPECT_EQ(in_process, written);
 }
 
 TEST(OfflineNew, IntoAFolderThatDoesNotExistIsBadInput) {
@@ -99,11 +104,12 @@ void PrintTo(const RefusedChange& c, std::ostream* os) { *os << c.name; }
 
 class RefusedOfflineChange : public OfflineDataSet, public ::testing::WithParamInterface<RefusedChange> {};
 
+// The edit `offline set` makes, made in this process.
 TEST_P(RefusedOfflineChange, LeavesTheFileAsItWas) {
   const std::string before = whole_text(file());
-  ProgramRun refused = set(GetParam().assignments);
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_THAT(refused.err, HasSubstr(GetParam().message));
+  const std::string refusal = refusal_of(
+      [&] { qirhost::edit_data_set(engine_options(), file().string(), GetParam().assignments, false); });
+  EXPECT_THAT(refusal, HasSubstr(GetParam().message));
   EXPECT_EQ(whole_text(file()), before);
 }
 
@@ -127,6 +133,15 @@ INSTANTIATE_TEST_SUITE_P(Set, RefusedOfflineChange, ::testing::ValuesIn(kRefused
                          [](const ::testing::TestParamInfo<RefusedChange>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST_F(OfflineDataSet, ARefusedChangeIsBadInputAndTheFileStaysAsItWas) {
+  const std::string before = whole_text(file());
+  ProgramRun refused = set({"flow_damping_value=500"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "qirhost: not changed: flow_damping_value must be between 0.01 and 100 s\n");
+  EXPECT_EQ(whole_text(file()), before);
+}
 
 TEST_F(OfflineDataSet, AValueWhoseValidityTheChangeTurnsIsKeptAndNamed) {
   ProgramRun dual = set({"flow_range_switch=1"});

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -19,10 +20,7 @@ using Json = nlohmann::ordered_json;
 
 class Quantities : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ProgramRun made = qirhost({"offline", "new", "-o", file()});
-    ASSERT_EQ(made.status, 0) << made.err;
-  }
+  void SetUp() override { make_offline_data_set(file()); }
   std::string file() const { return (folder_.path() / "ft.json").string(); }
   ProgramRun set(std::vector<std::string> assignments) {
     assignments.insert(assignments.begin(), {"offline", "set", file()});

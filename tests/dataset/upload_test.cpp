@@ -172,7 +172,7 @@ TEST(Upload, SendsEachCommandOnce) {
   std::map<std::pair<int, hart::Bytes>, int> requests;
   std::set<int> commands;
   int replies = 0;
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type == hart::FrameType::Reply) {
       ++replies;
       continue;

@@ -21,7 +21,7 @@ using ::testing::Not;
 
 std::vector<int> requests_of(const std::filesystem::path& capture) {
   std::vector<int> commands;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request) commands.push_back(captured.frame.command);
   return commands;
 }
@@ -133,7 +133,7 @@ TEST(MethodRunReads, OnlyWhatTheRunNeeds) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::pair<int, int>, int> sent;  // command, first request byte
   int host_reads = 0;
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type != hart::FrameType::Request) continue;
     const auto data = captured.frame.data();
     if (captured.frame.command == 40) continue;  // the method's own: 4 mA, then back to normal

@@ -58,20 +58,18 @@ TEST_P(Refused, WithAClearMessage) {
   EXPECT_THAT(run.err, HasSubstr(GetParam().message));
 }
 
+// Values and device options refused before anything is sent are checked in this process beside the other
+// refusals of their kind (write_checks_test.cpp, sim_set_test.cpp); here the program's status and words.
 const Refusal kRefusals[] = {
-    {{"read", "no_such_variable"}, 2, "no variable named no_such_variable"},
-    {{"write", "flow_damping_value=fast"}, 2, "fast is no number for flow_damping_value"},
-    {{"write", "flow_value=3"}, 2, "flow_value is read only"},
-    {{"write", "tag=THIS TAG IS FAR TOO LONG"}, 2, "tag holds at most 8 characters (24 given)"},
-    {{"write", "flow_damping_value=500"}, 2, "flow_damping_value must be between 0.01 and 100 s"},
+    {{"read", "no_such_variable"}, 2, "qirhost: the component has no variable named no_such_variable\n"},
     {{"write", "flow_damping_value=50", "--sim-reply", "34=3"}, 1, "answered 3 \"Value was too high\""},
     {{"write", "flow_damping_value=2", "--sim-set", "customer_code=1234"}, 1, "\"In write protect mode\""},
     {{"read", "flow_value", "--sim-silent", "1"}, 1, "no answer from the simulated device to command 1 after 4 tries"},
     {{"read", "flow_value", "--sim-delay", "1=5000"}, 1, "answered too late"},
-    {{"read", "flow_value", "--sim-delay", "1=soon"}, 2, "bad device option"},
     {{"read", "flow_value", "--device", "hart-ip://127.0.0.1:1"}, 1, "cannot connect"},
     {{"read", "flow_value", "--device", "serial:/dev/no-such-line"}, 1, "cannot open /dev/no-such-line"},
-    {{"read", "flow_value", "--device", "carrier-pigeon"}, 2, "unknown device"},
+    {{"read", "flow_value", "--device", "carrier-pigeon"}, 2,
+     "qirhost: unknown device carrier-pigeon (sim, hart-ip://HOST:PORT, hart-ip+udp://HOST:PORT or serial:/dev/TTY)\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, Refused, ::testing::ValuesIn(kRefusals));

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 std::vector<int> requests_in(const std::filesystem::path& capture) {
   std::vector<int> commands;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request) commands.push_back(captured.frame.command);
   return commands;
 }
@@ -41,7 +41,7 @@ TEST(ShowReads, EachCommandOfTheWholeViewOnce) {
   const ProgramRun run = qirhost({"show", "--pcap", capture.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::pair<int, int>, int> sent;  // command, index byte
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type != hart::FrameType::Request) continue;
     const int index = captured.frame.command == 144 && !captured.frame.data().empty() ? captured.frame.data()[0] : -1;
     ++sent[{captured.frame.command, index}];

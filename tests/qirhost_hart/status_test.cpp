@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
+#include "tools/qirhost/engine/device_health.h"
 
 namespace qirtest {
 namespace {
@@ -16,35 +18,42 @@ struct VerdictCase {
   const char* name;
   std::vector<std::string> status;  // --sim-status NAME=BITS
   const char* verdict;
-  int exit_status;
 };
 
 class StatusVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
+// The status display as the status subcommand reads it, in this process.
 TEST_P(StatusVerdict, FollowsTheClassesOfTheBitsSet) {
-  std::vector<std::string> args = {"status", "--json"};
-  for (const auto& bits : GetParam().status) args.insert(args.end(), {"--sim-status", bits});
-  const ProgramRun run = qirhost(args);
-  EXPECT_EQ(run.status, GetParam().exit_status) << run.err;
-  const Json status = Json::parse(run.out);
+  qirhost::DeviceOptions forced;
+  forced.sim_status = GetParam().status;
+  qirhost::DeviceSession device(engine_options(), forced, "");
+  const Json status = qirhost::status_display_json(device, "en");
   EXPECT_EQ(status["verdict"], GetParam().verdict) << status.dump(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bits, StatusVerdict,
     ::testing::Values(
-        VerdictCase{"NothingSet", {}, "OK", 0}, VerdictCase{"ConfigurationChanged", {"device_status=0x40"}, "OK", 0},
-        VerdictCase{"CurrentOutputSimulation", {"xmtr_specific_status_0=0x02"}, "Check function", 0},
-        VerdictCase{"FixedLoopCurrent", {"device_status=0x08"}, "Check function", 0},
-        VerdictCase{"CoilCurrentZero", {"xmtr_specific_status_0=0x10"}, "Maintenance required", 0},
-        VerdictCase{"RamChecksum", {"xmtr_specific_status_1=0x10"}, "Maintenance required", 0},
-        VerdictCase{"LowReference", {"xmtr_specific_status_1=0x80"}, "Failure", 3},
-        VerdictCase{"Malfunction", {"device_status=0x80"}, "Failure", 3},
-        VerdictCase{"EmptyPipe", {"xmtr_specific_status_2=0x20"}, "Failure", 3},
-        VerdictCase{"PrimaryVariableOutOfLimits", {"device_status=0x01"}, "Failure", 3},
-        VerdictCase{
-            "WorstWins", {"xmtr_specific_status_0=0x02", "xmtr_specific_status_0=0x10"}, "Maintenance required", 0}),
+        VerdictCase{"NothingSet", {}, "OK"}, VerdictCase{"ConfigurationChanged", {"device_status=0x40"}, "OK"},
+        VerdictCase{"CurrentOutputSimulation", {"xmtr_specific_status_0=0x02"}, "Check function"},
+        VerdictCase{"FixedLoopCurrent", {"device_status=0x08"}, "Check function"},
+        VerdictCase{"CoilCurrentZero", {"xmtr_specific_status_0=0x10"}, "Maintenance required"},
+        VerdictCase{"RamChecksum", {"xmtr_specific_status_1=0x10"}, "Maintenance required"},
+        VerdictCase{"LowReference", {"xmtr_specific_status_1=0x80"}, "Failure"},
+        VerdictCase{"Malfunction", {"device_status=0x80"}, "Failure"},
+        VerdictCase{"EmptyPipe", {"xmtr_specific_status_2=0x20"}, "Failure"},
+        VerdictCase{"PrimaryVariableOutOfLimits", {"device_status=0x01"}, "Failure"},
+        VerdictCase{"WorstWins", {"xmtr_specific_status_0=0x02", "xmtr_specific_status_0=0x10"}, "Maintenance required"}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+
+// Only a failure is exit status 3: a script watching a device reads it.
+TEST(Status, OnlyAFailureIsExitStatusThree) {
+  for (const auto& [bits, exit_status] : std::vector<std::pair<std::string, int>>{
+           {"xmtr_specific_status_0=0x10", 0}, {"device_status=0x80", 3}}) {
+    const ProgramRun run = qirhost({"status", "--json", "--sim-status", bits});
+    EXPECT_EQ(run.status, exit_status) << bits << run.err;
+  }
+}
 
 TEST(Status, EachSetBitWithItsTextClassesAndOutputs) {
   const ProgramRun run = qirhost({"status", "--sim-status", "xmtr_specific_status_2=0x20"});

@@ -5,54 +5,74 @@
 
 #include <cstdlib>
 
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
+#include "tools/qirhost/engine/checked_write.h"
 
 namespace qirtest {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 struct BadValue {
+  const char* what;
   std::vector<std::string> assignments;
-  const char* reason;
+  const char* refusal;  // how it begins
 };
 
 class RefusedBeforeSending : public ::testing::TestWithParam<BadValue> {};
 
-TEST_P(RefusedBeforeSending, ExitsTwoNamingWhatTheVariableAccepts) {
-  std::vector<std::string> args = {"write"};
-  args.insert(args.end(), GetParam().assignments.begin(), GetParam().assignments.end());
-  ProgramRun run = qirhost(args);
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_THAT(run.err, HasSubstr(std::string("not written: ") + GetParam().reason));
+// The checks the write subcommand makes before anything is sent, made in this process on the simulated device.
+TEST_P(RefusedBeforeSending, NamesWhatTheVariableAccepts) {
+  qirhost::DeviceSession device(engine_options(), {}, "");
+  qirhost::VariableAccess access(device);
+  qirhart::SessionDefinitions shown_in(device.host(), "en");
+  qirhost::ValueDisplay shown(device.host(), shown_in);
+  const std::string refusal =
+      refusal_of([&] { qirhost::checked_assignments(device, access, shown, GetParam().assignments); });
+  EXPECT_THAT(refusal, StartsWith(GetParam().refusal));
 }
 
 // clang-format off
 const BadValue kBadValues[] = {
-    {{"flow_damping_value=2.5", "tag=TOOLONGTAG12"}, "tag holds at most 8 characters (12 given)"},
-    {{"date=2025-02-30"}, "date must be a real date (2025-02-30 is none)"},
-    {{"date=2023-02-29"}, "date must be a real date (2023-02-29 is none)"},
-    {{"flow_damping_value=nan"}, "flow_damping_value needs a finite number"},
-    {{"flow_damping_value=inf"}, "flow_damping_value needs a finite number"},
-    {{"flow_damping_value=1e9"}, "flow_damping_value must be between 0.01 and 100 s"},
-    {{"flow_damping_value=0.001"}, "flow_damping_value must be between 0.01 and 100 s"},
-    {{"flow_units=7"}, "flow_units must be one of 24 \"L/s\", 17 \"L/min\", 138 \"L/h\","},
-    {{"frequency_full_scale_value=1"}, "frequency_full_scale_value must be between 2 and 10000 Hz"},
-    {{"polling_address=16"}, "polling_address must be between 0 and 15"},
-    {{"final_assembly_number=16777216"}, "final_assembly_number must be between 0 and 16777215"},
-    {{"final_assembly_number=2.5"}, "final_assembly_number needs a whole number"},
-    {{"display_contrast=1e3"}, "display_contrast must be between 0 and 100 %"},
-    {{"tag=FT~1"}, "tag holds only space, digits, capital letters"},
+    {"OneOfTwoTooLong", {"flow_damping_value=2.5", "tag=TOOLONGTAG12"}, "not written: tag holds at most 8 characters (12 given)"},
+    {"TagTooLong", {"tag=THIS TAG IS FAR TOO LONG"}, "not written: tag holds at most 8 characters (24 given)"},
+    {"NoSuchDay", {"date=2025-02-30"}, "not written: date must be a real date (2025-02-30 is none)"},
+    {"NoLeapDay", {"date=2023-02-29"}, "not written: date must be a real date (2023-02-29 is none)"},
+    {"NotANumber", {"flow_damping_value=nan"}, "not written: flow_damping_value needs a finite number"},
+    {"Infinite", {"flow_damping_value=inf"}, "not written: flow_damping_value needs a finite number"},
+    {"FarAboveTheMaximum", {"flow_damping_value=1e9"}, "not written: flow_damping_value must be between 0.01 and 100 s"},
+    {"AboveTheMaximum", {"flow_damping_value=500"}, "not written: flow_damping_value must be between 0.01 and 100 s"},
+    {"BelowTheMinimum", {"flow_damping_value=0.001"}, "not written: flow_damping_value must be between 0.01 and 100 s"},
+    {"NoNumberAtAll", {"flow_damping_value=fast"}, "fast is no number for flow_damping_value"},
+    {"ReadOnly", {"flow_value=3"}, "flow_value is read only"},
+    {"NoEntry", {"flow_units=7"}, "not written: flow_units must be one of 24 \"L/s\", 17 \"L/min\", 138 \"L/h\","},
+    {"BelowTheFrequencyRange", {"frequency_full_scale_value=1"}, "not written: frequency_full_scale_value must be between 2 and 10000 Hz"},
+    {"AddressBeyond15", {"polling_address=16"}, "not written: polling_address must be between 0 and 15"},
+    {"BeyondThreeBytes", {"final_assembly_number=16777216"}, "not written: final_assembly_number must be between 0 and 16777215"},
+    {"FractionForAWholeNumber", {"final_assembly_number=2.5"}, "not written: final_assembly_number needs a whole number"},
+    {"AboveAHundredPercent", {"display_contrast=1e3"}, "not written: display_contrast must be between 0 and 100 %"},
+    {"CharacterPackedAsciiDoesNotCarry", {"tag=FT~1"}, "not written: tag holds only space, digits, capital letters"},
+    {"UnknownName", {"flow_dampng=2"}, "the component has no variable named flow_dampng; did you mean flow_damping_value?"},
+    {"Malformed", {"flow_damping_value"}, "malformed flow_damping_value (VAR=VALUE)"},
     // The limit is shown in the unit the device holds, or in the one the same command line sets.
-    {{"flow_range1_value=-5"}, "flow_range1_value must be at least 0 Cum/h"},
-    {{"flow_range1_value=-5", "flow_units=17"}, "flow_range1_value must be at least 0 L/min"},
+    {"RangeInTheDevicesUnit", {"flow_range1_value=-5"}, "not written: flow_range1_value must be at least 0 Cum/h"},
+    {"RangeInTheUnitOfTheSameLine", {"flow_range1_value=-5", "flow_units=17"}, "not written: flow_range1_value must be at least 0 L/min"},
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Values, RefusedBeforeSending, ::testing::ValuesIn(kBadValues));
+INSTANTIATE_TEST_SUITE_P(Values, RefusedBeforeSending, ::testing::ValuesIn(kBadValues),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Write, ARefusedValueIsBadInputAndNothingIsShown) {
+  ProgramRun run = qirhost({"write", "flow_damping_value=1e9"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "qirhost: not written: flow_damping_value must be between 0.01 and 100 s\n");
+}
 
 TEST(Write, OneRefusedValueKeepsTheOthersFromTheDevice) {
   Served served(false);

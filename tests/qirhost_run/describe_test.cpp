@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/temp_folder.h"
+#include "tools/qirhost/engine/host_setup.h"
+#include "tools/qirhost/engine/item_description.h"
+#include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/languages.h"
 
 namespace qirtest {
 namespace {
@@ -147,43 +152,82 @@ TEST(List, VariablesWithTypeAndUnitMethodsWithTheirLabels) {
   EXPECT_THAT(methods.out, Not(HasSubstr("variable")));
 }
 
+// How each subcommand looks up what the engineer typed: a variable (read, write, trend), a menu (show), a
+// method (run), an item of any kind (describe), the language (--lang), the names --set gives.
+enum class Lookup { kVariable, kMenu, kMethod, kAnyItem, kLanguage, kSetting };
+
 struct UnknownNameCase {
   const char* name;
-  std::vector<std::string> args;
+  Lookup lookup;
+  const char* typed;
   const char* message;
+  const char* language = "en";  // --lang, which words the host's errors too
 };
 
 class UnknownName : public ::testing::TestWithParam<UnknownNameCase> {};
 
+// The lookups the subcommands make, made in this process.
 TEST_P(UnknownName, IsRefusedWithTheClosestNames) {
-  const ProgramRun run = qirhost(GetParam().args);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
-  EXPECT_EQ(run.out, "");
+  const UnknownNameCase& c = GetParam();
+  auto host = qirhost::open_session(engine_options());
+  const std::string refusal = refusal_of([&] {
+    switch (c.lookup) {
+      case Lookup::kVariable: qirhost::existing_item(*host, c.typed, host::kVariableRef, c.language); break;
+      case Lookup::kMenu: qirhost::existing_item(*host, c.typed, host::kMenuRef, c.language); break;
+      case Lookup::kMethod: qirhost::existing_item(*host, c.typed, host::kMethodRef, c.language); break;
+      case Lookup::kAnyItem: qirhost::find_any_item(*host, c.typed, c.language); break;
+      case Lookup::kLanguage: qirhost::check_language(c.typed); break;
+      case Lookup::kSetting: qirhost::check_setting_names(*host, qirhost::parse_settings({c.typed})); break;
+    }
+  });
+  EXPECT_EQ(refusal, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Subcommands, UnknownName,
     ::testing::Values(
-        UnknownNameCase{
-            "ReadInCapitals", {"read", "FLOW_VALUE"}, "no variable named FLOW_VALUE; did you mean flow_value?"},
-        UnknownNameCase{"WriteMisspelt", {"write", "flow_dampng=2"}, "did you mean flow_damping_value?"},
-        UnknownNameCase{"ShowInAnotherCase", {"show", "menu_diagnosis"}, "did you mean menu_Diagnosis?"},
-        UnknownNameCase{"RunMisspelt", {"run", "loop_tst"}, "no method named loop_tst; did you mean loop_test?"},
-        UnknownNameCase{"DescribeAPart",
-                        {"describe", "damping"},
-                        "did you mean display_damping, flow_damping_value or write_pv_damping_value?"},
-        UnknownNameCase{"NothingClose", {"describe", "zzzzzzzz"}, "the component has no item named zzzzzzzz\n"},
-        UnknownNameCase{"ListWhat", {"list", "things"}, "variables, methods, menus, commands or all"},
-        UnknownNameCase{"UnknownLanguage", {"describe", "tag", "--lang", "es"}, "unknown language es"},
-        UnknownNameCase{"ReadInGerman",
-                        {"read", "FLOW_VALUE", "--lang", "de"},
-                        "die Komponente hat keine Variable namens FLOW_VALUE; meinten Sie flow_value?"},
-        UnknownNameCase{"DescribeInGerman",
-                        {"describe", "damping", "--lang", "de"},
-                        "meinten Sie display_damping, flow_damping_value oder write_pv_damping_value?"},
-        UnknownNameCase{"RunInFrenchIsEnglish", {"run", "loop_tst", "--lang", "fr"}, "did you mean loop_test?"}),
+        UnknownNameCase{"ReadInCapitals", Lookup::kVariable, "FLOW_VALUE",
+                        "the component has no variable named FLOW_VALUE; did you mean flow_value?"},
+        UnknownNameCase{"ShowInAnotherCase", Lookup::kMenu, "menu_diagnosis",
+                        "the component has no menu named menu_diagnosis; did you mean menu_Diagnosis?"},
+        UnknownNameCase{"RunMisspelt", Lookup::kMethod, "loop_tst",
+                        "the component has no method named loop_tst; did you mean loop_test?"},
+        UnknownNameCase{"RunAVariable", Lookup::kMethod, "flow_value", "the component has no method named flow_value"},
+        UnknownNameCase{"DescribeAPart", Lookup::kAnyItem, "damping",
+                        "the component has no item named damping; did you mean display_damping, flow_damping_value or "
+                        "write_pv_damping_value?"},
+        UnknownNameCase{"NothingClose", Lookup::kAnyItem, "zzzzzzzz", "the component has no item named zzzzzzzz"},
+        UnknownNameCase{"UnknownLanguage", Lookup::kLanguage, "es", "unknown language es (en, de, fr, it or kt)"},
+        UnknownNameCase{"SettingOfNoVariable", Lookup::kSetting, "nothing_here=1",
+                        "--set names no variable of the component: nothing_here"},
+        UnknownNameCase{"ReadInGerman", Lookup::kVariable, "FLOW_VALUE",
+                        "die Komponente hat keine Variable namens FLOW_VALUE; meinten Sie flow_value?", "de"},
+        UnknownNameCase{"DescribeInGerman", Lookup::kAnyItem, "damping",
+                        "die Komponente hat kein Element namens damping; meinten Sie display_damping, "
+                        "flow_damping_value oder write_pv_damping_value?",
+                        "de"},
+        UnknownNameCase{"RunInFrenchIsEnglish", Lookup::kMethod, "loop_tst",
+                        "the component has no method named loop_tst; did you mean loop_test?", "fr"}),
     [](const ::testing::TestParamInfo<UnknownNameCase>& info) { return info.param.name; });
+
+// The program's status and whole line for a name it does not know, in the subcommands that look names up
+// their own way.
+TEST(UnknownNameProgram, IsBadInputWithTheClosestNames) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"describe", "damping"},
+       "qirhost: the component has no item named damping; did you mean display_damping, flow_damping_value or "
+       "write_pv_damping_value?\n"},
+      {{"show", "menu_diagnosis", "--lang", "de"},
+       "qirhost: die Komponente hat kein Menü namens menu_diagnosis; meinten Sie menu_Diagnosis?\n"},
+      {{"list", "things"}, "qirhost: list what? things (variables, methods, menus, commands or all)\n"},
+  };
+  for (const auto& [args, said] : cases) {
+    const ProgramRun run = qirhost(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, said);
+    EXPECT_EQ(run.out, "") << args[0];
+  }
+}
 
 }  // namespace
 }  // namespace qirtest

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/support/hart_capture.h"
+#include "tests/support/engine.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -121,11 +122,7 @@ std::string escaped(const std::string& text) {
 class ReportOffline : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramRun made = qirhost({"offline", "new", "-o", data_set().string()});
-    ASSERT_EQ(made.status, 0) << made.err;
-    ProgramRun set = qirhost({"offline", "set", data_set().string(), "tag=FT-404", "flow_damping_value=7.5",
-                              std::string("customer_code=") + kLockCode});
-    ASSERT_EQ(set.status, 0) << set.err;
+    make_offline_data_set(data_set(), {"tag=FT-404", "flow_damping_value=7.5", std::string("customer_code=") + kLockCode});
   }
   std::filesystem::path data_set() const { return folder_.path() / "ft-404.json"; }
   TempFolder folder_;
@@ -240,7 +237,7 @@ TEST(ReportOnline, TheSimulatedDeviceEveryPrintedMenuEachCommandOnce) {
   EXPECT_THAT(report.out, Not(HasSubstr(kLockCode)));
 
   std::map<std::pair<int, hart::Bytes>, int> requests;
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type == hart::FrameType::Reply) continue;
     auto data = captured.frame.data();
     ++requests[{captured.frame.command, hart::Bytes(data.begin(), data.end())}];

@@ -86,31 +86,32 @@ TEST(RunCommandTest, RecordAppendsADatedHeadingWithTheDeviceAndTheEvents) {
 struct UsageCase {
   std::string name;
   std::vector<std::string> args;
-  std::string message;
+  std::string said;  // standard error, whole
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class RunUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
+// The names and device options a run is given are checked in this process with the other subcommands'
+// (describe_test.cpp, sim_set_test.cpp); here the program's status and words.
 TEST_P(RunUsageTest, IsReportedWithExitStatusTwo) {
   const ProgramRun run = qirhost(GetParam().args);
   EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_EQ(run.err, GetParam().said);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Input, RunUsageTest,
     ::testing::Values(
-        UsageCase{"UnknownMethod", {"run", "flow_value", "--transcript"}, "no method named flow_value"},
-        UsageCase{"UnknownLanguage", {"run", "loop_test", "--lang", "es", "--transcript"}, "unknown language es"},
-        UsageCase{"SettingOfNoVariable", {"run", "loop_test", "--set", "nothing_here=1"}, "nothing_here"},
-        UsageCase{"AnswerThatIsNoOption", {"run", "loop_test", "--answer", "7"}, "not the index of one of the 4"},
-        UsageCase{"DeviceFaultsForARealDevice",
-                  {"run", "loop_test", "--device", "hart-ip://127.0.0.1:1", "--sim-silent", "40"},
-                  "for the simulated device only"},
-        UsageCase{"MalformedDeviceFault", {"run", "loop_test", "--sim-reply", "40", "--transcript"}, "40"},
-        UsageCase{"CancelAtZero", {"run", "loop_test", "--cancel-at", "0"}, "from 1"}),
+        UsageCase{"UnknownLanguage",
+                  {"run", "loop_test", "--lang", "es", "--transcript"},
+                  "qirhost: unknown language es (en, de, fr, it or kt)\n"},
+        UsageCase{"AnswerThatIsNoOption",
+                  {"run", "loop_test", "--answer", "7"},
+                  "qirhost: answer \"7\" is not the index of one of the 4 options; loop_test aborted, its abort "
+                  "methods ran\n"},
+        UsageCase{"CancelAtZero", {"run", "loop_test", "--cancel-at", "0"}, "qirhost: --cancel-at counts prompts from 1\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

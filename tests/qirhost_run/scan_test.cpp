@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/qirhost.h"
+#include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/engine/polling_addresses.h"
 
 namespace qirtest {
 namespace {
@@ -57,26 +61,46 @@ TEST(ScanTest, AddressReachesOnlyTheDeviceThere) {
 
 struct BadAddressCase {
   const char* name;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // the subcommand's options
   const char* message;
 };
 
 class BadAddress : public ::testing::TestWithParam<BadAddressCase> {};
 
+// The options as scan and every subcommand that talks to a device parse them, in this process.
 TEST_P(BadAddress, IsBadInput) {
-  const ProgramRun run = qirhost(GetParam().args);
-  EXPECT_EQ(run.status, 2) << run.err;
-  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  CLI::App command;
+  qirhost::DeviceOptions device;
+  qirhost::add_device_options(command, device);
+  std::string addresses;
+  command.add_option("--addresses", addresses);
+  std::vector<std::string> args = GetParam().args;
+  std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+  std::string refused;
+  try {
+    command.parse(args);
+    qirhost::parse_polling_addresses(addresses);
+  } catch (const CLI::ParseError& error) {
+    refused = error.what();
+  } catch (const qirhost::BadInput& error) {
+    refused = error.what();
+  }
+  EXPECT_THAT(refused, HasSubstr(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, BadAddress,
-                         ::testing::Values(
-                             BadAddressCase{
-                                 "AddressBeyond63", {"read", "flow_value", "--address", "64"}, "not in range 0 to 63"},
-                             BadAddressCase{"ReversedRange", {"scan", "--addresses", "9-3"}, "N or N-M"},
-                             BadAddressCase{"RangeBeyond63", {"scan", "--addresses", "60-64"}, "N or N-M"},
-                             BadAddressCase{"NotARange", {"scan", "--addresses", "a-b"}, "N or N-M"}),
+                         ::testing::Values(BadAddressCase{"AddressBeyond63", {"--address", "64"}, "not in range 0 to 63"},
+                                           BadAddressCase{"ReversedRange", {"--addresses", "9-3"}, "N or N-M"},
+                                           BadAddressCase{"RangeBeyond63", {"--addresses", "60-64"}, "N or N-M"},
+                                           BadAddressCase{"NotARange", {"--addresses", "a-b"}, "N or N-M"}),
                          [](const ::testing::TestParamInfo<BadAddressCase>& info) { return info.param.name; });
+
+TEST(ScanTest, ABadRangeIsBadInputAndNothingIsScanned) {
+  const ProgramRun run = qirhost({"scan", "--addresses", "9-3"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "qirhost: --addresses wants N or N-M with 0 <= N <= M <= 63, not \"9-3\"\n");
+}
 
 }  // namespace
 }  // namespace qirtest

@@ -40,7 +40,7 @@ struct Traffic {
 
 Traffic traffic_in(const std::filesystem::path& capture) {
   Traffic traffic;
-  for (const auto& captured : hart_frames_in_capture(capture)) {
+  for (const auto& captured : hart::frames_in_capture(capture)) {
     if (captured.frame.type == hart::FrameType::Request) traffic.requests.push_back(captured.frame.command);
     if (captured.frame.type == hart::FrameType::Burst && captured.frame.command == 3) ++traffic.bursts;
   }

@@ -54,7 +54,7 @@ std::string read_file(const std::filesystem::path& file) {
 // The commands the host sent, in order.
 std::vector<int> requests_in(const std::filesystem::path& capture) {
   std::vector<int> commands;
-  for (const auto& captured : hart_frames_in_capture(capture))
+  for (const auto& captured : hart::frames_in_capture(capture))
     if (captured.frame.type == hart::FrameType::Request) commands.push_back(captured.frame.command);
   return commands;
 }

@@ -51,14 +51,6 @@ struct RunOptions {
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
 };
 
-void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
-  for (const auto& setting : settings) {
-    if (!session.item(setting.name, host::kVariableRef)) {
-      throw BadInput("--set names no variable of the component: " + qirhart::utf8(setting.name));
-    }
-  }
-}
-
 // What a value prompt tells about its variable: label, unit and range or entries in the run's language,
 // computed under the values the host holds when it asks.
 EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display) {
@@ -98,11 +90,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   // --set names are checked before anything goes on the line.
   DeviceOptions device_options = options.device;
   device_options.time_by_caller = options.scripted();
-  SessionNeeds needs(Accepted::kNoneYet);
-  needs.one_link_session = true;
-  needs.faults_armed_later = true;
-  needs.offers_delays = false;
-  DeviceSession device(globals, device_options, options.pcap, {}, needs);
+  DeviceSession device(globals, device_options, options.pcap, {}, SessionNeeds::method_run());
   qirhart::Session& session = device.host();
   check_setting_names(session, settings);
 

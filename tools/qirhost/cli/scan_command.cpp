@@ -4,7 +4,6 @@
 // command 13.
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "hart/device_identity.h"
@@ -14,6 +13,7 @@
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/polling_addresses.h"
 
 namespace qirhost {
 namespace {
@@ -25,28 +25,6 @@ struct ScanOptions {
   std::string addresses = "0-15";
 };
 
-struct AddressRange {
-  int first = 0;
-  int last = 15;
-};
-
-// "N" or "N-M", 0 to 63.
-AddressRange parse_addresses(const std::string& text) {
-  AddressRange range;
-  char tail = 0;
-  int parsed = std::sscanf(text.c_str(), "%d-%d%c", &range.first, &range.last, &tail);
-  if (parsed == 1 && text.find('-') == std::string::npos) {
-    range.last = range.first;
-  } else if (parsed != 2) {
-    range.first = -1;
-  }
-  if (range.first < 0 || range.last > 63 || range.first > range.last ||
-      text.find_first_not_of("0123456789-") != std::string::npos) {
-    throw BadInput("--addresses wants N or N-M with 0 <= N <= M <= 63, not \"" + text + "\"");
-  }
-  return range;
-}
-
 std::string tag_of(hart::HartChannel& channel, hart::ValueStore& values) {
   if (!channel.send(hart::kReadTagDescriptorDate, values).answered) return "(no answer to command 13)";
   const host::Variant tag = values.get(L"tag");
@@ -54,7 +32,7 @@ std::string tag_of(hart::HartChannel& channel, hart::ValueStore& values) {
 }
 
 int scan(const HostOptions& globals, const ScanOptions& options) {
-  const AddressRange range = parse_addresses(options.addresses);
+  const AddressRange range = parse_polling_addresses(options.addresses);
   DeviceSession device(globals, options.device, options.pcap, options.delays, Accepted::kNoneYet);
   const bool progress = ::isatty(STDERR_FILENO) != 0;
   int found = 0;

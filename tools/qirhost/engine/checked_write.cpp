@@ -87,6 +87,23 @@ std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& acce
   return Refusal{refused->name, why ? refusal_text(*why, language) : ""};
 }
 
+std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
+                                            const std::vector<TypedValue>& typed, const std::string& language) {
+  auto parsed = parse_assignments(device, access, typed, language);
+  if (auto refusal = first_refusal(device, access, shown, parsed, language)) {
+    const std::string message = say(Phrase::kNotWritten, language, {refusal->reason});
+    throw WriteRefused(message, std::move(*refusal));
+  }
+  return parsed;
+}
+
+std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
+                                            const std::vector<std::string>& assignments, const std::string& language) {
+  std::vector<TypedValue> typed;
+  for (const auto& assignment : assignments) typed.push_back(split_assignment(assignment, language));
+  return checked_assignments(device, access, shown, typed, language);
+}
+
 std::vector<std::string> range_warnings(DeviceSession& device, VariableAccess& access,
                                         const std::vector<Assignment>& assignments) {
   static const std::set<std::wstring> kRanges = {L"flow_range1_value", L"flow_range2_value", L"flow_upper_range_value",

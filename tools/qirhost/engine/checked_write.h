@@ -39,6 +39,23 @@ struct Refusal {
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
                                      const std::vector<Assignment>& assignments, const std::string& language = "en");
 
+// The first value the component refuses: nothing was sent. The message is worded in the write's language.
+class WriteRefused : public BadInput {
+ public:
+  WriteRefused(const std::string& message, Refusal refusal) : BadInput(message), refusal(std::move(refusal)) {}
+  Refusal refusal;
+};
+
+// Every check of a write before anything is sent: each value parsed for its variable and judged under the
+// values the whole request sets. Throws BadInput for a name, form or variable that cannot be written and
+// WriteRefused for the first value refused, in `language`, the limits in the units `shown` gives them
+// ("not written: flow_damping_value must be ..."). Typed as "VAR=VALUE" or as name and text.
+std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
+                                            const std::vector<TypedValue>& typed, const std::string& language = "en");
+std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,
+                                            const std::vector<std::string>& assignments,
+                                            const std::string& language = "en");
+
 // What a flowmeter would take but an engineer most likely did not mean, said before anything is sent and
 // never refused: a range above the sensor's upper limit, a span below the minimum span, a low-flow
 // cut-off above the range. Reads the limits the host does not hold; each is compared in the units the

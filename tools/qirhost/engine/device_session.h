@@ -38,6 +38,16 @@ struct SessionNeeds {
   bool faults_armed_later = false;
   // Whether the job offers --sim-delay, for the refusal of simulated-device options with another device.
   bool offers_delays = true;
+
+  // A method run's: one session, faults armed after the host's own reads, the identity read once the
+  // run's --set names are checked (DeviceSession::identify), no --sim-delay.
+  static SessionNeeds method_run() {
+    SessionNeeds needs(Accepted::kNoneYet);
+    needs.one_link_session = true;
+    needs.faults_armed_later = true;
+    needs.offers_delays = false;
+    return needs;
+  }
 };
 
 class DeviceSession {

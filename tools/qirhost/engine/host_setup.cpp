@@ -35,12 +35,16 @@ std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& 
   return parsed;
 }
 
-void apply_settings(qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
+void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
   for (const auto& setting : settings) {
     if (!session.item(setting.name, host::kVariableRef)) {
       throw BadInput("--set names no variable of the component: " + qirhart::utf8(setting.name));
     }
   }
+}
+
+void apply_settings(qirhart::Session& session, const std::vector<qirhart::Assignment>& settings) {
+  check_setting_names(session, settings);
   for (const auto& setting : settings) session.values().set(setting.name, setting.value);
 }
 

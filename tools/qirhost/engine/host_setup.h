@@ -18,8 +18,11 @@ std::unique_ptr<qirhart::Session> open_session(const HostOptions& globals);
 // Every setting parsed; throws BadInput naming the first malformed one.
 std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings);
 
-// Stores the values in the host's value store; throws BadInput for a name that is not a registered
-// variable (a typing error would otherwise change nothing, silently).
+// Throws BadInput for a setting whose name is no registered variable (a typing error would otherwise
+// change nothing, silently).
+void check_setting_names(const qirhart::Session& session, const std::vector<qirhart::Assignment>& settings);
+
+// Stores the values in the host's value store, their names checked first.
 void apply_settings(qirhart::Session& session, const std::vector<qirhart::Assignment>& settings);
 
 // Prints the items whose requests failed (one line each on standard error); answers whether there were any.

@@ -1,6 +1,5 @@
 #include "tools/qirhost/engine/write_job.h"
 
-#include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/value_relations.h"
 
 namespace qirhost {
@@ -14,11 +13,7 @@ WriteJob::WriteJob(DeviceSession& device, Setup setup)
       shown_(device.host(), shown_in_) {}
 
 void WriteJob::check(const std::vector<TypedValue>& typed) {
-  assignments_ = parse_assignments(device_, access_, typed, setup_.language);
-  if (auto refusal = first_refusal(device_, access_, shown_, assignments_, setup_.language)) {
-    const std::string message = say(Phrase::kNotWritten, setup_.language, {refusal->reason});
-    throw WriteRefused(message, std::move(*refusal));
-  }
+  assignments_ = checked_assignments(device_, access_, shown_, typed, setup_.language);
 }
 
 std::vector<std::string> WriteJob::warnings() { return range_warnings(device_, access_, assignments_); }

@@ -15,13 +15,6 @@
 
 namespace qirhost {
 
-// The first value the component refuses: nothing was sent. The message is worded in the job's language.
-class WriteRefused : public BadInput {
- public:
-  WriteRefused(const std::string& message, Refusal refusal) : BadInput(message), refusal(std::move(refusal)) {}
-  Refusal refusal;
-};
-
 class WriteJob {
  public:
   struct Setup {
@@ -32,8 +25,7 @@ class WriteJob {
   };
   WriteJob(DeviceSession& device, Setup setup);
 
-  // Parses and checks every value; throws BadInput for a name, form or variable that cannot be written and
-  // WriteRefused for the first value the component refuses under the values all of them set.
+  // Parses and checks every value as checked_assignments does (BadInput, WriteRefused).
   void check(const std::vector<TypedValue>& typed);
   const std::vector<Assignment>& assignments() const { return assignments_; }
   // What the device would take but the engineer most likely did not mean (a range above the sensor).
