@@ -137,27 +137,32 @@ MethodRuns::~MethodRuns() { stop(); }
 Json MethodRuns::start(const std::string& name, const std::string& language, const std::string& reason) {
   check_language(language);
   if (!workbench_.online()) throw RequestError(409, "offline: methods run on a device");
-  std::lock_guard lock(mutex_);
-  if (running_) throw RequestError(409, "method " + name_ + " is running: answer or abort it first");
+  std::lock_guard control(control_);
+  if (closed_) throw RequestError(409, "the workbench is stopping: no method starts now");
+  // From the check of the method's validity to the run, the device is held: nothing changes it between.
+  auto device = workbench_.hold_device();
   host::WText method;
   try {
     method = existing_item(workbench_.host(), name, host::kMethodRef);
   } catch (const UsageError& error) {
     throw RequestError(404, error.what());
   }
-  {
-    std::lock_guard device(workbench_.device_lock());
-    auto state = qirhart::computed_state<qirhart::MethodState>(workbench_.host(), method, host::kMethodRef);
-    if (state && !state->valid)
-      throw RequestError(400, "method " + name + " is not available: it is not valid for the device's current values");
-  }
+  auto state = qirhart::computed_state<qirhart::MethodState>(workbench_.host(), method, host::kMethodRef);
+  if (state && !state->valid)
+    throw RequestError(400, "method " + name + " is not available: it is not valid for the device's current values");
+  // The run before this one has given the device back: what is left of its thread needs neither lock held here.
   if (thread_.joinable()) thread_.join();
-  running_ = true;
-  abort_ = false;
-  waiting_.reset();
-  answer_.reset();
-  name_ = name;
-  const int id = ++run_;
+  int id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+    abort_ = false;
+    waiting_.reset();
+    answer_.reset();
+    name_ = name;
+    id = ++run_;
+  }
+  workbench_.give_device_to_method(device);
   thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
   return {{"run", id}};
 }
@@ -167,7 +172,6 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
   int status = 0;
   bool aborted = false;
   {
-    std::lock_guard device_lock(workbench_.device_lock());
     DeviceSession& device = *workbench_.device();
     qirhart::Session& session = device.host();
     try {
@@ -208,6 +212,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       status = kExitFailure;
     }
   }
+  workbench_.take_device_from_method();
   std::string message = told.str();
   while (!message.empty() && message.back() == '\n') message.pop_back();
   if (message.rfind("qirhost: ", 0) == 0) message.erase(0, 9);
@@ -302,16 +307,13 @@ Json MethodRuns::current() {
   return {{"run", run_}, {"name", name_}, {"prompt", waiting_ ? *waiting_ : Json(nullptr)}};
 }
 
-bool MethodRuns::running() {
-  std::lock_guard lock(mutex_);
-  return running_;
-}
-
 void MethodRuns::page_gone() {
   if (workbench_.events().streams() == 0) request_abort();
 }
 
 void MethodRuns::stop() {
+  std::lock_guard control(control_);
+  closed_ = true;
   request_abort();
   if (thread_.joinable()) thread_.join();
 }
