@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "hart/link.h"
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
@@ -115,6 +116,20 @@ class PageUser final : public qirhart::runtime::UserInterface {
   std::string language_;
 };
 
+// The run keeps the link's session from its first exchange to its end, as `qirhost run` does: a session the
+// device loses meanwhile is not replaced, so the method meets no answer instead of going on in a session
+// that never saw its start. Between runs the workbench's requests renew a lost session.
+class OneSession {
+ public:
+  explicit OneSession(hart::Link& link) : link_(link) { link_.allow_new_session(false); }
+  ~OneSession() { link_.allow_new_session(true); }
+  OneSession(const OneSession&) = delete;
+  OneSession& operator=(const OneSession&) = delete;
+
+ private:
+  hart::Link& link_;
+};
+
 // The run's events to every page, and whether the body ended through an abort.
 class PageEvents final : public qirhart::runtime::EventSink {
  public:
@@ -174,6 +189,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
   {
     DeviceSession& device = *workbench_.device();
     qirhart::Session& session = device.host();
+    OneSession one_session(device.link());
     try {
       // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
       // from the pages' views are the host's already.
