@@ -89,9 +89,10 @@ class CuttingProxy {
         watched.push_back({pair.device, POLLIN, 0});
       }
       if (::poll(watched.data(), watched.size(), 20) <= 0) continue;
+      const std::size_t polled = pairs_.size();
       if (watched[0].revents & POLLIN) accept_one();
       std::vector<std::size_t> ended;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      for (std::size_t i = 0; i < polled; ++i) {
         const bool from_host = watched[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR);
         const bool from_device = watched[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR);
         if ((from_host && !pass(pairs_[i], true)) || (from_device && !pass(pairs_[i], false))) ended.push_back(i);

@@ -29,27 +29,19 @@ TEST(WorkbenchDroppedSession, TheRunMeetsNoAnswerAndOpensNoNewSession) {
   Page page(port);
   ASSERT_TRUE(page.open());
 
-  const auto started = ask(port, "POST", "/api/methods/start", {{"name", "loop_test"}});
-  ASSERT_TRUE(started && started->status == 200);
-  const int run = nlohmann::json::parse(started->body)["run"];
-  auto answer = [&](const nlohmann::json& prompt, const nlohmann::json& value) {
-    ask(port, "POST", "/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", value}});
-  };
-  const auto warning = page.wait_for("method", event_of_run(run, "acknowledge"));
-  ASSERT_TRUE(warning);
-  answer(*warning, true);
-  const auto level = page.wait_for("method", event_of_run(run, "select", (*warning)["prompt"]));
-  ASSERT_TRUE(level);
-  answer(*level, 1);
-  const auto fixed = page.wait_for("method", event_of_run(run, "acknowledge", (*level)["prompt"]));
+  const auto fixed = loop_test_at_20_ma(port, page);
   ASSERT_TRUE(fixed);
-  ASSERT_THAT((*fixed)["text"].get<std::string>(), HasSubstr("20.00 mA"));
+  const int run = fixed->run;
+  auto answer = [&](const nlohmann::json& prompt, const nlohmann::json& value) {
+    answer_prompt(port, run, prompt, value);
+  };
+  ASSERT_THAT(fixed->fixed["text"].get<std::string>(), HasSubstr("20.00 mA"));
   ASSERT_EQ(proxy.initiates(), 1);
 
   // The device drops the session while the engineer reads that the current is fixed; then 4 mA is chosen.
   proxy.cut();
-  answer(*fixed, true);
-  const auto again = page.wait_for("method", event_of_run(run, "select", (*fixed)["prompt"]));
+  answer(fixed->fixed, true);
+  const auto again = page.wait_for("method", event_of_run(run, "select", fixed->fixed["prompt"]));
   ASSERT_TRUE(again);
   answer(*again, 0);
   // The method ends through its abort methods, whose notes the page acknowledges; they try to take the

@@ -91,8 +91,7 @@ int run_from_two_pages(int port, AnswerLog& log, Page& first, Page& second) {
   EXPECT_TRUE(warning && second.wait_for("method", event_of_run(run, "acknowledge")));
   if (!warning) return run;
   const int prompt = (*warning)["prompt"];
-  log.note("method answer",
-           ask(port, "POST", "/api/methods/answer", {{"run", run}, {"prompt", prompt}, {"answer", true}}));
+  log.note("method answer", answer_prompt(port, run, *warning, true));
   EXPECT_TRUE(first.wait_for("method", [&](const nlohmann::json& event) {
     return event.value("run", -1) == run && event.value("kind", "") == "answered" && event.value("prompt", 0) == prompt;
   }));
@@ -162,16 +161,7 @@ TEST(WorkbenchUnderLoad, SigtermAtAFixedCurrentEndsRightAfterTheAbortMethodsWith
   const int port = server.port;
   Page page(port);
   ASSERT_TRUE(page.open());
-  const auto started = ask(port, "POST", "/api/methods/start", {{"name", "loop_test"}});
-  ASSERT_TRUE(started && started->status == 200);
-  const int run = nlohmann::json::parse(started->body)["run"];
-  const auto warning = page.wait_for("method", event_of_run(run, "acknowledge"));
-  ASSERT_TRUE(warning);
-  ask(port, "POST", "/api/methods/answer", {{"run", run}, {"prompt", (*warning)["prompt"]}, {"answer", true}});
-  const auto level = page.wait_for("method", event_of_run(run, "select", (*warning)["prompt"]));
-  ASSERT_TRUE(level);
-  ask(port, "POST", "/api/methods/answer", {{"run", run}, {"prompt", (*level)["prompt"]}, {"answer", 1}});
-  ASSERT_TRUE(page.wait_for("method", event_of_run(run, "acknowledge", (*level)["prompt"])));
+  ASSERT_TRUE(loop_test_at_20_ma(port, page));
   ASSERT_EQ(device_status(served.url) & kCurrentFixed, kCurrentFixed) << "the loop current is fixed at 20 mA";
 
   // The abort methods wait 3 s before they send level 0; the server ends within 2 s after that.

@@ -147,4 +147,30 @@ class Page {
   std::thread reading_;
 };
 
+// Answers the prompt (a method event) of run `run` with `value`.
+inline httplib::Result answer_prompt(int port, int run, const nlohmann::json& prompt, const nlohmann::json& value) {
+  return ask(port, "POST", "/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", value}});
+}
+
+// The loop test started from `page` and taken to a loop current fixed at 20 mA: the run's number and the
+// prompt that says the current is fixed; nothing when the run did not get there.
+struct LoopAtTwentyMilliamps {
+  int run;
+  nlohmann::json fixed;
+};
+inline std::optional<LoopAtTwentyMilliamps> loop_test_at_20_ma(int port, Page& page) {
+  const auto started = ask(port, "POST", "/api/methods/start", {{"name", "loop_test"}});
+  if (!started || started->status != 200) return std::nullopt;
+  const int run = nlohmann::json::parse(started->body)["run"];
+  const auto warning = page.wait_for("method", event_of_run(run, "acknowledge"));
+  if (!warning) return std::nullopt;
+  answer_prompt(port, run, *warning, true);
+  const auto level = page.wait_for("method", event_of_run(run, "select", (*warning)["prompt"]));
+  if (!level) return std::nullopt;
+  answer_prompt(port, run, *level, 1);
+  const auto fixed = page.wait_for("method", event_of_run(run, "acknowledge", (*level)["prompt"]));
+  if (!fixed) return std::nullopt;
+  return LoopAtTwentyMilliamps{run, *fixed};
+}
+
 }  // namespace qirtest
