@@ -51,6 +51,9 @@ std::string HartIpLink::endpoint() const { return options_.host + ":" + std::to_
 void HartIpLink::allow_new_session(bool allowed) {
   std::lock_guard lock(mutex_);
   new_session_allowed_ = allowed;
+  // A session lost before the hold began (its keep-alive found it gone while the link was idle) is none of
+  // the holder's: its first exchange opens the session it then holds.
+  if (!allowed) lost_before_hold_ = !lost_.empty();
 }
 
 std::uint32_t HartIpLink::granted_inactivity_ms() const {
@@ -81,6 +84,7 @@ void HartIpLink::drop() {
 void HartIpLink::lose_session(const std::string& why) {
   drop();
   lost_ = why;
+  lost_before_hold_ = false;
 }
 
 HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
@@ -124,7 +128,7 @@ HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
 
 std::optional<std::string> HartIpLink::open_session() {
   if (!lost_.empty()) {
-    if (!new_session_allowed_) return lost_;
+    if (!new_session_allowed_ && !lost_before_hold_) return lost_;
     if (notice_) notice_(lost_ + "; a new session is opened");
     lost_.clear();
   }

@@ -92,7 +92,8 @@ class HartIpLink : public Link {
   std::uint32_t granted_ms_ = 0;
   bool session_ = false;
   bool new_session_allowed_ = true;
-  std::string lost_;  // how the last session ended, when the device ended it
+  bool lost_before_hold_ = false;  // the session lost_ tells of ended before new sessions were disallowed
+  std::string lost_;               // how the last session ended, when the device ended it
   std::chrono::steady_clock::time_point last_activity_;
   Notice notice_;
   Tap tap_;

@@ -35,6 +35,7 @@ class Link {
   virtual std::string endpoint() const { return describe(); }
   // A link with sessions opens a new one on its own when the device lost the last, unless a caller (a method
   // run, whose steps belong to one session) says the session must stay: then the loss is reported instead.
+  // A hold taken when the last session was already lost holds the next one.
   virtual void allow_new_session(bool /*allowed*/) {}
   // The next burst frame the device sends on its own (burst mode), waited for until `deadline`; nothing
   // when none came by then, or when the link carries none. Bursts that come while a request waits for its

@@ -10,8 +10,7 @@
 namespace qirhart {
 // The host's classes are created by the component through the platform as long as the session lives.
 void Session::start_services() {
-  platform::register_class_factory(std::string(platform::kHostLibrary), create_in_current_context);
-  add_live_context(context_);
+  session_started();
   registry_ = make_object<ItemRegistry>(context_, [this](const host::Ptr<host::IItem>& view) { registered(view); });
   logger_ = make_object<Logger>(context_);
   kernel_impl_ = make_object<Kernel>(context_, static_cast<ItemDirectory*>(this));
@@ -24,8 +23,7 @@ void Session::start_services() {
 
 void Session::stop_services() {
   if (kernel_impl_) kernel_impl_->detach();
-  remove_live_context(context_.get());
-  if (!any_live_context()) platform::unregister_class_factory(std::string(platform::kHostLibrary));
+  session_ended();
 }
 
 Session::Session(const std::filesystem::path& component_folder) : context_(std::make_shared<HostContext>()) {

@@ -1,10 +1,10 @@
 #include "qirhart/objects/class_factory.h"
 
-#include <algorithm>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
+#include "platform/platform.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/menu_objects.h"
 #include "qirhart/objects/method_objects.h"
@@ -61,41 +61,25 @@ const std::map<std::string_view, Creator>& creators() {
   return table;
 }
 
-std::mutex live_mutex;
-std::vector<Context>& live_contexts() {
-  static std::vector<Context> live;
-  return live;
-}
+std::mutex sessions_mutex;
+int sessions_alive = 0;  // guarded by sessions_mutex
 thread_local const Context* active_context = nullptr;
 
 }  // namespace
 
-void add_live_context(const Context& context) {
-  std::lock_guard lock(live_mutex);
-  live_contexts().push_back(context);
+void session_started() {
+  std::lock_guard lock(sessions_mutex);
+  if (sessions_alive++ == 0)
+    platform::register_class_factory(std::string(platform::kHostLibrary), create_in_current_context);
 }
 
-void remove_live_context(const HostContext* context) {
-  std::lock_guard lock(live_mutex);
-  auto& live = live_contexts();
-  live.erase(std::remove_if(live.begin(), live.end(), [context](const Context& c) { return c.get() == context; }),
-             live.end());
-}
-
-bool any_live_context() {
-  std::lock_guard lock(live_mutex);
-  return !live_contexts().empty();
+void session_ended() {
+  std::lock_guard lock(sessions_mutex);
+  if (--sessions_alive == 0) platform::unregister_class_factory(std::string(platform::kHostLibrary));
 }
 
 host::Ptr<host::IObject> create_in_current_context(std::string_view class_name) {
-  Context context;
-  if (active_context) {
-    context = *active_context;
-  } else {
-    std::lock_guard lock(live_mutex);
-    if (!live_contexts().empty()) context = live_contexts().back();
-  }
-  return context ? create_host_object(context, class_name) : nullptr;
+  return active_context ? create_host_object(*active_context, class_name) : nullptr;
 }
 
 ActiveContext::ActiveContext(const Context& context) : previous_(active_context) {

@@ -64,6 +64,7 @@ WText upper_first(WText name) {
 class Dispatch : public ::testing::Test {
  protected:
   qirtest::TestHost host;
+  const qirhart::ActiveContext in_call = host.in_call();  // the objects handed over are the host's
 };
 
 // Names that are not the operation's: of another kind, differing only in case, cut short or longer,

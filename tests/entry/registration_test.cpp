@@ -63,6 +63,7 @@ TEST(Catalogue, HoldsTheItemsOfEachKind) {
 class Registration : public ::testing::Test {
  protected:
   qirtest::TestHost host;
+  const qirhart::ActiveContext in_call = host.in_call();  // the lists handed over are the host's
 };
 
 TEST_F(Registration, EveryItemIsRegisteredOnceInOrderUnderItsKind) {

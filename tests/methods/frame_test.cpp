@@ -37,6 +37,7 @@ void dispatch(std::wstring_view name, const component::Kernel& kernel, const com
 
 void run(MethodHarness& h, const std::wstring& name, bool in_abort = false) {
   host::VBool flag = host::to_vbool(in_abort);
+  const auto in_call = h.host.in_call();  // bodies run here, not through the host's data model
   dispatch(name, h.host.kernel(), h.host.component_model(), nullptr, flag);
 }
 

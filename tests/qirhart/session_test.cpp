@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "qirhart/objects/class_factory.h"
 #include "qirhart/objects/command_objects.h"
 #include "qirhart/objects/structure_objects.h"
 #include "qirhart/objects/variable_objects.h"
@@ -74,7 +75,11 @@ class StandInSession : public ::testing::Test {
     session->initialise();
   }
 
-  Ptr<host::IItemRef> ref(const wchar_t* name, std::int16_t kind) { return StandInComponent::ref(name, kind); }
+  // A reference as the component makes one during a call, in this session.
+  Ptr<host::IItemRef> ref(const wchar_t* name, std::int16_t kind) {
+    qirhart::ActiveContext in_call(session->context());
+    return StandInComponent::ref(name, kind);
+  }
   const Ptr<host::IKernel>& kernel() { return session->kernel(); }
 
   std::shared_ptr<StandInComponent> component = std::make_shared<StandInComponent>();
@@ -337,7 +342,8 @@ TEST(Sessions, ObjectsBelongToTheSessionWhoseCallIsRunning) {
 
   second.reset();
   EXPECT_NO_THROW(first->compute(L"tag"));
-  EXPECT_TRUE(platform::create<host::IItemRef>());
+  // Outside a call into the component an object would be no session's: none is made.
+  EXPECT_THROW(platform::create<host::IItemRef>(), host::HostError);
   first.reset();
   EXPECT_THROW(platform::create<host::IItemRef>(), platform::PlatformError);
 }

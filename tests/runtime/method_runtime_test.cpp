@@ -13,7 +13,9 @@ namespace {
 using hart::CommandOutcome;
 using qirtest::MethodHarness;
 
-host::Ptr<host::IMethodCharArray> char_array(std::int32_t size) {
+// An array as a method body hands it to the runtime, made in the harness's session.
+host::Ptr<host::IMethodCharArray> char_array(MethodHarness& h, std::int32_t size) {
+  const auto in_call = h.host.in_call();
   auto array = platform::create<host::IMethodCharArray>();
   array->Size(size);
   return array;
@@ -27,7 +29,7 @@ TEST(MethodRuntime, SendFillsTheStatusBytesAndAResponseCodeDoesNotAbort) {
   MethodHarness h;
   h.device.answer(40, 3, 0x40);
   auto rt = runtime_of(h);
-  auto status = char_array(3);
+  auto status = char_array(h, 3);
   EXPECT_EQ(rt->Send(40, status), 0);
   EXPECT_EQ(status->Element(0), 3);
   EXPECT_EQ(status->Element(1), 0x40);
@@ -50,8 +52,8 @@ TEST(MethodRuntime, ADeviceThatDoesNotAnswerAbortsUnlessOption2IsInForce) {
     h.device.answer(42, 0, 0);
     h.device.silent(48);
     auto rt = runtime_of(h);
-    auto status = char_array(3);
-    auto more = char_array(25);
+    auto status = char_array(h, 3);
+    auto more = char_array(h, 25);
     rt->Send(42, status);
     if (c.option_2) rt->SetHandlingOption(2);
     rt->GetMoreStatus(status, more);
@@ -338,8 +340,8 @@ TEST(MethodRuntime, GetMoreStatusFillsTheWholeStatusArrayFromCommand48) {
   MethodHarness h;
   h.device.queue(48, hart::CommandOutcome{true, 0, 0x10, {0x81, 0x02, 0x00, 0x04}, {}, {}});
   auto rt = runtime_of(h);
-  auto status = char_array(3);
-  auto more = char_array(25);
+  auto status = char_array(h, 3);
+  auto more = char_array(h, 25);
   more->SetText(L"stale bytes that must go");
   EXPECT_EQ(rt->GetMoreStatus(status, more), 0);
   EXPECT_EQ(status->Element(0), 0);

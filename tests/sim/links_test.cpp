@@ -166,6 +166,30 @@ TEST_P(HartIpTest, HeldSessionIsReportedLostNotReplaced) {
   EXPECT_EQ(server->sessions(), 1);
 }
 
+// The device lost the session while the link was idle (its keep-alive found out), before a method run took
+// hold of the link: the run holds the next session, and only a loss after that is reported.
+TEST_P(HartIpTest, HoldTakenAfterAnIdleLossHoldsTheNextSession) {
+  HartIpOptions options = client();
+  options.timeout = std::chrono::milliseconds(300);
+  options.inactivity_ms = 200;
+  HartIpLink link(options);
+  auto initiates = std::make_shared<int>();
+  count_initiates(link, initiates);
+  HartChannel channel(*bench.codec, link);
+  ASSERT_TRUE(channel.exchange(1, bench.values()).outcome.answered);
+  restart();
+  for (int i = 0; i < 50 && link.granted_inactivity_ms() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(link.granted_inactivity_ms(), 0u) << "the keep-alive did not find the session gone";
+  link.allow_new_session(false);
+  Exchange held = channel.exchange(1, bench.values());
+  EXPECT_TRUE(held.outcome.answered) << held.error;
+  EXPECT_EQ(*initiates, 2);
+  restart();
+  EXPECT_FALSE(channel.exchange(1, bench.values()).outcome.answered);
+  EXPECT_EQ(*initiates, 2);
+}
+
 TEST_P(HartIpTest, LostSessionIsRenewedWithANotice) {
   HartIpLink link(client());
   std::vector<std::string> notices;

@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The host looks elements up by index: 1 and 2 exist, 0 does not.
 TEST(DynamicVariables, HaveNoElementZero) {
   TestHost host;
+  const auto in_call = host.in_call();  // the test asks and makes as the component does
   auto ref = platform::create<host::IItemRef>();
   ref->Set(L"dynamic_variables", host::kArrayRef);
   auto array = host.kernel()->Array(ref)->AsItem()->AsArray();

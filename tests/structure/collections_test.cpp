@@ -116,6 +116,7 @@ host::Ptr<host::IItem> member(TestHost& host, const wchar_t* collection, const w
 // Member names are matched exactly as the collection spells them.
 TEST(Collections, MembersAreFoundByTheirExactNames) {
   TestHost host;
+  const auto in_call = host.in_call();  // the test asks and makes as the component does
   auto address = member(host, L"DTMData", L"ADDRESSNr");
   ASSERT_NE(address, nullptr);
   EXPECT_EQ(address->Reference()->Name(), L"polling_address");

@@ -39,6 +39,7 @@ host::IKernelInformation& TestHost::identity() { return impl_->session.identity(
 const host::Ptr<host::IKernel>& TestHost::kernel() { return impl_->session.kernel(); }
 const host::Ptr<host::IComponentModel>& TestHost::component_model() { return impl_->session.component_model(); }
 qirhart::Session& TestHost::session() { return impl_->session; }
+qirhart::ActiveContext TestHost::in_call() { return qirhart::ActiveContext(impl_->session.context()); }
 
 void TestHost::set_value(const std::wstring& variable, host::Variant value) {
   impl_->session.values().set(variable, std::move(value));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/all.h"
+#include "qirhart/objects/class_factory.h"
 
 namespace qirhart {
 class Session;
@@ -30,6 +31,10 @@ class TestHost {
   const host::Ptr<host::IComponentModel>& component_model();
   // The host session underneath: its registry, value store, recorder and method runtime hook.
   qirhart::Session& session();
+  // While the answer lives, this thread stands where a host's call into the component runs: the
+  // component's parts called directly (not through the host's data model), and the objects a test makes
+  // through the platform as the component or a host would, belong to this host's session.
+  qirhart::ActiveContext in_call();
 
   // The host's current value of a variable (what IVariable.Value answers); `set_value(name, {})` empties it.
   void set_value(const std::wstring& variable, host::Variant value);

@@ -139,6 +139,7 @@ std::vector<std::string> failing_request(TestHost& host, const std::wstring& nam
 
 TEST(Failure, ACodeTableWithoutTheBorrowedValueEndsTheRequest) {
   TestHost host;
+  const auto in_call = host.in_call();  // the test asks and makes as the component does
   host.compute(L"write_protect_code");
   host.variable(L"write_protect_code")->SetType(platform::create<host::IVariableType>());
   const auto calls = failing_request(host, L"write_protect");

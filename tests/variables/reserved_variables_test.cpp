@@ -166,6 +166,7 @@ TEST(VariableArrayIndex, OffersTheElementIndexesOfTheArrayInTheirOrder) {
 // The list is rebuilt from the array as it stands at each request.
 TEST(VariableArrayIndex, FollowsTheArraysCurrentElements) {
   TestHost host;
+  const auto in_call = host.in_call();  // the test asks and makes as the component does
   const auto before = element_indexes(host, L"variable_array");
   ASSERT_GE(before.size(), 2u);
   auto extra = platform::create<host::IArrayElement>();

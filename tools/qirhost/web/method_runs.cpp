@@ -1,6 +1,7 @@
 #include "tools/qirhost/web/method_runs.h"
 
 
+#include "hart/link.h"
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
@@ -114,6 +115,20 @@ class PageUser final : public qirhart::runtime::UserInterface {
   std::string language_;
 };
 
+// The run keeps the link's session from its first exchange to its end, as `qirhost run` does: a session the
+// device loses meanwhile is not replaced, so the method meets no answer instead of going on in a session
+// that never saw its start. Between runs the workbench's requests renew a lost session.
+class OneSession {
+ public:
+  explicit OneSession(hart::Link& link) : link_(link) { link_.allow_new_session(false); }
+  ~OneSession() { link_.allow_new_session(true); }
+  OneSession(const OneSession&) = delete;
+  OneSession& operator=(const OneSession&) = delete;
+
+ private:
+  hart::Link& link_;
+};
+
 // The run's events to every page.
 class PageEvents final : public qirhart::runtime::EventSink {
  public:
@@ -133,24 +148,31 @@ MethodRuns::~MethodRuns() { stop(); }
 Json MethodRuns::start(const std::string& name, const std::string& language, const std::string& reason) {
   check_language(language);
   if (!workbench_.online()) throw RequestError(409, "offline: methods run on a device");
-  std::lock_guard lock(mutex_);
-  if (running_) throw RequestError(409, "method " + name_ + " is running: answer or abort it first");
+  std::lock_guard control(control_);
+  if (closed_) throw RequestError(409, "the workbench is stopping: no method starts now");
+  // From the check of the method's validity to the run, the device is held: nothing changes it between.
+  auto device = workbench_.hold_device();
   host::WText method;
   try {
-    std::lock_guard device(workbench_.device_lock());
     method = offered_method(workbench_.host(), name, workbench_.globals().language);
   } catch (const MethodNotOffered& error) {
     throw RequestError(400, error.what());
   } catch (const BadInput& error) {
     throw RequestError(404, error.what());
   }
+  // The run before this one has given the device back: what is left of its thread needs neither lock held here.
   if (thread_.joinable()) thread_.join();
-  running_ = true;
-  abort_ = false;
-  waiting_.reset();
-  answer_.reset();
-  name_ = name;
-  const int id = ++run_;
+  int id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+    abort_ = false;
+    waiting_.reset();
+    answer_.reset();
+    name_ = name;
+    id = ++run_;
+  }
+  workbench_.give_device_to_method(device);
   thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
   return {{"run", id}};
 }
@@ -159,8 +181,8 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
   KeptNotices told;
   RunEnd end = RunEnd::kFailed;
   {
-    std::lock_guard device_lock(workbench_.device_lock());
     DeviceSession& device = *workbench_.device();
+    OneSession one_session(device.link());
     try {
       // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
       // from the pages' views are the host's already.
@@ -181,6 +203,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       told.notice(qirhart::describe_error(error));
     }
   }
+  workbench_.take_device_from_method();
   const std::string message = told.text();
   {
     std::lock_guard lock(mutex_);
@@ -271,16 +294,13 @@ Json MethodRuns::current() {
   return {{"run", run_}, {"name", name_}, {"prompt", waiting_ ? *waiting_ : Json(nullptr)}};
 }
 
-bool MethodRuns::running() {
-  std::lock_guard lock(mutex_);
-  return running_;
-}
-
 void MethodRuns::page_gone() {
   if (workbench_.events().streams() == 0) request_abort();
 }
 
 void MethodRuns::stop() {
+  std::lock_guard control(control_);
+  closed_ = true;
   request_abort();
   if (thread_.joinable()) thread_.join();
 }

@@ -2,7 +2,7 @@
 // run. Each prompt goes to every page as a `method` event and waits for an answer from any of them; an
 // abort (the Abort button, the last page closed, the server stopping) cancels the prompt waiting and ends
 // the method through its abort methods, whose own pauses are waited in full, so that the device is left as
-// they leave it (a loop current back to normal).
+// they leave it (a loop current back to normal). The locks and their order: workbench.h.
 #pragma once
 
 #include <condition_variable>
@@ -33,10 +33,9 @@ class MethodRuns {
   void abort(const Json& request);
   // {"run", "name", "prompt"} (the prompt waiting, or null), or {"run": null}.
   Json current();
-  bool running();
   // The last page closed: a method it ran must not go on unseen.
   void page_gone();
-  // Aborts a run and waits for its abort methods to finish.
+  // Aborts a run and waits for its abort methods to finish; no run starts after it.
   void stop();
 
   // For the run's user: publishes the prompt and waits; nothing once the run is aborted.
@@ -51,9 +50,11 @@ class MethodRuns {
   void request_abort();
 
   Workbench& workbench_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  std::mutex control_;  // start and stop, one at a time: the owner of thread_
   std::thread thread_;
+  bool closed_ = false;  // guarded by control_
+  std::mutex mutex_;     // what follows
+  std::condition_variable changed_;
   bool running_ = false;
   int run_ = 0;
   std::string name_;

@@ -24,35 +24,48 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
       throw RequestError(400, "\"interval\" must be a number of seconds, 0.1 or more");
     asked = request["interval"].get<double>();
   }
-  bool running = false;
   {
-    std::lock_guard lock(mutex_);
-    running = running_ && !stop_;
+    std::lock_guard control(control_);
+    if (closed_) throw RequestError(409, "the workbench is stopping: the trend starts no more");
+    // A trend sampling already goes on as it is; only a stopped one starts anew.
+    if (!thread_.joinable()) {
+      std::vector<std::wstring> variables;
+      double interval = 0;
+      {
+        auto device = workbench_.hold_device();
+        DeviceSession& session = *workbench_.device();
+        variables = trend_variables(session, trend_menu(session.host()));
+        interval = asked ? *asked : default_trend_interval(session).count();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        variables_ = variables;
+        shown_.clear();
+        running_ = true;
+        stop_ = false;
+        interval_ = interval;
+      }
+      thread_ = std::thread([this, variables, interval] { sample_until_stopped(variables, interval); });
+    }
   }
-  if (running) return state(language);
-  halt();
-  double interval = 0;
-  {
-    std::lock_guard device(workbench_.device_lock());
-    DeviceSession& session = *workbench_.device();
-    std::vector<std::wstring> variables = trend_variables(session, trend_menu(session.host()));
-    interval = asked ? *asked : default_trend_interval(session).count();
-    std::lock_guard lock(mutex_);
-    variables_ = std::move(variables);
-    running_ = true;
-    stop_ = false;
-    interval_ = interval;
-  }
-  thread_ = std::thread([this, interval] { sample_until_stopped(interval); });
   return state(language);
 }
 
 Json TrendFeed::stop(const std::string& language) {
-  halt();
+  {
+    std::lock_guard control(control_);
+    end_sampling();
+  }
   return state(language);
 }
 
 void TrendFeed::halt() {
+  std::lock_guard control(control_);
+  closed_ = true;
+  end_sampling();
+}
+
+void TrendFeed::end_sampling() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -63,7 +76,7 @@ void TrendFeed::halt() {
   running_ = false;
 }
 
-void TrendFeed::sample_until_stopped(double interval) {
+void TrendFeed::sample_until_stopped(std::vector<std::wstring> variables, double interval) {
   std::optional<history::Historian> historian;
   try {
     const auto& file = workbench_.options().history;
@@ -81,12 +94,11 @@ void TrendFeed::sample_until_stopped(double interval) {
       if (stopping_.wait_until(lock, due, [&] { return stop_; })) return;
     }
     due += step;
-    if (workbench_.methods().running()) continue;
-    std::unique_lock device(workbench_.device_lock(), std::try_to_lock);
+    auto device = workbench_.device_if_free();
     if (!device.owns_lock()) continue;
     Json sample;
     try {
-      if (!sampler) sampler.emplace(*workbench_.device(), variables_);
+      if (!sampler) sampler.emplace(*workbench_.device(), variables);
       const history::Sample taken = sampler->take(std::chrono::system_clock::now());
       device.unlock();
       Json values = Json::object();
@@ -106,7 +118,14 @@ void TrendFeed::sample_until_stopped(double interval) {
 }
 
 Json TrendFeed::variables_json(const std::string& language) {
-  std::lock_guard device(workbench_.device_lock());
+  std::unique_lock<std::mutex> device;
+  try {
+    device = workbench_.hold_device();
+  } catch (const RequestError&) {
+    std::lock_guard lock(mutex_);
+    if (auto shown = shown_.find(language); shown != shown_.end()) return shown->second;
+    throw;
+  }
   qirhart::SessionDefinitions shown_in(workbench_.host(), language);
   ValueDisplay display(workbench_.host(), shown_in);
   std::vector<std::wstring> variables;
@@ -121,7 +140,10 @@ Json TrendFeed::variables_json(const std::string& language) {
     const Shown shown = display.show(name);
     out.push_back({{"name", shown.name}, {"label", shown.label}, {"unit", shown.unit}});
   }
-  return {{"menu", qirhart::utf8(trend_menu(workbench_.host()))}, {"variables", out}};
+  Json shown{{"menu", qirhart::utf8(trend_menu(workbench_.host()))}, {"variables", out}};
+  std::lock_guard lock(mutex_);
+  if (!variables.empty() && variables == variables_) shown_[language] = shown;
+  return shown;
 }
 
 Json TrendFeed::state(const std::string& language) {

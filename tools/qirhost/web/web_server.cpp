@@ -1,6 +1,7 @@
 #include "tools/qirhost/web/web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 
@@ -91,6 +92,7 @@ struct WebServer::Impl {
   EventHub& events;
   AccessGuard guard;
   httplib::Server server;
+  int listening = -1;  // the socket the server listens on, once bound
 };
 
 WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
@@ -101,6 +103,10 @@ WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     return impl_->screen(request, response);
   });
   server.set_payload_max_length(4 * 1024 * 1024);
+  server.set_socket_options([this](socket_t socket) {
+    httplib::default_socket_options(socket);
+    impl_->listening = socket;
+  });
   impl_->routes();
   impl_->event_stream();
   impl_->files();
@@ -110,14 +116,17 @@ WebServer::~WebServer() = default;
 
 int WebServer::bind(const std::string& host, int port) {
   const std::string bare = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+  int bound = port;
   if (port == 0) {
-    const int chosen = impl_->server.bind_to_any_port(bare);
-    if (chosen <= 0) throw std::runtime_error("cannot listen on " + host);
-    return chosen;
-  }
-  if (!impl_->server.bind_to_port(bare, port))
+    bound = impl_->server.bind_to_any_port(bare);
+    if (bound <= 0) throw std::runtime_error("cannot listen on " + host);
+  } else if (!impl_->server.bind_to_port(bare, port)) {
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  return port;
+  }
+  // The library listens with room for 5 connections not yet accepted: pages and scripts that connect in a
+  // burst would find connections beyond that dropped. The listening socket gets the system's room instead.
+  ::listen(impl_->listening, SOMAXCONN);
+  return bound;
 }
 
 void WebServer::serve() { impl_->server.listen_after_bind(); }
@@ -169,8 +178,9 @@ void WebServer::Impl::routes() {
              answered([&w](const auto& rq, auto& rs) { rs.set_content(w.icon(rq.matches[1]), "image/png"); }));
   server.Get("/api/menus",
              answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.menu_tree(language_of(rq))); }));
-  server.Get(R"(/api/menus/([^/]+))",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.menu(rq.matches[1], language_of(rq))); }));
+  server.Get(R"(/api/menus/([^/]+))", answered([&w](const auto& rq, auto& rs) {
+               send_json(rs, 200, w.menu(rq.matches[1], language_of(rq), rq.get_param_value("fresh") == "1"));
+             }));
   server.Get(R"(/api/items/([^/]+))",
              answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.item(rq.matches[1], language_of(rq))); }));
   server.Post("/api/read", answered([&w](const auto& rq, auto& rs) {

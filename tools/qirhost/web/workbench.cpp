@@ -136,10 +136,25 @@ std::optional<audit::AuditTrail*> Workbench::trail() {
 }
 
 std::unique_lock<std::mutex> Workbench::hold_device() {
-  std::unique_lock lock(device_lock_, std::defer_lock);
-  if (methods_ && methods_->running()) throw RequestError(409, "a method is running: answer or abort it first");
-  lock.lock();
+  std::unique_lock lock(device_lock_);
+  if (method_holds_device_) throw RequestError(409, "a method is running: answer or abort it first");
   return lock;
+}
+
+std::unique_lock<std::mutex> Workbench::device_if_free() {
+  std::unique_lock lock(device_lock_, std::try_to_lock);
+  if (lock.owns_lock() && method_holds_device_) lock.unlock();
+  return lock;
+}
+
+void Workbench::give_device_to_method(const std::unique_lock<std::mutex>& held) {
+  if (held.mutex() != &device_lock_ || !held.owns_lock()) throw std::logic_error("the device is not held");
+  method_holds_device_ = true;
+}
+
+void Workbench::take_device_from_method() {
+  std::lock_guard lock(device_lock_);
+  method_holds_device_ = false;
 }
 
 void Workbench::read_shown(const std::vector<std::wstring>& menus) {

@@ -3,6 +3,15 @@
 // that reaches the device goes through one lock, in the order the requests came: a write is never mixed
 // into another exchange, and two pages on one session see the same device. While a method runs it owns the
 // device; other requests are told so at once instead of waiting behind it.
+//
+// The workbench's locks, always taken in this order and never the other way round:
+//   1. the control lock of the method runs, or of the trend: starting and stopping their threads, which are
+//      joined under it (the threads themselves never take it);
+//   2. the device lock (here), which also guards which method run holds the device;
+//   3. the method run's own state (MethodRuns), then the trend's samples (TrendFeed);
+//   4. the event hub's (EventHub), which calls nothing.
+// A method run holds the device for its whole run without holding the device lock (its prompts wait for the
+// engineer); every other user takes the device lock and finds the device held, so none waits behind a run.
 #pragma once
 
 #include <memory>
@@ -105,9 +114,17 @@ class Workbench {
   // Stops what runs (a method through its abort path, the trend) before the server ends.
   void stop();
 
-  // For what runs on its own thread (methods, trend): the device and its lock.
+  // The device for one request, held until the lock goes; RequestError 409 while a method run holds it.
+  std::unique_lock<std::mutex> hold_device();
+  // The device when nobody holds it now, else an empty lock: a trend sample is skipped, never waited for.
+  std::unique_lock<std::mutex> device_if_free();
+  // A method run holds the device from its start (with hold_device()'s lock, so that nothing comes between
+  // its check and its run) to its end.
+  void give_device_to_method(const std::unique_lock<std::mutex>& held);
+  void take_device_from_method();
+
+  // The device, for whoever holds it as above.
   DeviceSession* device() { return device_.get(); }
-  std::mutex& device_lock() { return device_lock_; }
   qirhart::Session& host();
   hart::Definitions& definitions();
   EventHub& events() { return events_; }
@@ -115,8 +132,6 @@ class Workbench {
   const WorkbenchOptions& options() const { return options_; }
 
  private:
-  // Holds the device for one request; RequestError 409 while a method runs.
-  std::unique_lock<std::mutex> hold_device();
   void forget_status();
   void read_shown(const std::vector<std::wstring>& menus);
   Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
@@ -132,6 +147,7 @@ class Workbench {
   WorkbenchOptions options_;
   EventHub& events_;
   std::mutex device_lock_;
+  bool method_holds_device_ = false;  // guarded by device_lock_
   std::unique_ptr<DeviceSession> device_;
   hart::ValueStore connected_values_;  // what the host held once the device was identified
   std::unique_ptr<OfflineSession> offline_;
