@@ -34,6 +34,7 @@ mask() {
     -e "s#$(dirname "$q")#PROGRAM_DIR#g" \
     -e 's#/[^ "]*/component\b#COMPONENT_DIR#g' \
     -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?Z?/TIME/g' \
+    -e 's/(Configuration report [^<]*, )[0-9]{4}-[0-9]{2}-[0-9]{2}/\1DATE/' \
     -e 's/by [^ @]+@[^ ]+/by USER@HOST/g' -e 's/"(account|host)": "[^"]*"/"\1": "MASKED"/g' \
     -e 's/^( +(flow_value|flow_analog_value|flow_totalisator|flow_digital_value|flow_percent_range) +[^ ]+ +)-?[0-9.]+/\1N/' \
     -e 's/("?(flow_value|flow_analog_value|flow_totalisator|flow_percent_range|pv_percent_range|flow_frequency_value|flow_digital_value|loop_current)"?[^0-9-]{0,60})-?[0-9]+(\.[0-9]+)?(e-?[0-9]+)?/\1N/g' \
