@@ -12,8 +12,10 @@
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
+#include "tools/qirhost/engine/configuration_comparison.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/comparison.h"
+#include "tools/qirhost/engine/host_setup.h"
 
 namespace qirtest {
 namespace {
@@ -295,6 +297,33 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      "compare reads one device"}),
     [](const ::testing::TestParamInfo<BadCompareCase>& info) { return std::string(info.param.name); });
+
+// The job both front ends start: the device is read only for an empty side, after the files; what fails
+// in reading it is the device side's, a bad device option stays the engineer's.
+TEST_F(Compare, TheJobReadsTheDeviceOnlyForTheEmptySideAndTellsItsFailureApart) {
+  auto host = qirhost::open_session(engine_options());
+  qirhart::SessionDefinitions definitions(*host);
+  const qirhost::DataSet file = qirhost::read_data_set(uploaded().dump(), definitions);
+  int reads = 0;
+  const auto device = [&] {
+    ++reads;
+    return file;
+  };
+  EXPECT_TRUE(qirhost::compare_configurations(*host, std::nullopt, file, device, "en").equal());
+  EXPECT_TRUE(qirhost::compare_configurations(*host, file, file, device, "en").equal());
+  EXPECT_EQ(reads, 1);
+  EXPECT_THROW(qirhost::compare_configurations(*host, std::nullopt, std::nullopt, device, "en"), qirhost::BadInput);
+
+  const auto silent = []() -> qirhost::DataSet { throw qirhost::UploadFailure("command 144: no answer"); };
+  try {
+    qirhost::compare_configurations(*host, file, std::nullopt, silent, "en");
+    ADD_FAILURE() << "a device that did not answer was compared";
+  } catch (const qirhost::DeviceSideUnread& unread) {
+    EXPECT_STREQ(unread.what(), "command 144: no answer");
+  }
+  const auto bad_option = []() -> qirhost::DataSet { throw qirhost::BadInput("bad device option"); };
+  EXPECT_THROW(qirhost::compare_configurations(*host, file, std::nullopt, bad_option, "en"), qirhost::BadInput);
+}
 
 // The device on the network: an upload from it, edited, differs from it; a fresh upload does not.
 TEST_F(Compare, AServedDeviceOverHartIp) {

@@ -35,12 +35,6 @@ struct CompareOptions {
   std::vector<std::string> delays;
 };
 
-// The device side could not be read (no answer, a device of another type, a refused read).
-class DeviceSideUnread : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 DataSet data_set_file(const std::string& file, hart::Definitions& definitions) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw BadInput("cannot read the data set " + file);
@@ -50,17 +44,6 @@ DataSet data_set_file(const std::string& file, hart::Definitions& definitions) {
     return read_data_set(text.str(), definitions);
   } catch (const DataSetError& error) {
     throw DataSetError(file + ": " + error.what());
-  }
-}
-
-DataSet device_data_set(const HostOptions& globals, const CompareOptions& options) {
-  try {
-    DeviceSession device(globals, options.device, options.pcap, options.delays);
-    return upload_configuration(device, {});
-  } catch (const BadInput&) {
-    throw;  // a bad device option is the command line's fault
-  } catch (const std::exception& error) {
-    throw DeviceSideUnread(qirhart::describe_error(error));
   }
 }
 
@@ -118,33 +101,29 @@ void print_json(const Comparison& comparison, const CompareOptions& options) {
 }
 
 int run_compare(const HostOptions& globals, const CompareOptions& options) {
-  const bool a_device = options.a == kDeviceSide;
-  const bool b_device = options.b == kDeviceSide;
-  // One set of device options names one device; a device compared with itself says nothing.
-  if (a_device && b_device) throw BadInput("compare reads one device: name a data set file for A or B");
   check_language(options.language);
   auto host = open_session(globals);
   qirhart::SessionDefinitions definitions(*host);
-  // Every file is read and checked before anything is sent to the device.
   std::optional<DataSet> a, b;
-  if (!a_device) a = data_set_file(options.a, definitions);
-  if (!b_device) b = data_set_file(options.b, definitions);
-  if (a_device || b_device) {
-    try {
-      (a_device ? a : b) = device_data_set(globals, options);
-    } catch (const DeviceSideUnread& error) {
-      std::cerr << "qirhost: the device was not read: " << error.what() << "\n";
-      return kExitDeviceSideUnread;
-    }
+  if (options.a != kDeviceSide) a = data_set_file(options.a, definitions);
+  if (options.b != kDeviceSide) b = data_set_file(options.b, definitions);
+  const auto read_device = [&] {
+    DeviceSession device(globals, options.device, options.pcap, options.delays);
+    return upload_configuration(device, {});
+  };
+  std::optional<Comparison> comparison;
+  try {
+    comparison = compare_configurations(*host, std::move(a), std::move(b), read_device, options.language);
+  } catch (const DeviceSideUnread& error) {
+    std::cerr << "qirhost: the device was not read: " << error.what() << "\n";
+    return kExitDeviceSideUnread;
   }
-
-  const Comparison comparison = compared_as_shown(*host, *a, *b, options.language);
   if (options.json) {
-    print_json(comparison, options);
+    print_json(*comparison, options);
   } else {
-    print_text(comparison, options);
+    print_text(*comparison, options);
   }
-  return comparison.equal() ? 0 : kExitFailure;
+  return comparison->equal() ? 0 : kExitFailure;
 }
 
 const SubcommandRegistrar compare_registrar(

@@ -21,7 +21,7 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
-#include "tools/qirhost/engine/trend_sampler.h"
+#include "tools/qirhost/engine/trend_job.h"
 
 namespace qirhost {
 namespace {
@@ -51,7 +51,7 @@ std::vector<std::optional<double>> values_of(const history::Sample& sample) {
 // Where the samples go as they are taken.
 class TrendOutputs {
  public:
-  TrendOutputs(const TrendOptions& options, std::optional<history::Historian>& historian) : historian_(historian) {
+  explicit TrendOutputs(const TrendOptions& options) {
     if (!options.csv.empty()) {
       file_.open(options.csv, std::ios::trunc);
       if (!file_) throw BadInput("cannot write " + options.csv);
@@ -68,8 +68,7 @@ class TrendOutputs {
   // `for_chart` gives them.
   using ChartTexts = std::function<history::Sample(history::Sample)>;
   void start(const std::vector<std::wstring>& variables, const std::string& heading, ChartWords words,
-             ChartTexts for_chart, std::int64_t device_id) {
-    device_id_ = device_id;
+             ChartTexts for_chart) {
     std::vector<std::string> names;
     for (const auto& name : variables) names.push_back(qirhart::utf8(name));
     if (csv_) *csv_ << history::csv_header(names) << '\n' << std::flush;
@@ -81,17 +80,14 @@ class TrendOutputs {
   void add(const history::Sample& sample) {
     if (csv_) *csv_ << history::csv_line(sample.time, values_of(sample)) + '\n' << std::flush;
     if (chart_) chart_->add(for_chart_(sample));
-    if (historian_) historian_->add(device_id_, {sample});
   }
 
  private:
-  std::optional<history::Historian>& historian_;
   std::ofstream file_;
   std::ostream* csv_ = nullptr;
   std::ostream* chart_out_ = nullptr;
   std::optional<TrendChart> chart_;
   ChartTexts for_chart_;
-  std::int64_t device_id_ = 0;
 };
 
 std::string seconds_text(TrendSeconds time) { return history::number_text(time.count()) + " s"; }
@@ -123,48 +119,6 @@ class ChartLanguage {
   std::map<std::string, std::string> labels_;
 };
 
-// The command the device bursts for a trend: the dynamic variables, the loop current and their units.
-constexpr int kBurstCommand = 3;
-// A device whose burst frames stop coming for this long ends the trend (a burst period is under a second).
-constexpr TrendSeconds kBurstSilence{4.0};
-
-// `trend --burst`: each sample is the first burst frame at or after its time; nothing is sent for it.
-int sample_bursts(DeviceSession& device, TrendSampler& sampler, TrendOutputs& outputs, const TrendOptions& options,
-                  TrendSeconds interval) {
-  BurstMode burst_mode(device, kBurstCommand);
-  Interruption& interruption = Interruption::instance();
-  const auto started = std::chrono::system_clock::now();
-  const TrendSeconds began = device.elapsed();
-  // Waits short enough for Ctrl-C to be seen at once between two of them.
-  const std::chrono::milliseconds listen(200);
-  TrendSeconds last_burst = began;
-  long taken = 0;
-  while (!interruption.requested()) {
-    const TrendSeconds due = interval * static_cast<double>(taken);
-    if (options.duration && due.count() >= *options.duration - 1e-9) break;
-    auto burst = device.next_burst(listen);
-    const TrendSeconds now = device.elapsed() - began;
-    if (!burst) {
-      if (now - last_burst > kBurstSilence) {
-        std::cerr << "qirhost: the trend ends: no burst frame from the device for " << seconds_text(now - last_burst)
-                  << "; " << taken << " samples kept\n";
-        return kExitFailure;
-      }
-      continue;
-    }
-    last_burst = now;
-    if (now < due) continue;
-    const history::Time time = options.device.time_by_caller
-                                   ? started + std::chrono::duration_cast<history::Time::duration>(now)
-                                   : std::chrono::system_clock::now();
-    auto sample = sampler.take(*burst, time);
-    if (!sample) continue;
-    outputs.add(*sample);
-    ++taken;
-  }
-  return interruption.requested() ? interruption.exit_status() : 0;
-}
-
 int run_trend(const HostOptions& globals, TrendOptions options) {
   check_language(options.language);
   if (options.interval && !(*options.interval > 0)) throw BadInput("--interval must be more than 0 seconds");
@@ -176,62 +130,35 @@ int run_trend(const HostOptions& globals, TrendOptions options) {
   std::optional<history::Historian> historian;
   if (!options.no_history)
     historian.emplace(options.history.empty() ? history::default_file() : std::filesystem::path(options.history));
-  TrendOutputs outputs(options, historian);
+  TrendOutputs outputs(options);
 
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   const std::wstring menu = options.menu.empty() ? trend_menu(device.host()) : qirhart::wide(options.menu);
-  TrendSampler sampler(device, trend_variables(device, menu));
-  if (options.burst) sampler.require_carried_by(kBurstCommand);
-  const TrendSeconds interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
+  const std::vector<std::wstring> variables = trend_variables(device, menu);
+  TrendJob::Setup setup;
+  setup.interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
+  if (options.duration) setup.duration = TrendSeconds(*options.duration);
+  setup.burst = options.burst;
+  setup.historian = historian ? &*historian : nullptr;
+  TrendJob job(device, variables, setup);
+
   const std::string& language = options.language;
   auto menu_state = qirhart::computed_state<qirhart::MenuState>(device.host(), menu, host::kMenuRef);
   const std::string heading = say(Phrase::kTrendHeading, language,
                                   {label_or_name(menu_state ? menu_state->label : std::nullopt, menu, language),
-                                   seconds_text(interval)});
-  ChartLanguage chart_language(device, sampler.variables(), language);
-  outputs.start(sampler.variables(), heading,
+                                   seconds_text(setup.interval)});
+  ChartLanguage chart_language(device, job.variables(), language);
+  outputs.start(job.variables(), heading,
                 {say(Phrase::kChartLowest, language), say(Phrase::kChartHighest, language),
                  say(Phrase::kChartLatest, language)},
-                std::ref(chart_language), device.identity().device_id);
+                std::ref(chart_language));
 
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  if (options.burst) {
-    try {
-      return sample_bursts(device, sampler, outputs, options, interval);
-    } catch (const DeviceRefusal& refusal) {
-      std::cerr << "qirhost: the trend ends: " << refusal.what() << "\n";
-      return kExitFailure;
-    }
-  }
-  const auto started = std::chrono::system_clock::now();
-  const auto started_steady = std::chrono::steady_clock::now();
-  for (long taken = 0;; ++taken) {
-    const TrendSeconds due = interval * static_cast<double>(taken);
-    if (options.duration && due.count() >= *options.duration - 1e-9) break;
-    if (taken > 0) {
-      if (device.let_time_pass(interval)) {
-        if (interruption.requested()) break;
-      } else {
-        const auto wait = started_steady + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due) -
-                          std::chrono::steady_clock::now();
-        if (wait.count() > 0 &&
-            !interruption.wait(std::chrono::ceil<std::chrono::milliseconds>(wait), /*cuttable=*/true))
-          break;
-      }
-    }
-    const history::Time time = options.device.time_by_caller
-                                   ? started + std::chrono::duration_cast<history::Time::duration>(due)
-                                   : std::chrono::system_clock::now();
-    try {
-      outputs.add(sampler.take(time));
-    } catch (const DeviceRefusal& refusal) {
-      std::cerr << "qirhost: the trend ends: " << refusal.what() << "; " << taken << " samples kept\n";
-      return kExitFailure;
-    }
-    if (interruption.requested()) break;
-  }
-  return interruption.requested() ? interruption.exit_status() : 0;
+  const TrendJob::Result result =
+      job.run(interruption, [&outputs](const history::Sample& sample) { outputs.add(sample); }, globals.told());
+  if (!result.failure.empty()) std::cerr << "qirhost: the trend ends: " << result.failure << "\n";
+  return result.status;
 }
 
 const SubcommandRegistrar trend_registrar(

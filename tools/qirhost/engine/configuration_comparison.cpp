@@ -4,6 +4,7 @@
 
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/value_display.h"
@@ -89,6 +90,21 @@ Comparison compared_as_shown(qirhart::Session& scratch, const DataSet& a, const 
   show_as_held(scratch, shown_in, a, &ValueDifference::a, comparison);
   show_as_held(scratch, shown_in, b, &ValueDifference::b, comparison);
   return comparison;
+}
+
+Comparison compare_configurations(qirhart::Session& scratch, std::optional<DataSet> a, std::optional<DataSet> b,
+                                  const std::function<DataSet()>& read_device, const std::string& language) {
+  if (!a && !b) throw BadInput("compare reads one device: name a data set file for A or B");
+  if (!a || !b) {
+    try {
+      (a ? b : a) = read_device();
+    } catch (const BadInput&) {
+      throw;  // a bad device option is the engineer's to mend
+    } catch (const std::exception& error) {
+      throw DeviceSideUnread(qirhart::describe_error(error));
+    }
+  }
+  return compared_as_shown(scratch, *a, *b, language);
 }
 
 Json comparison_json(const Comparison& comparison, const std::string& a, const std::string& b) {

@@ -83,6 +83,8 @@ class DeviceSession {
   // Lets `time` pass for the simulated device at once, when its time is the caller's
   // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
   bool let_time_pass(std::chrono::duration<double> time);
+  // Whether the simulated device's time is the caller's (DeviceOptions::time_by_caller).
+  bool time_by_caller() const { return clock_ != nullptr; }
   // The next burst frame of the device (burst mode), waited for up to `wait`; nothing when none came. The
   // simulated device in this process bursts by its own clock: when its time is the caller's, the clock
   // moves on to the next burst at once, else the wait is real.

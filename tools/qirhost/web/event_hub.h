@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/qirhost/engine/json/value_json.h"
+#include "tools/qirhost/engine/notices.h"
 
 namespace qirhost::web {
 
@@ -45,6 +46,16 @@ class EventHub {
   std::uint64_t next_id_ = 1;
   bool closed_ = false;
   int streams_ = 0;
+};
+
+// A job's notices as every page's messages.
+class PageNotices : public Notices {
+ public:
+  explicit PageNotices(EventHub& events) : events_(events) {}
+  void notice(const std::string& text) override { events_.publish("message", {{"text", text}}); }
+
+ private:
+  EventHub& events_;
 };
 
 // One event in the stream's wire form: "id: N\nevent: TYPE\ndata: JSON\n\n".

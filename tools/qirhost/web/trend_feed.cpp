@@ -7,12 +7,18 @@
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/history/historian.h"
-#include "tools/qirhost/engine/trend_sampler.h"
+#include "tools/qirhost/engine/trend_job.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
+namespace {
+
+// What a stopped trend ends with; nobody reads it.
+constexpr int kStopped = 1;
+
+}  // namespace
 
 TrendFeed::~TrendFeed() { halt(); }
 
@@ -29,23 +35,42 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
     if (closed_) throw RequestError(409, "the workbench is stopping: the trend starts no more");
     // A trend sampling already goes on as it is; only a stopped one starts anew.
     if (!thread_.joinable()) {
-      std::vector<std::wstring> variables;
-      double interval = 0;
+      auto history = open_history();
+      TrendJob::Setup setup;
+      setup.skip_failed_samples = true;
+      setup.historian = history.get();
+      std::unique_ptr<TrendJob> job;
       {
         auto device = workbench_.hold_device();
         DeviceSession& session = *workbench_.device();
-        variables = trend_variables(session, trend_menu(session.host()));
-        interval = asked ? *asked : default_trend_interval(session).count();
+        if (asked) setup.interval = TrendJob::Seconds(*asked);
+        else setup.interval = default_trend_interval(session);
+        job = std::make_unique<TrendJob>(session, trend_variables(session, trend_menu(session.host())), setup);
       }
+      auto stop = std::make_shared<StopFlag>();
       {
         std::lock_guard lock(mutex_);
-        variables_ = variables;
+        variables_ = job->variables();
         shown_.clear();
         running_ = true;
-        stop_ = false;
-        interval_ = interval;
+        stop_ = stop;
+        interval_ = setup.interval.count();
       }
-      thread_ = std::thread([this, variables, interval] { sample_until_stopped(variables, interval); });
+      thread_ = std::thread([this, job = std::move(job), history = std::move(history), stop] {
+        PageNotices told(workbench_.events());
+        job->run(
+            *stop,
+            [this](const history::Sample& taken) {
+              Json values = Json::object();
+              for (const auto& reading : taken.readings) values[reading.variable] = reading.value;
+              Json sample = {{"time", audit::utc_text(taken.time)}, {"values", values}};
+              workbench_.events().publish("trend", sample);
+              std::lock_guard lock(mutex_);
+              samples_.push_back(std::move(sample));
+              if (samples_.size() > kKept) samples_.pop_front();
+            },
+            told, [this] { return workbench_.device_if_free(); });
+      });
     }
   }
   return state(language);
@@ -66,54 +91,24 @@ void TrendFeed::halt() {
 }
 
 void TrendFeed::end_sampling() {
+  std::shared_ptr<StopFlag> stop;
   {
     std::lock_guard lock(mutex_);
-    stop_ = true;
+    stop = stop_;
   }
-  stopping_.notify_all();
+  if (stop) stop->request(kStopped);
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
   running_ = false;
 }
 
-void TrendFeed::sample_until_stopped(std::vector<std::wstring> variables, double interval) {
-  std::optional<history::Historian> historian;
+std::unique_ptr<history::Historian> TrendFeed::open_history() {
   try {
     const auto& file = workbench_.options().history;
-    historian.emplace(file.empty() ? history::default_file() : std::filesystem::path(file));
+    return std::make_unique<history::Historian>(file.empty() ? history::default_file() : std::filesystem::path(file));
   } catch (const std::exception& error) {
     workbench_.events().publish("message", {{"text", std::string("the trend keeps no history: ") + error.what()}});
-  }
-  std::optional<TrendSampler> sampler;
-  const auto step =
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
-  auto due = std::chrono::steady_clock::now();
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (stopping_.wait_until(lock, due, [&] { return stop_; })) return;
-    }
-    due += step;
-    auto device = workbench_.device_if_free();
-    if (!device.owns_lock()) continue;
-    Json sample;
-    try {
-      if (!sampler) sampler.emplace(*workbench_.device(), variables);
-      const history::Sample taken = sampler->take(std::chrono::system_clock::now());
-      device.unlock();
-      Json values = Json::object();
-      for (const auto& reading : taken.readings) values[reading.variable] = reading.value;
-      sample = {{"time", audit::utc_text(taken.time)}, {"values", values}};
-      if (historian) historian->add(workbench_.device()->identity().device_id, {taken});
-    } catch (const std::exception& error) {
-      if (device.owns_lock()) device.unlock();
-      workbench_.events().publish("message", {{"text", std::string("a trend sample was not read: ") + error.what()}});
-      continue;
-    }
-    workbench_.events().publish("trend", sample);
-    std::lock_guard lock(mutex_);
-    samples_.push_back(std::move(sample));
-    if (samples_.size() > kKept) samples_.pop_front();
+    return nullptr;
   }
 }
 
@@ -152,7 +147,7 @@ Json TrendFeed::state(const std::string& language) {
   std::lock_guard lock(mutex_);
   Json samples = Json::array();
   for (const auto& sample : samples_) samples.push_back(sample);
-  return {{"running", running_ && !stop_},
+  return {{"running", running_ && stop_ && !stop_->requested()},
           {"interval", interval_},
           {"menu", shown["menu"]},
           {"variables", shown["variables"]},

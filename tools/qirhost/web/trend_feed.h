@@ -6,7 +6,6 @@
 // order: workbench.h.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +15,11 @@
 #include <vector>
 
 #include "tools/qirhost/engine/json/value_json.h"
+#include "tools/qirhost/engine/stop_signal.h"
+
+namespace qirhost::history {
+class Historian;
+}
 
 namespace qirhost::web {
 
@@ -39,7 +43,8 @@ class TrendFeed {
  private:
   // With control_ held: the sampler stops, and is waited for.
   void end_sampling();
-  void sample_until_stopped(std::vector<std::wstring> variables, double interval);
+  // The history the samples are kept in, or none (the pages are told why).
+  std::unique_ptr<history::Historian> open_history();
   Json variables_json(const std::string& language);
 
   static constexpr std::size_t kKept = 600;
@@ -48,9 +53,8 @@ class TrendFeed {
   std::thread thread_;
   bool closed_ = false;  // guarded by control_
   std::mutex mutex_;     // what follows
-  std::condition_variable stopping_;
   bool running_ = false;
-  bool stop_ = false;
+  std::shared_ptr<StopFlag> stop_;  // the sampling's, a new one each time it starts
   double interval_ = 0;
   std::vector<std::wstring> variables_;
   std::map<std::string, Json> shown_;  // the variables as last shown, by language: a look while a method runs

@@ -195,14 +195,14 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   auto lock = hold_device();
   if (!scratch_) scratch_ = open_session(globals_);
   qirhart::SessionDefinitions definitions(*scratch_);
-  const DataSet saved = data_set_of(file, definitions);
-  DataSet on_device;
+  DataSet saved = data_set_of(file, definitions);
   try {
-    on_device = fresh_configuration();
-  } catch (const UploadFailure& failure) {
-    throw RequestError(502, failure.what());
+    return comparison_json(compare_configurations(*scratch_, std::move(saved), std::nullopt,
+                                                  [this] { return fresh_configuration(); }, language),
+                           "data set", "device");
+  } catch (const DeviceSideUnread& unread) {
+    throw RequestError(502, unread.what());
   }
-  return comparison_json(compared_as_shown(*scratch_, saved, on_device, language), "data set", "device");
 }
 
 Json Workbench::download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason) {
