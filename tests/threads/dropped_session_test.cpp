@@ -75,6 +75,8 @@ TEST(WorkbenchDroppedSession, TheRunMeetsNoAnswerAndOpensNoNewSession) {
     EXPECT_TRUE(sends[i]["response_code"].is_null()) << "an answer after the session was dropped: " << sends[i].dump();
   EXPECT_EQ((*end)["outcome"], "failed") << end->dump();
   EXPECT_THAT((*end)["message"].get<std::string>(), HasSubstr("no answer")) << end->dump();
+  // The link's own words for the lost session come once, before the method's.
+  EXPECT_THAT((*end)["message"].get<std::string>(), ::testing::StartsWith("the HART-IP session with ")) << end->dump();
 
   // Once the run is over, a page's request is served in a new session.
   const auto fresh = ask(port, "GET", "/api/menus/menuObserveTrend?fresh=1");

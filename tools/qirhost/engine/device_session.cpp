@@ -9,21 +9,19 @@
 
 namespace qirhost {
 
-namespace {
-
-// A link whose failures the engineer is told of once each, as a method run meets them: the method's steps
-// see only "no answer". A link that never answered is the identity check's to report.
-class ToldLink final : public hart::Link {
+// A link whose failures the engineer is told of once each while a job keeps one session of it (a method run
+// meets them; its steps see only "no answer"). A link that never answered is the identity check's to report.
+class DeviceSession::ToldLink final : public hart::Link {
  public:
-  ToldLink(hart::Link& link, Notices& notices) : link_(link), notices_(notices) {}
+  explicit ToldLink(hart::Link& link) : link_(link) {}
 
   hart::LinkResult transact(const hart::Frame& request) override {
     hart::LinkResult result = link_.transact(request);
     if (result.failure != hart::LinkFailure::kLink) {
       answered_ = answered_ || result.reply.has_value();
       told_.clear();
-    } else if (answered_ && result.error != told_) {
-      notices_.notice(result.error);
+    } else if (notices_ && answered_ && result.error != told_) {
+      notices_->notice(result.error);
       told_ = result.error;
     }
     return result;
@@ -31,13 +29,34 @@ class ToldLink final : public hart::Link {
   std::string describe() const override { return link_.describe(); }
   std::string endpoint() const override { return link_.endpoint(); }
   void allow_new_session(bool allowed) override { link_.allow_new_session(allowed); }
+  std::optional<hart::Frame> next_burst(std::chrono::steady_clock::time_point deadline) override {
+    return link_.next_burst(deadline);
+  }
+
+  // Where failures are told; none: the job after it reopens a lost session and tells nothing here.
+  void tell(Notices* notices) {
+    notices_ = notices;
+    told_.clear();
+  }
 
  private:
   hart::Link& link_;
-  Notices& notices_;
+  Notices* notices_ = nullptr;
   std::string told_;
   bool answered_ = false;
 };
+
+DeviceSession::OneLinkSession::OneLinkSession(DeviceSession& device, Notices& notices) : device_(device) {
+  device_.link_->allow_new_session(false);
+  if (device_.told_link_) device_.told_link_->tell(&notices);
+}
+
+DeviceSession::OneLinkSession::~OneLinkSession() {
+  if (device_.told_link_) device_.told_link_->tell(nullptr);
+  device_.link_->allow_new_session(true);
+}
+
+namespace {
 
 std::string sim_options_refusal(bool offers_delays) {
   return std::string("--sim-set, --sim-status, --sim-reply, --sim-silent, --sim-silent-after") +
@@ -51,7 +70,8 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
                              const std::vector<std::string>& delays, SessionNeeds needs)
     : notices_(globals.told()), language_(globals.language), options_(device), delays_(delays) {
   const bool simulated = device.device == "sim";
-  if (!simulated && (device.has_sim_options() || !delays.empty())) throw BadInput(sim_options_refusal(needs.offers_delays));
+  if (!simulated && (device.has_sim_options() || !delays.empty()))
+    throw BadInput(sim_options_refusal(needs.offers_delays));
   if (simulated) {
     try {
       std::unique_ptr<sim::Clock> clock;
@@ -69,11 +89,9 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
     link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
   } else {
     link_ = open_link(device.device, notices_);  // a line that cannot be opened is the device's side: exit status 1
-    if (needs.one_link_session) {
-      link_->allow_new_session(false);
-      told_link_ = std::make_unique<ToldLink>(*link_, notices_);
-    }
+    told_link_ = std::make_unique<ToldLink>(*link_);
   }
+  if (needs.one_link_session) whole_life_session_ = std::make_unique<OneLinkSession>(*this, notices_);
   used_ = told_link_ ? told_link_.get() : link_.get();
   if (!pcap.empty()) {
     try {
@@ -103,7 +121,9 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
 void DeviceSession::identify(Accepted accepted) {
   // Whose device it is, before anything device-specific goes out (a failure here is the device's).
   switch (accepted) {
-    case Accepted::kThisDeviceType: identity_ = check_device_identity(*channel_, *definitions_, host_->values(), language_); break;
+    case Accepted::kThisDeviceType:
+      identity_ = check_device_identity(*channel_, *definitions_, host_->values(), language_);
+      break;
     case Accepted::kAnyDevice: identity_ = read_device_identity(*channel_, host_->values(), language_); break;
     case Accepted::kNoneYet: break;
   }

@@ -14,8 +14,8 @@
 #include "qirhart/session.h"
 #include "qirhart/session_definitions.h"
 #include "sim/simulator.h"
-#include "tools/qirhost/engine/read_actions.h"
 #include "tools/qirhost/engine/device_options.h"
+#include "tools/qirhost/engine/read_actions.h"
 
 namespace qirhost {
 
@@ -83,6 +83,21 @@ class DeviceSession {
   // Lets `time` pass for the simulated device at once, when its time is the caller's
   // (DeviceOptions::time_by_caller); false for any other device, whose time is the wall clock's.
   bool let_time_pass(std::chrono::duration<double> time);
+  // While one lives, the job that made it keeps the link's session to itself: a session the device loses is
+  // told once in `notices` and not replaced, so the job meets no answer (what a method set up, a fixed
+  // current, may be gone with the session). SessionNeeds::one_link_session keeps one for the session's life;
+  // a job on a longer-lived session (the workbench's method run) keeps one for the run.
+  class OneLinkSession {
+   public:
+    OneLinkSession(DeviceSession& device, Notices& notices);
+    ~OneLinkSession();
+    OneLinkSession(const OneLinkSession&) = delete;
+    OneLinkSession& operator=(const OneLinkSession&) = delete;
+
+   private:
+    DeviceSession& device_;
+  };
+
   // Whether the simulated device's time is the caller's (DeviceOptions::time_by_caller).
   bool time_by_caller() const { return clock_ != nullptr; }
   // The next burst frame of the device (burst mode), waited for up to `wait`; nothing when none came. The
@@ -101,7 +116,8 @@ class DeviceSession {
   DeviceOptions options_;
   std::vector<std::string> delays_;
   std::unique_ptr<hart::Link> link_;
-  std::unique_ptr<hart::Link> told_link_;  // one_link_session: tells a lost session once
+  class ToldLink;
+  std::unique_ptr<ToldLink> told_link_;  // any device but the simulated one's
   std::unique_ptr<hart::PcapWriter> pcap_;
   std::unique_ptr<hart::HartIpCapture> ip_capture_;
   std::unique_ptr<hart::CaptureLink> capture_link_;
@@ -114,6 +130,7 @@ class DeviceSession {
   std::unique_ptr<ReadActions> read_actions_;
   sim::Seconds next_burst_{0};  // the simulated device's time of its next burst frame
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+  std::unique_ptr<OneLinkSession> whole_life_session_;  // SessionNeeds::one_link_session
 };
 
 }  // namespace qirhost

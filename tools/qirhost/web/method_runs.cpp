@@ -1,6 +1,5 @@
 #include "tools/qirhost/web/method_runs.h"
 
-
 #include "hart/link.h"
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
@@ -115,20 +114,6 @@ class PageUser final : public qirhart::runtime::UserInterface {
   std::string language_;
 };
 
-// The run keeps the link's session from its first exchange to its end, as `qirhost run` does: a session the
-// device loses meanwhile is not replaced, so the method meets no answer instead of going on in a session
-// that never saw its start. Between runs the workbench's requests renew a lost session.
-class OneSession {
- public:
-  explicit OneSession(hart::Link& link) : link_(link) { link_.allow_new_session(false); }
-  ~OneSession() { link_.allow_new_session(true); }
-  OneSession(const OneSession&) = delete;
-  OneSession& operator=(const OneSession&) = delete;
-
- private:
-  hart::Link& link_;
-};
-
 // The run's events to every page.
 class PageEvents final : public qirhart::runtime::EventSink {
  public:
@@ -182,7 +167,9 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
   RunEnd end = RunEnd::kFailed;
   {
     DeviceSession& device = *workbench_.device();
-    OneSession one_session(device.link());
+    // The run keeps the link's session from its first exchange to its end, as `qirhost run` does; between
+    // runs the workbench's requests renew a lost session.
+    DeviceSession::OneLinkSession one_session(device, told);
     try {
       // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
       // from the pages' views are the host's already.
@@ -210,10 +197,8 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
     running_ = false;
     waiting_.reset();
   }
-  workbench_.events().publish("method", {{"run", id},
-                                         {"kind", "end"},
-                                         {"outcome", run_end_word(end)},
-                                         {"message", message}});
+  workbench_.events().publish("method",
+                              {{"run", id}, {"kind", "end"}, {"outcome", run_end_word(end)}, {"message", message}});
   // A method may change what the device holds: every page shows its values afresh.
   workbench_.events().publish("values", {{"names", Json::array()}, {"all", true}});
   changed_.notify_all();
