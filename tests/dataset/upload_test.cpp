@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "tests/dataset/component_definitions.h"
 #include "tests/support/hart_capture.h"
 #include "tests/support/qirhost.h"
+#include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_run.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
@@ -203,6 +206,22 @@ TEST(Upload, ADeviceThatFallsSilentMidwayLeavesNoFile) {
               HasSubstr("pulse_output_units not read: no answer from the simulated device to command 144 after 4 "
                         "tries; nothing was written"));
   EXPECT_EQ(upload.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "neither the file nor a temporary one";
+}
+
+// Ctrl-C lets the read on the line finish, so that the link closes cleanly, and leaves no file.
+TEST(Upload, AnInterruptStopsBeforeTheNextReadAndLeavesNoFile) {
+  Served served(false, {"--sim-delay", "144=300"});
+  TempFolder folder;
+  const auto file = folder.path() / "ft-101.json";
+  InteractiveProgram upload(qirhost_command({"upload", "-o", file.string(), "--device", served.url}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  upload.signal(SIGINT);
+  const ProgramRun run = upload.finish();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_THAT(run.err, ::testing::MatchesRegex(
+                           "qirhost: interrupted: the upload stopped before reading [0-9]+ of [0-9]+: command [0-9]+ "
+                           "\\(.*\\); nothing was written\n"));
   EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "neither the file nor a temporary one";
 }
 

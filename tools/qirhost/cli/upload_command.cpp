@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/configuration_upload.h"
@@ -23,10 +24,16 @@ struct UploadOptions {
 int run_upload(const HostOptions& globals, const UploadOptions& options) {
   if (!options.output.empty()) check_writable(options.output);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
+  // A stop waits for the read on the line, so that the link closes cleanly; nothing is written.
+  Interruption& interruption = Interruption::instance();
+  interruption.arm();
   std::string text;
-  {
+  try {
     TerminalProgress progress;
-    text = data_set_text(upload_data_set(device, options.with_codes, progress.reporter()));
+    text = data_set_text(upload_data_set(device, options.with_codes, progress.reporter(), &interruption));
+  } catch (const UploadStopped& stopped) {
+    std::cerr << "qirhost: interrupted: " << stopped.what() << "; nothing was written\n";
+    return interruption.exit_status();
   }
   if (options.output.empty()) {
     std::cout << text << std::flush;

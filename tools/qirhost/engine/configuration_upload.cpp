@@ -166,8 +166,14 @@ std::string read_progress_line(int number, int planned, const PlannedRead& read)
          std::to_string(read.command) + " (" + names + ")";
 }
 
-DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress) {
-  DataSet data_set = upload_configuration(device, progress);
+DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress,
+                        const StopSignal* stop) {
+  const auto stoppable = [&](int number, int planned, const PlannedRead& read) {
+    if (stop && stop->requested())
+      throw UploadStopped("the upload stopped before " + read_progress_line(number, planned, read));
+    if (progress) progress(number, planned, read);
+  };
+  DataSet data_set = upload_configuration(device, stoppable);
   if (!with_codes) leave_out_lock_codes(data_set);
   return data_set;
 }

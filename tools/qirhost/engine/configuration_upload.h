@@ -10,6 +10,7 @@
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/read_plan.h"
+#include "tools/qirhost/engine/stop_signal.h"
 
 namespace qirhost {
 
@@ -17,6 +18,12 @@ namespace qirhost {
 class UploadFailure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A stop came before a read went out: nothing of the upload is kept.
+class UploadStopped : public UploadFailure {
+ public:
+  using UploadFailure::UploadFailure;
 };
 
 // Before each read: its place among the reads planned so far (1-based) and what it reads.
@@ -31,8 +38,10 @@ std::vector<std::wstring> configuration_menu(qirhart::Session& host);
 // warning goes to standard error and the upload goes on.
 DataSet upload_configuration(DeviceSession& device, const UploadProgress& progress);
 // The upload as the engineer gets it, from any front end: the configuration, its lock codes only when asked
-// (a data set travels; the codes are the device's secret).
-DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress);
+// (a data set travels; the codes are the device's secret). `stop` is looked at before each read: a stop
+// throws UploadStopped.
+DataSet upload_data_set(DeviceSession& device, bool with_codes, const UploadProgress& progress,
+                        const StopSignal* stop = nullptr);
 
 // Called with a wanted value no command reads, before the reads of its round are sent; it may throw to
 // stop the reading.

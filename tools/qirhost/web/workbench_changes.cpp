@@ -117,10 +117,7 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
   for (const auto& name : written.refreshed) refreshed.push_back(utf8(name));
   for (const auto& name : written.refreshed) changed.push_back(utf8(name));
   events_.publish("values", {{"names", changed}});
-  return {{"results", results},
-          {"refreshed", refreshed},
-          {"warnings", warnings},
-          {"unrecorded", written.lost_records}};
+  return {{"results", results}, {"refreshed", refreshed}, {"warnings", warnings}, {"unrecorded", written.lost_records}};
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
@@ -175,7 +172,7 @@ std::wstring Workbench::known_variable(const std::string& name) {
 // (perhaps changed since by another host) counts for nothing.
 DataSet Workbench::fresh_configuration() {
   host().values() = connected_values_;
-  return upload_configuration(*device_, {});
+  return qirhost::upload_data_set(*device_, /*with_codes=*/true, {}, &stopping_);
 }
 
 std::string Workbench::upload_data_set() {
@@ -183,7 +180,7 @@ std::string Workbench::upload_data_set() {
   auto lock = hold_device();
   try {
     host().values() = connected_values_;
-    return data_set_text(qirhost::upload_data_set(*device_, false, {}));
+    return data_set_text(qirhost::upload_data_set(*device_, false, {}, &stopping_));
   } catch (const UploadFailure& failure) {
     throw RequestError(502, failure.what());
   }
@@ -197,9 +194,10 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   qirhart::SessionDefinitions definitions(*scratch_);
   DataSet saved = data_set_of(file, definitions);
   try {
-    return comparison_json(compare_configurations(*scratch_, std::move(saved), std::nullopt,
-                                                  [this] { return fresh_configuration(); }, language),
-                           "data set", "device");
+    return comparison_json(
+        compare_configurations(
+            *scratch_, std::move(saved), std::nullopt, [this] { return fresh_configuration(); }, language),
+        "data set", "device");
   } catch (const DeviceSideUnread& unread) {
     throw RequestError(502, unread.what());
   }
