@@ -210,8 +210,8 @@ TEST_F(Compare, InTheLanguageAsked) {
   EXPECT_THAT(lines_of(german.out),
               ElementsAre(HasSubstr("a.json, B: "), "[Identität]",
                           "  Geräte-ID (device.device_id): " + uploaded()["device"]["device_id"].dump() + " | 42",
-                          "[System-Einheiten]", "  Einh Durchfl (flow_units): Cum/h (19) | L/min (17)", "[Stromausgang]",
-                          "  Dämpfung PV (flow_damping_value): 1.00 s | 3.50 s", "3 Unterschiede"));
+                          "[System-Einheiten]", "  Einh Durchfl (flow_units): Cum/h (19) | L/min (17)",
+                          "[Stromausgang]", "  Dämpfung PV (flow_damping_value): 1.00 s | 3.50 s", "3 Unterschiede"));
 
   ProgramRun japanese = qirhost({"compare", a, b, "--lang", "kt", "--json"});
   const Json result = Json::parse(japanese.out);

@@ -11,11 +11,11 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using qirhost::TrendJob;
 using qirtest::engine_options;
 using qirtest::HeardNotices;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The simulated device on its own time: a trend of a set length takes no wall time.
 qirhost::DeviceOptions own_time(std::vector<std::string> replies = {}) {
@@ -48,7 +48,8 @@ struct Trend {
 
   TrendJob::Result run(TrendJob::Setup setup, const qirhost::StopSignal& stop, const TrendJob::Borrow& borrow = {}) {
     TrendJob job(device, variables, setup);
-    return job.run(stop, [this](const qirhost::history::Sample& sample) { samples.push_back(sample); }, heard, borrow);
+    return job.run(
+        stop, [this](const qirhost::history::Sample& sample) { samples.push_back(sample); }, heard, borrow);
   }
 
   HeardNotices heard;

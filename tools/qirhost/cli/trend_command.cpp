@@ -144,19 +144,19 @@ int run_trend(const HostOptions& globals, TrendOptions options) {
 
   const std::string& language = options.language;
   auto menu_state = qirhart::computed_state<qirhart::MenuState>(device.host(), menu, host::kMenuRef);
-  const std::string heading = say(Phrase::kTrendHeading, language,
-                                  {label_or_name(menu_state ? menu_state->label : std::nullopt, menu, language),
-                                   seconds_text(setup.interval)});
+  const std::string heading =
+      say(Phrase::kTrendHeading, language,
+          {label_or_name(menu_state ? menu_state->label : std::nullopt, menu, language), seconds_text(setup.interval)});
   ChartLanguage chart_language(device, job.variables(), language);
-  outputs.start(job.variables(), heading,
-                {say(Phrase::kChartLowest, language), say(Phrase::kChartHighest, language),
-                 say(Phrase::kChartLatest, language)},
-                std::ref(chart_language));
+  outputs.start(
+      job.variables(), heading,
+      {say(Phrase::kChartLowest, language), say(Phrase::kChartHighest, language), say(Phrase::kChartLatest, language)},
+      std::ref(chart_language));
 
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  const TrendJob::Result result =
-      job.run(interruption, [&outputs](const history::Sample& sample) { outputs.add(sample); }, globals.told());
+  const TrendJob::Result result = job.run(
+      interruption, [&outputs](const history::Sample& sample) { outputs.add(sample); }, globals.told());
   if (!result.failure.empty()) std::cerr << "qirhost: the trend ends: " << result.failure << "\n";
   return result.status;
 }

@@ -124,8 +124,12 @@ Json comparison_json(const Comparison& comparison, const std::string& a, const s
     }
     return out;
   };
-  return {{"equal", comparison.equal()},         {"a", a}, {"b", b}, {"identity", std::move(identity)},
-          {"differences", listed(comparison.values)}, {"not_in_effect", listed(comparison.not_in_effect)}};
+  return {{"equal", comparison.equal()},
+          {"a", a},
+          {"b", b},
+          {"identity", std::move(identity)},
+          {"differences", listed(comparison.values)},
+          {"not_in_effect", listed(comparison.not_in_effect)}};
 }
 
 }  // namespace qirhost

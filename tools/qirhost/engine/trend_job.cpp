@@ -23,15 +23,11 @@ std::string samples_kept(long taken) { return fmt::format("; {} samples kept", t
 }  // namespace
 
 TrendJob::TrendJob(DeviceSession& device, std::vector<std::wstring> variables, Setup setup)
-    : device_(device),
-      setup_(setup),
-      sampler_(device, std::move(variables)),
-      device_id_(device.identity().device_id) {
+    : device_(device), setup_(setup), sampler_(device, std::move(variables)), device_id_(device.identity().device_id) {
   if (setup_.burst) sampler_.require_carried_by(kBurstCommand);
 }
 
-TrendJob::Result TrendJob::run(const StopSignal& stop, const Sampled& sampled, Notices& notices,
-                               const Borrow& borrow) {
+TrendJob::Result TrendJob::run(const StopSignal& stop, const Sampled& sampled, Notices& notices, const Borrow& borrow) {
   started_ = std::chrono::system_clock::now();
   if (!setup_.burst) return poll(stop, sampled, notices, borrow);
   try {
@@ -111,8 +107,8 @@ TrendJob::Result TrendJob::follow_bursts(const StopSignal& stop, const Sampled& 
     const Seconds now = device_.elapsed() - began;
     if (!burst) {
       if (now - last_burst > kBurstSilence) {
-        result.failure = "no burst frame from the device for " + seconds_text(now - last_burst) +
-                         samples_kept(result.taken);
+        result.failure =
+            "no burst frame from the device for " + seconds_text(now - last_burst) + samples_kept(result.taken);
         result.status = kExitFailure;
         return result;
       }

@@ -43,8 +43,10 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
       {
         auto device = workbench_.hold_device();
         DeviceSession& session = *workbench_.device();
-        if (asked) setup.interval = TrendJob::Seconds(*asked);
-        else setup.interval = default_trend_interval(session);
+        if (asked)
+          setup.interval = TrendJob::Seconds(*asked);
+        else
+          setup.interval = default_trend_interval(session);
         job = std::make_unique<TrendJob>(session, trend_variables(session, trend_menu(session.host())), setup);
       }
       auto stop = std::make_shared<StopFlag>();
