@@ -287,6 +287,35 @@ TEST(WorkbenchEvents, ATrendSampleReachesTheStreamAsItIsRead) {
   EXPECT_FALSE(history["rows"].empty()) << history.dump();
 }
 
+// What the device session meets reaches the pages, not only standard error: a warning in a reply, and a
+// refused sample, which costs the trend that sample and nothing more.
+TEST(WorkbenchEvents, WhatTheTrendMeetsIsToldToThePagesAndTheTrendGoesOn) {
+  TempFolder folder;
+  WorkbenchServer server({"--no-audit", "--history", (folder.path() / "history.db").string(), "--sim-reply", "3=8,16"});
+  std::string stream;
+  const auto samples = [&] {
+    std::size_t count = 0;
+    for (auto at = stream.find("event: trend"); at != std::string::npos; at = stream.find("event: trend", at + 1))
+      ++count;
+    return count;
+  };
+  std::thread listening([&] {
+    auto client = server.client();
+    client.Get("/api/events", [&](const char* data, size_t length) {
+      stream.append(data, length);
+      return samples() < 2;
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  server.post("/api/trend/start", {{"interval", 0.2}}, &status);
+  ASSERT_EQ(status, 200);
+  listening.join();
+  server.post("/api/trend/stop", Json::object());
+  EXPECT_THAT(stream, HasSubstr("event: message\ndata: {\"text\":\"command 3 answered 8 \\\"Update fail\\\"\"}"));
+  EXPECT_THAT(stream, HasSubstr("a trend sample was not read: command 3 answered 16"));
+}
+
 TEST(WorkbenchDataSet, IsUploadedComparedAndDownloadedWithItsReport) {
   WorkbenchServer server({"--no-audit"});
   auto uploaded = server.client().Post("/api/datasets/upload", "{}", "application/json");
@@ -355,7 +384,8 @@ TEST(WorkbenchAudit, WritesDownloadsAndMethodRunsAreRecordedWithWhoAndWhy) {
   server.post("/api/write", {{"values", {{"flow_damping_value", "3"}}}}, &status);
   ASSERT_EQ(status, 200);
   for (const Json& bad : {Json(7), Json("two\nlines")}) {
-    const Json refused = server.post("/api/write", {{"values", {{"flow_damping_value", "4"}}}, {"reason", bad}}, &status);
+    const Json refused =
+        server.post("/api/write", {{"values", {{"flow_damping_value", "4"}}}, {"reason", bad}}, &status);
     EXPECT_EQ(status, 400) << bad.dump();
     EXPECT_THAT(refused["error"].get<std::string>(), HasSubstr("reason"));
   }

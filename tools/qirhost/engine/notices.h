@@ -49,6 +49,24 @@ class KeptNotices : public Notices {
   std::vector<std::string> lines_;
 };
 
+// Each notice to two places: a page and the program's standard error.
+class TeeNotices : public Notices {
+ public:
+  TeeNotices(Notices& first, Notices& second) : first_(first), second_(second) {}
+  void notice(const std::string& text) override {
+    first_.notice(text);
+    second_.notice(text);
+  }
+  void result_line(const std::string& line) override {
+    first_.result_line(line);
+    second_.result_line(line);
+  }
+
+ private:
+  Notices& first_;
+  Notices& second_;
+};
+
 // The notices of a caller that gave none.
 inline Notices& no_notices() {
   static NoNotices none;

@@ -81,7 +81,6 @@ class MenuJson : public MenuVisitor {
   std::vector<Json> open_;
 };
 
-
 host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
                        const std::string& language) {
   try {
@@ -103,16 +102,23 @@ void check_requested_language(const std::string& language) {
 
 Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options, EventHub& events,
                      StopSignal& stopping)
-    : globals_(globals), stopping_(stopping), options_(options), events_(events) {
+    : globals_(globals),
+      stopping_(stopping),
+      options_(options),
+      events_(events),
+      page_notices_(events),
+      told_(globals.told(), page_notices_),
+      session_options_(globals) {
+  session_options_.notices = &told_;
   if (!options.offline.empty()) {
     if (device_options_given(options.device, options.pcap, options.delays))
       throw BadInput("--offline works on a data set without a device: no device options with it");
-    offline_ = std::make_unique<OfflineSession>(globals);
+    offline_ = std::make_unique<OfflineSession>(session_options_);
     data_set_ = offline_->load(options.offline);
   } else {
     // A trail that cannot be kept stops the workbench before anything is sent.
     trail_ = open_audit(options.audit);
-    device_ = std::make_unique<DeviceSession>(globals, options.device, options.pcap, options.delays);
+    device_ = std::make_unique<DeviceSession>(session_options_, options.device, options.pcap, options.delays);
     connected_values_ = device_->values();
   }
   methods_ = std::make_unique<MethodRuns>(*this);

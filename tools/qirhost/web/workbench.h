@@ -146,16 +146,20 @@ class Workbench {
   StopSignal& stopping_;
   WorkbenchOptions options_;
   EventHub& events_;
+  // What the device session and the jobs on it tell goes to every page as well as where the program's
+  // notices go.
+  PageNotices page_notices_;
+  TeeNotices told_;
+  HostOptions session_options_;
   std::mutex device_lock_;
   bool method_holds_device_ = false;  // guarded by device_lock_
   std::unique_ptr<DeviceSession> device_;
   hart::ValueStore connected_values_;  // what the host held once the device was identified
   std::unique_ptr<OfflineSession> offline_;
-  std::optional<DataSet> data_set_;  // offline: the data set as opened
-  std::set<std::wstring> edited_;    // offline: the values edited since
-  std::unique_ptr<qirhart::Session> scratch_;
-  std::string
-      last_verdict_;  // the status event tells a change of it  // for comparing data sets: never the device's session
+  std::optional<DataSet> data_set_;            // offline: the data set as opened
+  std::set<std::wstring> edited_;              // offline: the values edited since
+  std::unique_ptr<qirhart::Session> scratch_;  // for comparing data sets: never the device's session
+  std::string last_verdict_;                   // the status event tells a change of it
   std::unique_ptr<audit::AuditTrail> trail_;
   std::unique_ptr<MethodRuns> methods_;
   std::unique_ptr<TrendFeed> trend_;
