@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "tests/dataset/component_definitions.h"
 #include "tests/support/engine.h"
@@ -323,6 +325,19 @@ TEST_F(Compare, TheJobReadsTheDeviceOnlyForTheEmptySideAndTellsItsFailureApart) 
   }
   const auto bad_option = []() -> qirhost::DataSet { throw qirhost::BadInput("bad device option"); };
   EXPECT_THROW(qirhost::compare_configurations(*host, file, std::nullopt, bad_option, "en"), qirhost::BadInput);
+}
+
+// Ctrl-C while the device is read is the engineer's stop, not an unread device: the signal's status.
+TEST_F(Compare, AnInterruptStopsReadingTheDeviceWithTheSignalsStatus) {
+  Served served(false, {"--sim-delay", "144=300"});
+  InteractiveProgram compare(
+      qirhost_command({"compare", saved(uploaded(), "ft-101.json"), "device", "--device", served.url}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  compare.signal(SIGINT);
+  const ProgramRun run = compare.finish();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, ::testing::StartsWith("qirhost: interrupted: the upload stopped before reading "));
 }
 
 // The device on the network: an upload from it, edited, differs from it; a fresh upload does not.

@@ -9,6 +9,7 @@
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/interruption.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/configuration_comparison.h"
 #include "tools/qirhost/engine/configuration_upload.h"
@@ -107,9 +108,12 @@ int run_compare(const HostOptions& globals, const CompareOptions& options) {
   std::optional<DataSet> a, b;
   if (options.a != kDeviceSide) a = data_set_file(options.a, definitions);
   if (options.b != kDeviceSide) b = data_set_file(options.b, definitions);
+  Interruption& interruption = Interruption::instance();
   const auto read_device = [&] {
     DeviceSession device(globals, options.device, options.pcap, options.delays);
-    return upload_configuration(device, {});
+    // A stop waits for the read on the line, as the upload's does.
+    interruption.arm();
+    return upload_data_set(device, /*with_codes=*/true, {}, &interruption);
   };
   std::optional<Comparison> comparison;
   try {
@@ -117,6 +121,9 @@ int run_compare(const HostOptions& globals, const CompareOptions& options) {
   } catch (const DeviceSideUnread& error) {
     std::cerr << "qirhost: the device was not read: " << error.what() << "\n";
     return kExitDeviceSideUnread;
+  } catch (const UploadStopped& stopped) {
+    std::cerr << "qirhost: interrupted: " << stopped.what() << "\n";
+    return interruption.exit_status();
   }
   if (options.json) {
     print_json(*comparison, options);

@@ -4,6 +4,7 @@
 
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
@@ -100,6 +101,8 @@ Comparison compare_configurations(qirhart::Session& scratch, std::optional<DataS
       (a ? b : a) = read_device();
     } catch (const BadInput&) {
       throw;  // a bad device option is the engineer's to mend
+    } catch (const UploadStopped&) {
+      throw;  // the engineer's stop, not the device's failure
     } catch (const std::exception& error) {
       throw DeviceSideUnread(qirhart::describe_error(error));
     }

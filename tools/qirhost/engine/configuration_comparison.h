@@ -27,7 +27,7 @@ class DeviceSideUnread : public std::runtime_error {
 // The comparison as a job, for every front end: each side a data set read before or, when empty, the
 // device's configuration as `read_device` reads it now. Every data set was read and checked before the
 // device is read. Throws BadInput when both sides are the device (one device compared with itself says
-// nothing) and DeviceSideUnread when the device side fails.
+// nothing), DeviceSideUnread when the device side fails and UploadStopped when a stop ends its reading.
 Comparison compare_configurations(qirhart::Session& scratch, std::optional<DataSet> a, std::optional<DataSet> b,
                                   const std::function<DataSet()>& read_device, const std::string& language);
 

@@ -36,7 +36,8 @@ ValueRelations::ValueRelations(qirhart::Session& host) {
 std::vector<std::wstring> ValueRelations::stale_after(const std::vector<std::wstring>& changed) const {
   std::vector<std::wstring> stale;
   for (const auto& [triggers, items] : relations_) {
-    if (std::none_of(changed.begin(), changed.end(), [&](const auto& name) { return among(triggers, name); })) continue;
+    const std::vector<std::wstring>& any_of = triggers;  // clang before 16 lets no lambda capture a binding
+    if (std::none_of(changed.begin(), changed.end(), [&](const auto& name) { return among(any_of, name); })) continue;
     for (const auto& name : items)
       if (!among(changed, name) && !among(stale, name)) stale.push_back(name);
   }

@@ -200,6 +200,8 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
         "data set", "device");
   } catch (const DeviceSideUnread& unread) {
     throw RequestError(502, unread.what());
+  } catch (const UploadStopped& stopped) {
+    throw RequestError(503, std::string("the workbench is stopping: ") + stopped.what());
   }
 }
 
