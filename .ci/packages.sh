@@ -33,28 +33,31 @@ qir_configure() {
   cmake -S . -B "$folder" "${generator[@]}" "$@"
 }
 
-# qir_run_test_programs FOLDER: runs every GoogleTest program of FOLDER/tests, two at a time, with the
-# environment ctest gives them; prints each program's result and the failing ones' output; fails if any
-# program fails.
+# qir_run_test_programs FOLDER: runs every GoogleTest program of FOLDER/tests, each in two halves (GoogleTest's
+# shards), two at a time, the largest program first, with the environment ctest gives them: so that the
+# longest program does not leave a processor idle. Prints each half's result and the failing ones' output;
+# fails if any half fails.
 qir_run_test_programs() {
   local folder=$1 logs
   logs=$(mktemp -d)
   export QIR_COMPONENT_DIR="$PWD/$folder/component"
-  find "$folder/tests" -maxdepth 1 -name 'test_*' -type f -executable -printf '%f\n' | sort |
-    xargs -P2 -I{} sh -c 'cd "$1/tests" && ./"$2" > "$3/$2.log" 2>&1; echo $? > "$3/$2.status"' _ "$folder" {} "$logs"
-  local failed=0 status program
+  find "$folder/tests" -maxdepth 1 -name 'test_*' -type f -executable -printf '%s %f\n' | sort -rn |
+    while read -r _ program; do printf '%s 0\n%s 1\n' "$program" "$program"; done |
+    xargs -P2 -L1 sh -c 'cd "$1/tests" && GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$4 ./"$3" > "$2/$3.$4.log" 2>&1;
+                         echo $? > "$2/$3.$4.status"' _ "$PWD/$folder" "$logs"
+  local failed=0 status part
   if ! compgen -G "$logs/*.status" > /dev/null; then
     echo "no test programs in $folder/tests" >&2
     return 1
   fi
   for status in "$logs"/*.status; do
-    program=$(basename "$status" .status)
+    part=$(basename "$status" .status)
     if [ "$(cat "$status")" -eq 0 ]; then
-      echo "$program: $(grep -E '^\[  PASSED  \]' "$logs/$program.log")"
+      echo "$part: $(grep -E '^\[  PASSED  \]' "$logs/$part.log")"
     else
-      echo "$program FAILED:"
-      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error' "$logs/$program.log" | head -40 || true
-      tail -40 "$logs/$program.log"
+      echo "$part FAILED:"
+      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error' "$logs/$part.log" | head -40 || true
+      tail -40 "$logs/$part.log"
       failed=1
     fi
   done
