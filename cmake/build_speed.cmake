@@ -43,7 +43,7 @@ if(QIR_LLD)
 endif()
 
 # With unity builds, the heaviest third-party headers that a target's units read are compiled once for the
-# target instead of once per unit. Not without unity builds (ThreadSanitizer's), where each source is
+# target instead of once per unit (the test programs share one: tests/CMakeLists.txt). Not without unity builds (ThreadSanitizer's), where each source is
 # compiled on its own so that its own includes are checked.
 function(qir_precompile target)
   if(QIR_UNITY)
@@ -55,12 +55,12 @@ endfunction()
 # Under the sanitizers the code it checks is instrumented and the test code is not: the tests' own large
 # units (a table of cases, the matchers) cost half the instrumented build, and the runtime still watches
 # every allocation and every call into the checked code.
+# Position-independent like the support library, so that the programs can use its precompiled headers.
 function(qir_test_code target)
-  target_compile_options(${target} PRIVATE -O0 -g1)
+  target_compile_options(${target} PRIVATE -O0 -g1 -fPIC)
   if(QIR_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
   endif()
-  qir_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
 # Benchmarks measure optimised code: their own units are compiled as a release build is.

@@ -37,7 +37,7 @@ std::pair<double, int> end_with_sigterm(WorkbenchServer& server) {
   return {std::chrono::duration<double>(Clock::now() - sent).count(), status};
 }
 
-// Requests from threads of their own until told to stop (or a bound on their number is reached).
+// Requests from threads of their own until told to stop, but at least a few rounds each (and at most a bound).
 class Load {
  public:
   Load(int port, AnswerLog& log) : port_(port), log_(log) {}
@@ -47,7 +47,8 @@ class Load {
   void add(int threads, const std::function<void(int port, AnswerLog&, int n)>& round) {
     for (int i = 0; i < threads; ++i) {
       threads_.emplace_back([this, round] {
-        for (int n = 0; n < kRounds && !stop_; ++n) round(port_, log_, n);
+        // A few rounds even when what the load runs beside ends at once: the load is there to meet it.
+        for (int n = 0; n < kRounds && (n < kLeastRounds || !stop_); ++n) round(port_, log_, n);
       });
     }
   }
@@ -59,6 +60,7 @@ class Load {
 
  private:
   static constexpr int kRounds = 60;
+  static constexpr int kLeastRounds = 5;
   int port_;
   AnswerLog& log_;
   std::atomic<bool> stop_{false};
