@@ -60,6 +60,9 @@ function(qir_test_code target)
   target_compile_options(${target} PRIVATE -O0 -g1 -fPIC)
   if(QIR_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+    # The tests still know that what they check runs under the sanitizers (a test that takes every
+    # descriptor cannot run there: the sanitizers' own checks need one).
+    target_compile_definitions(${target} PRIVATE QIR_UNDER_SANITIZERS)
   endif()
 endfunction()
 

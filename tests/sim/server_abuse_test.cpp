@@ -43,7 +43,7 @@ int highest_open_descriptor() {
 }
 
 TEST_F(SimTest, ServerGoesOnAcceptingAfterTheDescriptorsRanOut) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(QIR_UNDER_SANITIZERS)
   // The sanitizers' own checks open descriptors (a pipe to probe memory) and fail with none left.
   GTEST_SKIP() << "runs without the sanitizers only";
 #endif
