@@ -16,9 +16,8 @@ namespace {
 using asio::ip::tcp;
 using asio::ip::udp;
 
-ip::Message response(const ip::Header& to, std::uint8_t status, Bytes body = {}) {
-  return {{1, ip::kResponse, to.id, status, to.sequence, 0}, std::move(body)};
-}
+// The answer to a message whose length the server cannot take.
+ip::Message nak_to(const ip::Header& to) { return {{1, ip::kNak, to.id, 0, to.sequence, 0}, {}}; }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ struct HartIpServer::Impl {
   void accept();
   void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
-  void refuse_datagram(ByteView bytes);
+  void receive_from_stranger(ByteView bytes);
   // In burst mode the device's burst frames go to every client with a session, as publish messages.
   void publish_bursts();
   bool full() const { return clients.load() >= options.max_connections; }
@@ -59,10 +58,17 @@ struct HartIpServer::Impl {
     if (!refusing) note("refusing clients: " + std::to_string(options.max_connections) + " are served at once");
     refusing = true;
   }
+  // Answers wait for the socket only up to a bound; beyond it they are dropped, as a network may drop
+  // datagrams, so that a flood of strays cannot pile them up in memory.
   void send_datagram(const asio::ip::udp::endpoint& to, Bytes bytes) {
+    if (datagrams_unsent >= kMostUnsentDatagrams) return;
+    ++datagrams_unsent;
     auto held = std::make_shared<Bytes>(std::move(bytes));
-    datagrams.async_send_to(asio::buffer(*held), to, [held](const asio::error_code&, std::size_t) {});
+    datagrams.async_send_to(asio::buffer(*held), to,
+                            [this, held](const asio::error_code&, std::size_t) { --datagrams_unsent; });
   }
+  static constexpr std::size_t kMostUnsentDatagrams = 256;
+  std::size_t datagrams_unsent = 0;
   void close_sockets() {
     asio::error_code ignored;
     acceptor.close(ignored);
@@ -112,7 +118,7 @@ class Peer : public std::enable_shared_from_this<Peer> {
     drain();
   }
   void send(const ip::Message& message) { transmit(ip::encode(message)); }
-  void nak(const ip::Header& to) { send({{1, ip::kNak, to.id, 0, to.sequence, 0}, {}}); }
+  void nak(const ip::Header& to) { send(nak_to(to)); }
   // The client is done with: nothing more is taken from it.
   void finish() {
     if (finished_) return;
@@ -279,7 +285,9 @@ class Connection final : public Peer {
   bool closed_ = false;
 };
 
-// A client over UDP, known by its address and port: each datagram holds its messages whole.
+// A client over UDP with a session, known by its address and port: each datagram holds its messages whole.
+// A sender becomes one with the session initiate that opens its session, and is forgotten when the session
+// ends.
 class UdpPeer final : public Peer {
  public:
   UdpPeer(HartIpServer::Impl& server, udp::endpoint client) : Peer(server), client_(std::move(client)) {}
@@ -287,6 +295,16 @@ class UdpPeer final : public Peer {
   void take(ByteView datagram) {
     ip::StreamDecoder decoder;
     decoder.feed(datagram);
+    take(decoder);
+  }
+  // The opening initiate, and what its datagram holds after it.
+  void take(ip::Message initiate, ip::StreamDecoder& rest) {
+    receive(std::move(initiate));
+    take(rest);
+  }
+
+ private:
+  void take(ip::StreamDecoder& decoder) {
     while (!finished()) {
       auto next = decoder.next();
       if (!next) break;
@@ -299,7 +317,6 @@ class UdpPeer final : public Peer {
     }
   }
 
- private:
   void transmit(Bytes bytes) override { server_.send_datagram(client_, std::move(bytes)); }
   void overflow() override {}  // the surplus is dropped, as a network may drop datagrams
 
@@ -367,34 +384,50 @@ void HartIpServer::Impl::refuse(tcp::socket& socket) {
   socket.close(ec);
 }
 
-// A UDP client more has no connection to close: its session initiate is answered as when every session
-// is taken, anything else is dropped.
-void HartIpServer::Impl::refuse_datagram(ByteView bytes) {
-  note_refusal();
+// A datagram from a sender without a session. UDP has no connection whose acceptance could be bounded: a
+// sender becomes a client, with a place of its own, only by a session initiate the server takes. Anything
+// else is answered as a client without a session is (no answer to what is no request, nor to bytes that
+// hold no header), and nothing of it is kept, so that strays from any number of ports hold no place. Nor
+// are they noted: a note each would let a flood fill the log.
+void HartIpServer::Impl::receive_from_stranger(ByteView bytes) {
   ip::StreamDecoder decoder;
   decoder.feed(bytes);
-  auto first = decoder.next();
-  if (!first) return;
-  auto* message = std::get_if<ip::Message>(&*first);
-  if (message && message->header.type == ip::kRequest && message->header.id == ip::kSessionInitiate) {
-    send_datagram(sender, ip::encode(response(message->header, ip::kSessionsInUse)));
+  while (auto next = decoder.next()) {
+    if (auto* error = std::get_if<ip::StreamError>(&*next)) {
+      send_datagram(sender, ip::encode(nak_to(error->header)));
+      continue;
+    }
+    ip::Message& message = std::get<ip::Message>(*next);
+    if (ip::ServerSession::opens_session(message)) {
+      if (full()) {
+        note_refusal();
+      } else if (sessions.load() < options.max_sessions) {
+        refusing = false;
+        auto peer = std::make_shared<serving::UdpPeer>(*this, sender);
+        udp_peers[sender] = peer;
+        peer->start();
+        peer->take(std::move(message), decoder);
+        return;
+      }
+    }
+    // An initiate without room for it is refused here (status 15), as the session would refuse it.
+    if (auto answer = ip::ServerSession::answer_sessionless(message).answer) {
+      send_datagram(sender, ip::encode(*answer));
+    }
   }
 }
 
 void HartIpServer::Impl::receive_datagram() {
   datagrams.async_receive_from(asio::buffer(datagram), sender, [this](const asio::error_code& ec, std::size_t n) {
     if (ec == asio::error::operation_aborted || !datagrams.is_open()) return;  // closed by stop()
-    if (!ec && !udp_peers.count(sender) && full()) {
-      refuse_datagram(ByteView(datagram.data(), n));
-    } else if (!ec) {
-      auto& peer = udp_peers[sender];
-      if (!peer) {
-        refusing = false;
-        peer = std::make_shared<serving::UdpPeer>(*this, sender);
-        peer->start();
+    if (!ec) {
+      const ByteView bytes(datagram.data(), n);
+      if (auto known = udp_peers.find(sender); known != udp_peers.end()) {
+        std::shared_ptr<serving::UdpPeer> held = known->second;  // the peer may forget itself as it takes them
+        held->take(bytes);
+      } else {
+        receive_from_stranger(bytes);
       }
-      std::shared_ptr<serving::UdpPeer> held = peer;  // the peer may forget itself while it takes the datagram
-      held->take(ByteView(datagram.data(), n));
     }
     receive_datagram();
   });

@@ -18,9 +18,10 @@ struct HartIpServerOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = ip::kPort;  // 0: any free port (see port())
   int max_sessions = 4;
-  // TCP connections and UDP clients served at once, with or without a session. One more connection is
-  // closed as soon as it is accepted; a UDP client more is answered only to a session initiate, with status
-  // 15. Idle clients so cannot use up the process's descriptors and memory.
+  // TCP connections (with or without a session) and UDP clients (a UDP sender is one only with a session)
+  // served at once. One more connection is closed as soon as it is accepted; a session initiate over UDP
+  // beyond the room is answered with status 15. Idle clients so cannot use up the process's descriptors
+  // and memory.
   int max_connections = 16;
   // The inactivity time a client may ask for; a request outside is adjusted (status 8). The upper bound
   // is short so that a session its client abandoned frees its place within minutes.
@@ -41,11 +42,12 @@ struct HartIpServerOptions {
 // the header leaves the stream unreadable: NAK, then the connection is closed (over UDP, the rest of that
 // datagram is dropped). Requests that pile up while the device is late with an answer are bounded: a TCP
 // client that sends more loses its connection, a UDP client's surplus is dropped. A UDP client is known by
-// its address and port; its session ends as a connection's does (close, inactivity), and a datagram after
-// that starts anew. A damaged frame goes to the device, which answers it with a communication error where
-// it can tell the frame was its own. While the device bursts, each of its burst frames goes to every client
-// with a session as a publish message. What the server does with each client's messages is
-// hart/hart_ip_session.h; this class carries them.
+// its address and port, and is one only from the session initiate that opens its session until the session
+// ends (close, inactivity): before and after, its datagrams are answered as a client without a session is
+// answered, and nothing of them is kept, so that stray datagrams take no place. A damaged frame goes to the device,
+// which answers it with a communication error where it can tell the frame was its own. While the device bursts, each of
+// its burst frames goes to every client with a session as a publish message. What the server does with each client's
+// messages is hart/hart_ip_session.h; this class carries them.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});

@@ -1,14 +1,17 @@
 // `qirhost serve` under clients that hold on to it: an idle session that asked for an hour, a client
 // stopped mid-message, one that floods requests and never reads, and connections beyond the server's
 // room; and with a standard error nobody reads, which a client's damaged frames fill with notes. A signal
-// must still end it at once, and an ordinary read must be served. The tests record the server's resident
-// memory and the connections it held and refused.
+// must still end it at once, and an ordinary read must be served. Stray datagrams from many ports must
+// leave reads over UDP and TCP served. The tests record the server's resident memory and the connections
+// it held and refused.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/support/hart_ip_clients.h"
 #include "tests/support/process_memory.h"
@@ -132,6 +135,28 @@ TEST(ServeWithUnreadErrors, GoesOnServingAndEndsOnASignal) {
   EXPECT_EQ(server.stop(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
   ::close(err[0]);
+}
+
+// Stray datagrams from a hundred ports, a thousand a second, while hosts read the served device over UDP
+// and over TCP: none takes a place, and both reads succeed.
+TEST(ServeUnderStrayDatagrams, ReadsOverUdpAndTcpSucceed) {
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 30);
+  const std::string url = server.read_line();
+  const std::uint16_t port = port_of(url);
+  ASSERT_NE(port, 0);
+  RecordProperty("vmrss_kib_before", static_cast<int>(resident_kib(server.pid())));
+
+  StrayFlood flood(port, 100, 1000, 4000, std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // far more ports than the server has places
+  for (const std::string scheme : {"hart-ip+udp", "hart-ip"}) {
+    const std::string device = scheme + url.substr(std::string("hart-ip").size());
+    const ProgramRun read = qirhost({"read", "flow_value", "--device", device});
+    EXPECT_EQ(read.status, 0) << device << ": " << read.err;
+    EXPECT_THAT(read.out, ::testing::HasSubstr("(flow_value): ")) << device;
+  }
+  RecordProperty("strays_sent", flood.stop());
+  RecordProperty("vmrss_kib_loaded", static_cast<int>(resident_kib(server.pid())));
+  EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
