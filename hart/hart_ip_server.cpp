@@ -119,11 +119,13 @@ class Peer : public std::enable_shared_from_this<Peer> {
   }
   void send(const ip::Message& message) { transmit(ip::encode(message)); }
   void nak(const ip::Header& to) { send(nak_to(to)); }
-  // The client is done with: nothing more is taken from it.
+  // The client is done with: nothing more is taken from it, and its session's place is free at once,
+  // whatever is still to be sent to it.
   void finish() {
     if (finished_) return;
     finished_ = true;
     held_.clear();
+    end_session();
     hang_up();
   }
   // Ends the session and the timers; the carrier's own part is the subclass's.
@@ -198,7 +200,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
 // A client on a TCP connection: messages cut from the stream by their length.
 class Connection final : public Peer {
  public:
-  Connection(HartIpServer::Impl& server, tcp::socket socket) : Peer(server), socket_(std::move(socket)) {}
+  Connection(HartIpServer::Impl& server, tcp::socket socket)
+      : Peer(server), socket_(std::move(socket)), stalled_(server.io) {}
 
   void open() {
     start();
@@ -235,8 +238,7 @@ class Connection final : public Peer {
   void transmit(Bytes bytes) override {
     if (closed_) return;
     if (unsent_ + bytes.size() > server_.options.max_unsent_bytes) {
-      server_.note("closing a connection whose client reads no answers");
-      return close();
+      return abort("closing a connection whose client reads no answers");
     }
     unsent_ += bytes.size();
     queue_.push_back(std::move(bytes));
@@ -253,10 +255,19 @@ class Connection final : public Peer {
     if (!writing_) close();
   }
 
+  // An answer that cannot leave in time ends the connection: its client reads nothing, and the system's
+  // buffers are full. A connection hung up (its session closed or timed out) so goes too, though the last
+  // answers to it could not be sent.
   void write() {
     writing_ = true;
+    stalled_.expires_after(server_.options.send_within);
+    stalled_.async_wait([self = self()](const asio::error_code& ec) {
+      if (!ec) self->abort("closing a connection whose client takes no answers");
+      // else the answer went, or the connection closed
+    });
     asio::async_write(socket_, asio::buffer(queue_.front()), [self = self()](const asio::error_code& ec, std::size_t) {
       self->writing_ = false;
+      self->stalled_.cancel();
       if (ec) return self->close();
       self->unsent_ -= self->queue_.front().size();
       self->queue_.pop_front();
@@ -265,17 +276,28 @@ class Connection final : public Peer {
     });
   }
 
+  // Ends the connection at once, with what waits for the client dropped: a close in order would leave the
+  // system sending it to a client that takes nothing.
+  void abort(const std::string& why) {
+    server_.note(why);
+    asio::error_code ignored;
+    socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    close();
+  }
+
   void close() {
     if (closed_) return;
     closed_ = true;
     closing_ = true;
     stop();
+    stalled_.cancel();
     asio::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
   }
 
   tcp::socket socket_;
+  asio::steady_timer stalled_;  // while an answer is being written
   ip::StreamDecoder decoder_;
   std::array<std::uint8_t, 512> chunk_{};
   std::deque<Bytes> queue_;
@@ -366,6 +388,7 @@ void HartIpServer::Impl::accept() {
       refusing = false;
       asio::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
+      socket.set_option(asio::socket_base::send_buffer_size(options.send_buffer_bytes), ignored);
       std::make_shared<serving::Connection>(*this, std::move(socket))->open();
     }
     accept();

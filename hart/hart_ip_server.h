@@ -29,9 +29,15 @@ struct HartIpServerOptions {
   std::uint32_t max_inactivity_ms = 120000;
   // How long a connection may stay without a session: only a session initiate ends this wait.
   std::chrono::milliseconds initiate_within{10000};
+  // What the system buffers of the answers to each TCP client (left to itself, it lets the buffer grow to
+  // megabytes for a client that does not read). HART-IP answers are a few hundred bytes each.
+  int send_buffer_bytes = 65536;
   // Answers a TCP client may leave unread beyond what the system buffers for it: a client that reads no
   // further loses its connection.
   std::size_t max_unsent_bytes = 65536;
+  // How long an answer may take to leave for a TCP client: a client that takes none loses its connection,
+  // however little is waiting for it.
+  std::chrono::milliseconds send_within{10000};
 };
 
 // Error answers: a response echoing the message id and sequence number, without a body, with the status

@@ -235,19 +235,38 @@ TEST_F(ServerLimitsTest, KeepAlivesWithoutASessionDoNotKeepTheConnection) {
   expect_ordinary_read();
 }
 
-TEST_F(ServerLimitsTest, AClientThatNeverReadsLosesItsConnectionAndNotTheServer) {
-  options.max_unsent_bytes = 4096;
+// A client that never reads, ended by either bound: the answers waiting for it, or the time an answer
+// waits to leave (the client stops sending before many answers wait).
+struct Unread {
+  const char* bound;
+  std::size_t max_unsent_bytes;
+  std::chrono::milliseconds send_within;
+  std::size_t requests_bytes;  // the client sends this much at most
+};
+
+class NeverReadingClientTest : public ServerLimitsTest, public ::testing::WithParamInterface<Unread> {};
+
+TEST_P(NeverReadingClientTest, LosesItsConnectionAndNotTheServer) {
+  options.max_unsent_bytes = GetParam().max_unsent_bytes;
+  options.send_within = GetParam().send_within;
   serve();
   RawClient flooder(port(), 4096);
   expect_answer(flooder.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
   bool ended = false;
-  const std::size_t written = flooder.flood(requests(0, 100), 64u << 20, std::chrono::seconds(10), ended);
+  const std::size_t written =
+      flooder.flood(requests(0, 100), GetParam().requests_bytes, std::chrono::seconds(10), ended);
+  if (!ended) ended = flooder.hung_up_unread();
   RecordProperty("bytes_written", static_cast<int>(written));
   EXPECT_TRUE(ended) << written << " bytes of requests written, the connection still open";
   EXPECT_TRUE(connections_become(0));
   EXPECT_EQ(server->sessions(), 0);
   expect_ordinary_read();
 }
+
+INSTANTIATE_TEST_SUITE_P(Bounds, NeverReadingClientTest,
+                         ::testing::Values(Unread{"UnsentBytes", 4096, std::chrono::seconds(10), 64u << 20},
+                                           Unread{"SendTime", 64u << 20, std::chrono::milliseconds(300), 256u << 10}),
+                         [](const auto& info) { return std::string(info.param.bound); });
 
 TEST_F(ServerLimitsTest, AClientThatFloodsALateDeviceLosesItsConnection) {
   bench.device().set_delay(1, std::chrono::milliseconds(3000));

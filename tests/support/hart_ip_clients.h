@@ -67,6 +67,12 @@ class RawClient {
   bool closed_in_order(std::chrono::milliseconds within = std::chrono::seconds(5)) {
     return ending(within) == Ending::InOrder;
   }
+  // True once the server has ended the connection (within `within`), seen without reading what it sent:
+  // for a client that never reads.
+  bool hung_up_unread(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, static_cast<int>(within.count())) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+  }
   std::optional<hart::ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
     send(1, hart::ip::kSessionInitiate, seq, hart::ip::encode_body({1, timer}));
     return receive();
