@@ -44,6 +44,7 @@ struct HartIpServer::Impl {
   asio::signal_set signals{io};
   bool accept_failing = false;  // said once for a run of failed accepts
   bool refusing = false;        // said once for a run of refused clients
+  bool displacing = false;      // said once for a run of clients that gave way to newcomers
   Log log;
 
   Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
@@ -51,6 +52,9 @@ struct HartIpServer::Impl {
   void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
   void receive_from_stranger(ByteView bytes);
+  // Whether a newcomer finds a place, made for it when every place is taken; false when no client may give
+  // way.
+  bool room_for_newcomer();
   // In burst mode the device's burst frames go to every client with a session, as publish messages.
   void publish_bursts();
   bool full() const { return clients.load() >= options.max_connections; }
@@ -109,6 +113,15 @@ class Peer : public std::enable_shared_from_this<Peer> {
     if (auto message = session_.publish(burst)) send(*message);
   }
 
+  // A client that holds a place and has no session yet (a connection that has sent no initiate).
+  bool without_session() const { return !finished_ && !session_.has_session(); }
+  // Gives the client's place up at once, to a newcomer.
+  void give_way() {
+    finished_ = true;
+    held_.clear();
+    let_go();
+  }
+
  protected:
   // The client's next message. While the device is late with an answer, what follows waits for it, up to
   // a bound beyond which the client is flooding.
@@ -142,6 +155,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   virtual void transmit(Bytes bytes) = 0;
   // Lets the client go once what was sent to it has gone.
   virtual void hang_up() = 0;
+  // Lets the client go now.
+  virtual void let_go() = 0;
   // The client sent more requests than may wait for the device.
   virtual void overflow() = 0;
 
@@ -254,6 +269,7 @@ class Connection final : public Peer {
     closing_ = true;
     if (!writing_) close();
   }
+  void let_go() override { close(); }
 
   // An answer that cannot leave in time ends the connection: its client reads nothing, and the system's
   // buffers are full. A connection hung up (its session closed or timed out) so goes too, though the last
@@ -346,6 +362,7 @@ class UdpPeer final : public Peer {
     stop();
     server_.udp_peers.erase(client_);  // a later datagram from the client starts anew
   }
+  void let_go() override { hang_up(); }
 
   udp::endpoint client_;
 };
@@ -367,6 +384,25 @@ void HartIpServer::Impl::publish_bursts() {
   });
 }
 
+// A host opens its session as soon as it is connected: the client that has held a place longest without
+// one is idle or a stray, and gives its place to the newcomer. Only clients with a session so fill the
+// room for good.
+bool HartIpServer::Impl::room_for_newcomer() {
+  if (!full()) {
+    displacing = false;
+    return true;
+  }
+  for (const auto& weak : peers) {  // the oldest first
+    auto peer = weak.lock();
+    if (!peer || !peer->without_session()) continue;
+    if (!displacing) note("the room is full: the connection waiting longest for a session gives way to a newcomer");
+    displacing = true;
+    peer->give_way();
+    return !full();
+  }
+  return false;
+}
+
 void HartIpServer::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed by stop()
@@ -382,7 +418,7 @@ void HartIpServer::Impl::accept() {
       return;
     }
     accept_failing = false;
-    if (full()) {
+    if (!room_for_newcomer()) {
       refuse(socket);
     } else {
       refusing = false;
@@ -421,10 +457,10 @@ void HartIpServer::Impl::receive_from_stranger(ByteView bytes) {
       continue;
     }
     ip::Message& message = std::get<ip::Message>(*next);
-    if (ip::ServerSession::opens_session(message)) {
-      if (full()) {
+    if (ip::ServerSession::opens_session(message) && sessions.load() < options.max_sessions) {
+      if (!room_for_newcomer()) {
         note_refusal();
-      } else if (sessions.load() < options.max_sessions) {
+      } else {
         refusing = false;
         auto peer = std::make_shared<serving::UdpPeer>(*this, sender);
         udp_peers[sender] = peer;

@@ -19,9 +19,10 @@ struct HartIpServerOptions {
   std::uint16_t port = ip::kPort;  // 0: any free port (see port())
   int max_sessions = 4;
   // TCP connections (with or without a session) and UDP clients (a UDP sender is one only with a session)
-  // served at once. One more connection is closed as soon as it is accepted; a session initiate over UDP
-  // beyond the room is answered with status 15. Idle clients so cannot use up the process's descriptors
-  // and memory.
+  // served at once. When all are taken, the connection waiting longest for a session gives way to a
+  // newcomer; with a session in every place, one more connection is closed as soon as it is accepted and a
+  // session initiate over UDP is answered with status 15. Idle clients so cannot use up the process's
+  // descriptors and memory, nor lock out hosts.
   int max_connections = 16;
   // The inactivity time a client may ask for; a request outside is adjusted (status 8). The upper bound
   // is short so that a session its client abandoned frees its place within minutes.

@@ -189,27 +189,37 @@ TEST_F(ServerLimitsTest, IdleSessionsThatAskedForAnHourFreeTheirPlacesAtTheServe
   expect_ordinary_read();
 }
 
-TEST_F(ServerLimitsTest, AConnectionBeyondTheRoomIsClosedAtOnceAndTheOthersAreServed) {
+// Connections that never open a session give their places to newcomers, the one waiting longest first;
+// only when every place holds a session is a newcomer closed at once.
+TEST_F(ServerLimitsTest, ConnectionsWithoutASessionGiveWayAndAConnectionBeyondFullSessionsIsClosedAtOnce) {
   options.max_connections = 3;
   serve();
   RawClient with_session(port());
   expect_answer(with_session.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
-  auto idle = std::make_unique<RawClient>(port());
+  RawClient idle(port());
+  ASSERT_TRUE(connections_become(2));
   RawClient other_idle(port());
   ASSERT_TRUE(connections_become(3));
+
+  RawClient newcomer(port());
+  EXPECT_TRUE(idle.closed_in_order());
+  expect_answer(newcomer.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  RawDatagrams newcomer_over_udp(port());
+  expect_answer(newcomer_over_udp.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+  EXPECT_TRUE(other_idle.closed_in_order());
+  EXPECT_EQ(server->connections(), 3);
 
   RawClient refused(port());
   EXPECT_TRUE(refused.connected());  // the system took it; the server closes it
   EXPECT_TRUE(refused.closed_in_order());
   RawDatagrams refused_over_udp(port());
-  refused_over_udp.send(ip::kSessionInitiate, 1, ip::encode_body({1, 30000}));
-  expect_answer(refused_over_udp.receive(), ip::kSessionInitiate, 1, ip::kSessionsInUse);
+  expect_answer(refused_over_udp.initiate(1), ip::kSessionInitiate, 1, ip::kSessionsInUse);
   RecordProperty("connections_held", server->connections());
   EXPECT_EQ(server->connections(), 3);
 
   with_session.send(1, ip::kTokenPassing, 2, pdu(0));
   expect_answer(with_session.receive(), ip::kTokenPassing, 2, ip::kSuccess);
-  idle.reset();  // a place comes free, and a host takes it
+  newcomer.send(1, ip::kSessionClose, 2);  // a place comes free, and a host takes it
   ASSERT_TRUE(connections_become(2));
   expect_ordinary_read();
 }
