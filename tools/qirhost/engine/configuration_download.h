@@ -104,8 +104,7 @@ struct DownloadPlan {
   std::vector<DownloadRow> skipped;
   std::size_t values() const;  // the values the writes carry
 };
-DownloadPlan planned_download(ConfigurationDownload& download, const DownloadOrder& order,
-                              const std::string& language);
+DownloadPlan planned_download(ConfigurationDownload& download, const DownloadOrder& order, const std::string& language);
 // The plan as `qirhost download --dry-run` prints it, one line each; `where` names the device's link.
 std::vector<std::string> plan_lines(const DownloadPlan& plan, const std::string& where, const std::string& language);
 

@@ -86,7 +86,8 @@ class MenuJson : public MenuVisitor {
 bool in_tree(const Json& menu, const std::string& name) {
   if (menu.value("name", "") == name) return true;
   const auto below = menu.find("menus");
-  return below != menu.end() && std::any_of(below->begin(), below->end(), [&](const Json& m) { return in_tree(m, name); });
+  return below != menu.end() &&
+         std::any_of(below->begin(), below->end(), [&](const Json& m) { return in_tree(m, name); });
 }
 
 host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
@@ -244,9 +245,9 @@ Json Workbench::identity(const std::string& language) {
   out["device_id"] = host().values().contains(L"device_id") ? json_value(host().values().get(L"device_id")) : Json();
   out["tag"] = text(L"tag");
   Json revisions = Json::object();
-  for (const auto& [key, name] : {std::pair{"universal", L"universal_revision"},
-                                  std::pair{"transmitter", L"transmitter_revision"},
-                                  std::pair{"software", L"software_revision"}})
+  for (const auto& [key, name] :
+       {std::pair{"universal", L"universal_revision"}, std::pair{"transmitter", L"transmitter_revision"},
+        std::pair{"software", L"software_revision"}})
     if (host().values().contains(name)) revisions[key] = json_value(host().values().get(name));
   out["revisions"] = revisions;
   out["write_protect"] = text(L"write_protect");
