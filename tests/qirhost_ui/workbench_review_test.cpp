@@ -156,7 +156,7 @@ TEST(WorkbenchDownloadPlan, IsTheCommandLinesDryRunAndSendsNothing) {
   std::ifstream in(file);
   const Json data_set = Json::parse(in);
 
-  WorkbenchServer server({"--no-audit"});
+  WorkbenchServer server({"--audit", (folder.path() / "audit.db").string()});
   const Json before = read_item(server, "flow_damping_value");
   int status = 0;
   const Json answer = server.post("/api/datasets/download", {{"data_set", data_set}, {"dry_run", true}}, &status);
@@ -169,6 +169,10 @@ TEST(WorkbenchDownloadPlan, IsTheCommandLinesDryRunAndSendsNothing) {
   EXPECT_THAT(plan["question"].get<std::string>(), HasSubstr("write 2 values to the device "));
   EXPECT_THAT(plan["loop_warning"].get<std::string>(), HasSubstr("Range 1"));
   EXPECT_EQ(read_item(server, "flow_damping_value")["raw"], before["raw"]);
+  // Nor does a write's plan; neither leaves a record.
+  server.post("/api/write", {{"values", {{"flow_damping_value", "9"}}}, {"dry_run", true}});
+  EXPECT_EQ(read_item(server, "flow_damping_value")["raw"], before["raw"]);
+  EXPECT_TRUE(server.get("/api/audit")["entries"].empty()) << server.get("/api/audit").dump();
 }
 
 TEST(WorkbenchRefusal, TheDevicesRefusalSaysItWasTheDevices) {

@@ -297,7 +297,11 @@ Json Workbench::menu_tree(const std::string& language) {
                        {"valid", !method || method->valid},
                        {"offered", std::find(offered.begin(), offered.end(), utf8(item->name)) != offered.end()}});
   }
-  return {{"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}, {"methods", methods}};
+  return {{"root", utf8(root)},
+          {"tree", tree.result},
+          {"standard", standard},
+          {"methods", methods},
+          {"online", online()}};
 }
 
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {

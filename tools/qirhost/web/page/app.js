@@ -77,6 +77,8 @@ function showVerdict(verdict, detail) {
 
 async function showTree() {
   tree = await api.get('/api/menus');
+  // Known before the first menu is drawn: offline its methods are not offered.
+  menus.offline = tree.online === false;
   const branch = (menu) =>
     el(
       'li',
