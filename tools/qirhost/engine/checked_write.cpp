@@ -11,26 +11,18 @@
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/dialogue/refusal_words.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/laid_over_values.h"
 
 namespace qirhost {
 namespace {
 
-// The session computes what the component says of a variable from the values it holds: while a value is
-// checked, it holds those the whole request asks for, so that a value and the unit or range it is given in
-// in the same request are judged together.
-class PlannedValues {
- public:
-  PlannedValues(hart::ValueStore& values, const std::vector<Assignment>& assignments) : values_(values), held_(values) {
-    for (const auto& a : assignments) values_.set(a.name, a.value);
-  }
-  ~PlannedValues() { values_ = held_; }
-  PlannedValues(const PlannedValues&) = delete;
-  PlannedValues& operator=(const PlannedValues&) = delete;
-
- private:
-  hart::ValueStore& values_;
-  hart::ValueStore held_;
-};
+// While a value is checked the session holds those the whole request asks for, so that a value and the
+// unit or range it is given in in the same request are judged together.
+std::vector<std::pair<std::wstring, host::Variant>> planned(const std::vector<Assignment>& assignments) {
+  std::vector<std::pair<std::wstring, host::Variant>> values;
+  for (const auto& a : assignments) values.emplace_back(a.name, a.value);
+  return values;
+}
 
 }  // namespace
 
@@ -64,7 +56,7 @@ std::vector<Refusal> value_refusals(DeviceSession& device, VariableAccess& acces
                                     bool first_only) {
   std::vector<const Assignment*> refused;
   {
-    PlannedValues planned(device.values(), assignments);
+    LaidOverValues laid_over(device.values(), planned(assignments));
     for (const auto& a : assignments) {
       auto def = device.definitions().variable(a.name, device.values());
       if (!def) throw BadInput("the component does not describe " + qirhart::utf8(a.name));
@@ -82,7 +74,7 @@ std::vector<Refusal> value_refusals(DeviceSession& device, VariableAccess& acces
         // the limits are shown without their unit
       }
     }
-    PlannedValues planned(device.values(), assignments);
+    LaidOverValues laid_over(device.values(), planned(assignments));
     auto def = device.definitions().variable(a->name, device.values());
     const auto why = hart::refusal_of(*def, a->value, display.unit(a->name, device.values()));
     refusals.push_back({a->name, why ? refusal_text(*why, language) : ""});

@@ -4,6 +4,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/laid_over_values.h"
 #include "tools/qirhost/engine/menu_walk.h"
 
 namespace qirhost {
@@ -13,19 +14,6 @@ bool valid_now(qirhart::Session& host, const host::WText& name) {
   auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
   return !state || state->valid;
 }
-
-// Puts the held values back however the trial ends.
-class TrialValues {
- public:
-  explicit TrialValues(hart::ValueStore& values) : values_(values), held_(values) {}
-  ~TrialValues() { values_ = held_; }
-  TrialValues(const TrialValues&) = delete;
-  TrialValues& operator=(const TrialValues&) = delete;
-
- private:
-  hart::ValueStore& values_;
-  hart::ValueStore held_;
-};
 
 }  // namespace
 
@@ -59,7 +47,7 @@ std::string why_not_valid(qirhart::Session& host, const host::WText& name, const
     if (!state->type || state->type->entries.empty()) continue;
     std::string making_valid;
     {
-      TrialValues trial(host.values());
+      LaidOverValues trial(host.values());
       for (const auto& entry : state->type->entries) {
         if (!entry.value) continue;
         host.values().set(dependency, *entry.value);

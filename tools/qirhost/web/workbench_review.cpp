@@ -11,6 +11,7 @@
 #include "tools/qirhost/engine/checked_write.h"
 #include "tools/qirhost/engine/configuration_download.h"
 #include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/laid_over_values.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/report_job.h"
@@ -30,22 +31,6 @@ using qirhart::utf8;
 // an edit, on an abort, before a fixed current) that would do harm or nothing started alone.
 const std::set<std::wstring> kStartedByName = {L"loop_test", L"leave_fixed_current_mode"};
 const std::set<std::wstring> kRunByTheComponent = {L"return_to_normal", L"warning_message"};
-
-// The values laid over those the host holds while the component judges them, put back however it ends.
-class LaidOver {
- public:
-  LaidOver(hart::ValueStore& values, const std::vector<std::pair<std::wstring, host::Variant>>& over)
-      : values_(values), held_(values) {
-    for (const auto& [name, value] : over) values_.set(name, value);
-  }
-  ~LaidOver() { values_ = held_; }
-  LaidOver(const LaidOver&) = delete;
-  LaidOver& operator=(const LaidOver&) = delete;
-
- private:
-  hart::ValueStore& values_;
-  hart::ValueStore held_;
-};
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -129,7 +114,7 @@ Json Workbench::check(const Json& request) {
     for (const auto& refusal : value_refusals(*device_, access, display, parsed, language))
       refused[utf8(refusal.name)] = refusal.reason;
   } else {
-    LaidOver planned(host().values(), over);
+    LaidOverValues planned(host().values(), over);
     for (const auto& [name, value] : over)
       if (auto refusal = hart::value_refusal(*definitions().variable(name, host().values()), value))
         refused[utf8(name)] = *refusal;
@@ -143,7 +128,7 @@ Json Workbench::check(const Json& request) {
   // The menu shown, as it would be with these values held: what they make valid or not takes effect now.
   if (request.contains("menu") && request["menu"].is_string()) {
     const host::WText menu = known_item_named(request["menu"].get<std::string>(), host::kMenuRef);
-    LaidOver planned(host().values(), over);
+    LaidOverValues planned(host().values(), over);
     qirhart::SessionDefinitions shown_in(host(), language);
     ValueDisplay display(host(), shown_in);
     Json items = Json::array();
