@@ -3,8 +3,8 @@
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/laid_over_values.h"
+#include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
 
 namespace qirhost {
