@@ -196,6 +196,10 @@ TEST(WorkbenchOffline, TheHeaderNamesTheDataSetsDeviceAndNoMethodIsOffered) {
   EXPECT_THAT(identity["manufacturer"].get<std::string>(), HasSubstr("Varden"));
   EXPECT_EQ(identity["revisions"]["universal"], 5) << identity.dump();
   for (const auto& method : server.get("/api/menus")["methods"]) EXPECT_EQ(method["offered"], false) << method.dump();
+  // A plan keeps nothing offline either.
+  const Json plan = server.post("/api/write", {{"values", {{"flow_damping_value", "9"}}}, {"dry_run", true}});
+  EXPECT_EQ(plan["plan"]["count"], 1) << plan.dump();
+  EXPECT_NE(server.post("/api/read", {{"names", {"flow_damping_value"}}})["items"][0]["raw"], 9.0);
   // Offline values are checked as they are kept.
   const Json checked = server.post("/api/check", {{"values", {{"flow_damping_value", "250"}}}});
   EXPECT_EQ(checked["values"][0]["ok"], false) << checked.dump();

@@ -152,7 +152,7 @@ class Workbench {
                  ValueDisplay& display);
   Json write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
                     const std::string& language);
-  Json write_offline(const Json& values);
+  Json write_offline(const Json& values, bool dry_run);
   // What a write would send and ask before it is sent ("dry_run"); the download's likewise.
   Json write_plan(const std::vector<Assignment>& assignments, const std::vector<std::string>& warnings,
                   const std::string& language);

@@ -69,7 +69,7 @@ history::Time time_of(const std::string& text, const char* what) {
 Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
-  if (!device_) return write_offline(request["values"]);
+  if (!device_) return write_offline(request["values"], request.value("dry_run", false));
   const std::string language = request.value("lang", "en");
   check_requested_language(language);
   return write_online(request["values"], request.value("confirm", false), reason_of(request),
@@ -135,7 +135,7 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
-Json Workbench::write_offline(const Json& values) {
+Json Workbench::write_offline(const Json& values, bool dry_run) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
   hart::ValueStore& held = host().values();
@@ -160,6 +160,15 @@ Json Workbench::write_offline(const Json& values) {
     throw;
   }
   ValueDisplay display(host(), definitions());
+  if (dry_run) {
+    // Nothing goes to a device offline: the plan asks nothing, and the values are not kept.
+    Json shown = Json::array();
+    for (const auto& [name, text] : typed)
+      shown.push_back({{"name", name}, {"value", display.show(qirhart::wide(name)).value}});
+    held = before;
+    return {{"plan", {{"count", shown.size()}, {"values", shown}, {"cautions", Json::array()}, {"loop_warning", ""}}},
+            {"warnings", Json::array()}};
+  }
   Json changed = Json::array();
   for (const auto& [name, text] : typed) {
     edited_.insert(qirhart::wide(name));

@@ -3,6 +3,7 @@
 // the plan of a write or a download with the question the page asks and a warning where the loop current may
 // change, the printed report, and the methods an engineer starts by hand.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "qirhart/item_views.h"
