@@ -263,12 +263,10 @@ Json Workbench::menu_tree(const std::string& language) {
   // The device's own menus no other menu lists: what the status points to, its lock and its reset.
   if (device_)
     for (const wchar_t* extra : kMenusBesideTheRoot) {
-      auto state = qirhart::computed_state<qirhart::MenuState>(host(), extra, host::kMenuRef);
-      if (!state || in_tree(tree.result, utf8(extra))) continue;
-      tree.result["menus"].push_back({{"kind", "menu"},
-                                      {"name", utf8(extra)},
-                                      {"label", label_or_name(state->label, extra, language)},
-                                      {"menus", Json::array()}});
+      if (!host().item(extra, host::kMenuRef) || in_tree(tree.result, utf8(extra))) continue;
+      MenuJson beside([](const host::WText&) { return Json(); }, host(), language, true);
+      walk_menu(host(), extra, beside);
+      tree.result["menus"].push_back(std::move(beside.result));
     }
   Json standard = Json::array();
   host::IKernelInformation& identity = host().identity();

@@ -163,7 +163,7 @@ export async function auditPanel() {
 
 // The menu the status points the engineer to.
 export function diagnosisLink(id = 'status-diagnosis') {
-  return el('a', { href: '#menu_Diagnosis', id, class: 'diagnosis-link' }, t('diagnosis'));
+  return el('a', { href: '#menu_Diagnosis', id, class: 'diagnosis-link', 'data-text': 'diagnosis' }, t('diagnosis'));
 }
 
 function text(value) {
