@@ -168,9 +168,12 @@ export class MenuView {
         row.result.textContent = said;
       } else if (row.checkShown) {
         // The last write's outcome again, where there was one.
-        if (this.results.has(name)) this.showResultIn(row, this.results.get(name));
-        else row.result.className = 'result';
-        if (!this.results.has(name)) row.result.textContent = '';
+        if (this.results.has(name)) {
+          this.showResultIn(row, this.results.get(name));
+        } else {
+          row.result.className = 'result';
+          row.result.textContent = '';
+        }
       }
       row.checkShown = Boolean(said);
     }
