@@ -21,6 +21,10 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
                      "sim (default), hart-ip://HOST:PORT (TCP), hart-ip+udp://HOST:PORT or serial:/dev/TTY");
   command.add_option("--address", options.address, "the device's polling address, 0 (default) to 63")
       ->check(CLI::Range(0, 63));
+  add_simulated_device_options(command, options);
+}
+
+void add_simulated_device_options(CLI::App& command, DeviceOptions& options) {
   add_repeatable_option(command, "--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device");
   add_repeatable_option(command, "--sim-status", options.sim_status,
                         "NAME=BITS: these bits of device_status or xmtr_specific_status_0 to _3 stay on "

@@ -18,15 +18,16 @@
 #include "tools/qirhost/cli/terminal_user.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/device_identity_check.h"
+#include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
+#include "tools/qirhost/engine/entry_limits.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
-#include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
 #include "tools/qirhost/engine/run_record.h"
@@ -53,16 +54,21 @@ struct RunOptions {
 
 // What a value prompt tells about its variable: label, unit and range or entries in the run's language,
 // computed under the values the host holds when it asks.
-EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display) {
-  return [&session, &shown_in, &display](const host::WText& variable) -> std::optional<EntryFacts> {
+EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
+                                MethodRun& run) {
+  return [&session, &shown_in, &display, &run](const host::WText& variable) -> std::optional<EntryFacts> {
     auto def = shown_in.variable(variable, session.values());
     if (!def) return std::nullopt;
     EntryFacts facts;
     facts.label = qirhart::utf8(def->label);
     while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
     facts.unit = display.unit(variable, session.values());
-    facts.min = def->min;
-    facts.max = def->max;
+    const EntryLimits limits = entry_limits(shown_in, *def, session.values(), [&](const std::wstring& name) {
+      if (!session.values().contains(name)) run.read({name});
+      return session.values().get(name);
+    });
+    facts.min = limits.min;
+    facts.max = limits.max;
     switch (def->type.kind) {
       case host::TypeKind::Float: facts.kind = EntryFacts::Kind::kNumber; break;
       case host::TypeKind::PackedAscii:
@@ -127,7 +133,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
     user = std::make_unique<TerminalUser>(
-        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(session, shown_in, display)});
+        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(session, shown_in, display, run)});
   }
   RunUser runtime_user(*user, device, interruption, terminal.get(), options.language);
 
@@ -148,7 +154,11 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
       .notices = globals.told(),
       // From here on an interrupt ends the method through its abort methods instead of ending the program.
       .starting = [&interruption] { interruption.arm(); },
-      .answers = [&runtime_user] { return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()}; },
+      .answers =
+          [&runtime_user] {
+            return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()};
+          },
+      .read_as_they_come = !options.scripted(),
   });
   return result.status;
 }
