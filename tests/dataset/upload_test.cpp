@@ -121,7 +121,8 @@ TEST(Upload, FromTheSimulatedDeviceToStandardOutput) {
   ProgramRun upload = qirhost({"upload"});
   ASSERT_EQ(upload.status, 0) << upload.err;
   // No progress on a pipe: only what was written, where, and from which device.
-  EXPECT_EQ(upload.err, "qirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to standard output\n");
+  EXPECT_EQ(upload.err,
+            "qirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to standard output\n");
   expect_device_data_set(Json::parse(upload.out));
 }
 
@@ -165,8 +166,9 @@ TEST(Upload, ShowsItsProgressOnATerminal) {
   EXPECT_THAT(seen, ::testing::ContainsRegex("reading 3 of [0-9]+: command 15 \\(flow_units, flow_damping_value\\)"));
   EXPECT_THAT(seen, ::testing::ContainsRegex("reading [0-9]+ of [0-9]+: command 144 \\(amp_sw_rev\\)"));
   // The line is cleared at the end, before the closing line, so the shell's prompt starts clean.
-  EXPECT_TRUE(seen.ends_with("\r\x1b[Kqirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to "
-                             "standard output\r\n"))
+  EXPECT_TRUE(
+      seen.ends_with("\r\x1b[Kqirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to "
+                     "standard output\r\n"))
       << seen.substr(seen.size() > 120 ? seen.size() - 120 : 0);
 }
 

@@ -77,8 +77,9 @@ const char* const kHeld = "[0-9]+\\.[0-9][0-9]";
 
 TEST(ValuePrompt, ShowsTheLabelUnitAndTheDevicesValue) {
   const ProgramRun run = run_typing({"run", "loop_test"}, "\n2\n");
-  EXPECT_THAT(run.out, ContainsRegex(std::string("\nAO1 \\[") + kHeld + " mA\\] \\(a number from 3.8 to 20.5 mA; empty keeps " +
-                                     kHeld + " mA, end of input aborts\\): "))
+  EXPECT_THAT(run.out,
+              ContainsRegex(std::string("\nAO1 \\[") + kHeld + " mA\\] \\(a number from 3.8 to 20.5 mA; empty keeps " +
+                            kHeld + " mA, end of input aborts\\): "))
       << run.out;
   EXPECT_THAT(run.out, Not(HasSubstr("flow_analog_value"))) << "the label, not the name";
 }

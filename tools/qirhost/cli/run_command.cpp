@@ -86,7 +86,6 @@ EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& sh
 int run_method(const HostOptions& globals, const RunOptions& options) {
   check_language(options.language);
   if (options.cancel_at && *options.cancel_at < 1) throw BadInput("--cancel-at counts prompts from 1");
-  const auto settings = parse_settings(options.settings);
   const host::WText method = qirhart::wide(options.method);
 
   // A trail that cannot be kept stops the run before anything goes on the line.
@@ -98,6 +97,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   device_options.time_by_caller = options.scripted();
   DeviceSession device(globals, device_options, options.pcap, {}, SessionNeeds::method_run());
   qirhart::Session& session = device.host();
+  const auto settings = parse_settings(options.settings, &session);
   check_setting_names(session, settings);
 
   // What the host holds before it offers the method: the device's identity, the engineer's edits, and
@@ -129,7 +129,12 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   std::unique_ptr<qirhart::runtime::UserInterface> user;
   std::unique_ptr<DescriptorLines> terminal;
   if (options.scripted()) {
-    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
+    // An answer for an enumeration may be an entry's text or unit symbol, as everywhere values are read.
+    auto entries_of = [&session, &shown_in](const host::WText& variable) {
+      auto def = shown_in.variable(variable, session.values());
+      return def && def->type.kind == host::TypeKind::Enumerated ? def->entries : qirhart::EntryTexts{};
+    };
+    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at, entries_of);
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
     user = std::make_unique<TerminalUser>(

@@ -120,7 +120,11 @@ BadInput unknown_name(const std::string& name, std::int16_t kind, const std::vec
   std::vector<Close> close;
   for (const auto& item : known) {
     const auto by_name = closeness(wanted, item.name);
-    const auto by_label = item.label.empty() ? std::nullopt : closeness(wanted, item.label);
+    auto by_label = item.label.empty() ? std::nullopt : closeness(wanted, item.label);
+    if (const auto by_default =
+            item.default_label.empty() || item.label.empty() ? std::nullopt : closeness(wanted, item.default_label);
+        by_default && (!by_label || *by_default < *by_label))
+      by_label = by_default;
     if (by_name && (!by_label || *by_name <= *by_label))
       close.push_back({*by_name, false, item.name});
     else if (by_label)
@@ -152,7 +156,7 @@ std::vector<KnownItem> known_items(qirhart::Session& host, std::int16_t kind, co
         break;
       default: break;
     }
-    known.push_back({qirhart::utf8(item.name), text_in(label, language)});
+    known.push_back({qirhart::utf8(item.name), text_in(label, language), text_in(label, kDefaultLanguage)});
   }
   return known;
 }

@@ -18,10 +18,12 @@ namespace qirhost {
 std::vector<std::string> closest_names(const std::string& typed, const std::vector<std::string>& known,
                                        std::size_t at_most = 3);
 
-// An item as it may be typed: its name, and its label in the lookup's language ("" for none).
+// An item as it may be typed: its name, and its label in the lookup's language ("" for none); its label in
+// the default language too, which is not taken in another language but leads to the one that is.
 struct KnownItem {
   std::string name;
   std::string label;
+  std::string default_label = {};
 };
 
 // In `language`: the error for a name that is no item of that kind (any other kind: of any kind) among `known`, naming
