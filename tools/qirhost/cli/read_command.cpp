@@ -81,7 +81,8 @@ const SubcommandRegistrar read_registrar(
     "read", "read device variables through the commands that carry them",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<ReadOptions>();
-      command.add_option("VAR", options->variables, "variables to read, by name or label: flow_value, \"PV Damp\"")->required();
+      command.add_option("VAR", options->variables, "variables to read, by name or label: flow_value, \"PV Damp\"")
+          ->required();
       add_language_option(command, options->language, "language of labels, values and units");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);

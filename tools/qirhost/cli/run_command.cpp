@@ -172,10 +172,14 @@ const SubcommandRegistrar run_registrar(
     "run", "run a method of the device, interactively or from a script of answers",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<RunOptions>();
-      command.add_option("METHOD", options->method, "the method's name, for example loop_test")->required();
+      command
+          .add_option("METHOD", options->method, "the method's name or label, for example loop_test or \"Loop test\"")
+          ->required();
       add_set_option(command, options->settings);
-      add_repeatable_option(command, "--answer", options->answers,
-                            "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
+      add_repeatable_option(
+          command, "--answer", options->answers,
+          "the next selection (0-based option index) or value entry (3, 2.5, \"text\", an entry's text or "
+          "unit symbol)");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
       add_language_option(command, options->language, "language of the prompts and the host's words");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");
