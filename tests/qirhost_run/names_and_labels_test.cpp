@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"AVariablesLabel", kVariable, "PV Damp", "en", "flow_damping_value"},
         LabelCase{"ALabelInAnotherCase", kVariable, "pv DAMP", "en", "flow_damping_value"},
         LabelCase{"AMenusLabel", kMenu, "Relays", "en", "flow_root_relais"},
+        LabelCase{"ALabelInTheQuotesAShellWouldTake", kVariable, "\"PV Damp\"", "en", "flow_damping_value"},
         LabelCase{"AMethodsLabel", kMethod, "loop TEST", "en", "loop_test"},
         LabelCase{"AGermanLabelWithItsUmlautInCapitals", kVariable, "DÄMPFUNG PV", "de", "flow_damping_value"},
         LabelCase{

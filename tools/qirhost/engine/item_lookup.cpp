@@ -180,10 +180,13 @@ host::WText existing_item(qirhart::Session& host, const std::string& typed, std:
                           const std::string& language) {
   const host::WText wide_name = qirhart::wide(typed);
   if (host.item(wide_name, kind)) return wide_name;
+  // A label with the quotes a shell would have taken ("PV Damp"=2.5 inside single quotes).
+  const bool quoted = typed.size() > 2 && typed.front() == '"' && typed.back() == '"';
+  const std::string label = quoted ? typed.substr(1, typed.size() - 2) : typed;
   const auto known = known_items(host, kind, language);
-  const auto names = labelled(typed, known);
+  const auto names = labelled(label, known);
   if (names.size() == 1) return qirhart::wide(names.front());
-  if (names.size() > 1) throw shared_label(typed, names, language);
+  if (names.size() > 1) throw shared_label(label, names, language);
   throw unknown_name(typed, kind, known, language);
 }
 
