@@ -170,10 +170,11 @@ TEST_F(ServerLimitsTest, IdleSessionsThatAskedForAnHourFreeTheirPlacesAtTheServe
     RawDatagrams flooder(port());
     auto answer = flooder.initiate(1, 3600000);
     ASSERT_TRUE(answer);
-    if (answer->header.status == ip::kTimerAdjusted)
+    if (answer->header.status == ip::kTimerAdjusted) {
       ++granted;
-    else
+    } else {
       EXPECT_EQ(answer->header.status, ip::kSessionsInUse);
+    }
   }
   EXPECT_EQ(granted, options.max_sessions - options.max_sessions / 2);
   EXPECT_EQ(server->connections(), options.max_sessions);
