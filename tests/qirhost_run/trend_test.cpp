@@ -251,6 +251,8 @@ TEST_F(TrendTest, BadInputIsRefusedBeforeAnythingIsSampled) {
   };
   const std::vector<Case> cases = {
       {{"trend", "--interval", "0"}, "--interval"},
+      {{"trend", "--interval", "0.05"}, "--interval must be a number of seconds from 0.1 to 3600"},
+      {{"trend", "--interval", "1e300"}, "--interval must be a number of seconds from 0.1 to 3600"},
       {{"trend", "--duration", "-1"}, "--duration"},
       {{"trend", "no_such_menu"}, "no_such_menu"},
       {{"trend", "UPLOAD_MENU_DTM"}, "holds a number"},  // tag, descriptor, message and date: nothing to draw

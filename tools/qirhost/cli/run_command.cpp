@@ -148,7 +148,13 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
       .notices = globals.told(),
       // From here on an interrupt ends the method through its abort methods instead of ending the program.
       .starting = [&interruption] { interruption.arm(); },
-      .answers = [&runtime_user] { return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()}; },
+      .answers =
+          [&runtime_user] {
+            AnswersEnd end;
+            end.input_ended = runtime_user.input_ended();
+            end.script_error = runtime_user.script_error();
+            return end;
+          },
   });
   return result.status;
 }

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/history/sample_csv.h"
 
 namespace qirhost {
 
@@ -13,6 +14,7 @@ const char* run_end_word(RunEnd end) {
     case RunEnd::kCompleted: return "completed";
     case RunEnd::kCancelledByUser: return "cancelled by the user";
     case RunEnd::kAbortedByMethod: return "aborted by the method";
+    case RunEnd::kCancelledUnattended: return "cancelled unattended";
     case RunEnd::kFailed: break;
   }
   return "failed";
@@ -20,9 +22,8 @@ const char* run_end_word(RunEnd end) {
 
 RunOutcome::RunOutcome(std::string method, StopSignal& stop, Notices& notices, std::string language)
     : method_(std::move(method)), stop_(stop), notices_(notices), language_(std::move(language)) {
-  stop_.set_notes(
-      "stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
-      method_ + " ended at once: the loop current may still be fixed");
+  stop_.set_notes("stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
+                  method_ + " ended at once: the loop current may still be fixed");
 }
 
 void RunOutcome::exchange_failed(const std::string& line) {
@@ -36,14 +37,13 @@ void RunOutcome::event(const runtime::Event& event) {
     ++depth_;
     if (started->in_abort) {
       aborted_ = true;
-      stop_.set_notes(
-          "still running abort method " + started->name + "; a third interrupt ends at once",
-          "ended before abort method " + started->name + " finished: the loop current may still be fixed");
+      stop_.set_notes("still running abort method " + started->name + "; a third interrupt ends at once",
+                      "ended before abort method " + started->name + " finished: the loop current may still be fixed");
     }
   } else if (const auto* ended = std::get_if<runtime::EndEvent>(&event)) {
     if (depth_-- == 2) {
       stop_.set_notes("stopping " + method_ + ": abort method " + ended->name + " has finished",
-                              method_ + " ended at once after abort method " + ended->name);
+                      method_ + " ended at once after abort method " + ended->name);
     }
   } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
     aborted_ = true;
@@ -59,10 +59,10 @@ void RunOutcome::event(const runtime::Event& event) {
   }
 }
 
-int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
-  if (script_error) {
+int RunOutcome::finish(const AnswersEnd& answers) {
+  if (answers.script_error) {
     end_ = RunEnd::kFailed;
-    notices_.notice(say(Phrase::kScriptAborted, language_, {*script_error, method_}));
+    notices_.notice(say(Phrase::kScriptAborted, language_, {*answers.script_error, method_}));
     return 2;
   }
   if (stop_.requested()) {
@@ -70,10 +70,16 @@ int RunOutcome::finish(bool input_ended, const std::optional<std::string>& scrip
     notices_.notice(say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_}));
     return stop_.exit_status();
   }
+  if (answers.unattended_after) {
+    end_ = RunEnd::kCancelledUnattended;
+    notices_.notice(
+        say(Phrase::kAbortedUnattended, language_, {method_, history::number_text(*answers.unattended_after)}));
+    return 0;  // as a cancel: the abort methods ran
+  }
   if (aborted_by_user_) {
     end_ = RunEnd::kCancelledByUser;
     notices_.notice(say(Phrase::kAbortedByUser, language_, {method_}) +
-                    (input_ended ? say(Phrase::kEndOfInput, language_) : ""));
+                    (answers.input_ended ? say(Phrase::kEndOfInput, language_) : ""));
     return 0;  // the user's choice, carried out: the abort methods ran
   }
   for (const auto& failure : failures_) {
