@@ -56,9 +56,13 @@ std::string head_of_lines(int lines) {
 TEST(RequestHead, IsWholeWithinItsBoundsAndTooLargeBeyondThem) {
   EXPECT_EQ(head_state("GET / HTTP/1.1\r\nHost: x\r\n"), HeadState::kIncomplete);
   EXPECT_EQ(head_state("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), HeadState::kWhole);
-  // A body after the head is the request's, not the head's.
-  EXPECT_EQ(head_state("POST / HTTP/1.1\r\nContent-Length: 99999\r\n\r\n" + std::string(99999, '\n')),
-            HeadState::kWhole);
+  // A small body comes with its head; a larger one is the request's, not the head's.
+  const std::string post = "POST /api/write HTTP/1.1\r\ncontent-length:  10 \r\n\r\n";
+  EXPECT_EQ(head_state(post + "12345"), HeadState::kIncomplete);
+  EXPECT_EQ(head_state(post + "1234567890"), HeadState::kWhole);
+  EXPECT_EQ(head_state(post + "1234567890GET / HTTP/1.1"), HeadState::kWhole) << "the next request is not waited for";
+  EXPECT_EQ(head_state("POST / HTTP/1.1\r\nContent-Length: 99999\r\n\r\n"), HeadState::kWhole);
+  EXPECT_EQ(head_state("POST / HTTP/1.1\r\nContent-Length: 10\r\nExpect: 100-continue\r\n\r\n"), HeadState::kWhole);
   EXPECT_EQ(head_state(head_of_lines(kHeadLines) + "\r\n"), HeadState::kWhole);
   EXPECT_EQ(head_state(head_of_lines(kHeadLines + 1) + "\r\n"), HeadState::kTooLarge);
   EXPECT_EQ(head_state(head_of_lines(kHeadLines + 1)), HeadState::kTooLarge) << "known before its end";

@@ -66,6 +66,18 @@ std::string slow_heads(const Target& target, Held& held) {
   return "";
 }
 
+// Connections that each send a whole head and then the start of a body that never ends.
+std::string slow_bodies(const Target& target, Held& held) {
+  for (int i = 0; i < 48; ++i) {
+    RawClient& client = held.emplace_back(target.port);
+    const std::string head =
+        target.head("POST /api/write HTTP/1.1", "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n");
+    if (!client.connected() || !client.send(head + R"({"values": )"))
+      return "connection " + std::to_string(i) + " could not send its head";
+  }
+  return "";
+}
+
 // The head of a request that grows without end before any check of the token.
 std::string endless_header_lines(const Target& target, Held&) {
   RawClient client(target.port);
@@ -141,6 +153,7 @@ std::string waits_a_head_that_never_ends(const Target& target, Held&) {
 
 const std::vector<Attack> kAttacks = {
     {"SlowHeadsOnManyConnections", slow_heads},
+    {"SlowBodiesOnManyConnections", slow_bodies},
     {"EndlessHeaderLinesBeforeTheToken", endless_header_lines},
     {"OneHugeHeaderLine", one_huge_header_line},
     {"SilentConnections", silent_connections},
@@ -255,10 +268,11 @@ TEST_F(WorkbenchUnwatched, AFixedLoopCurrentIsLeftThroughTheAbortMethodsAndTheTr
   const double seconds = seconds_until_it_ends(10s);
   EXPECT_GT(seconds, 1.0);
   EXPECT_LT(seconds, 8.0);
+  const Json shown = server_->get("/api/status");
   int device_status = -1;
-  for (const auto& byte : server_->get("/api/status")["status"])
-    if (byte.value("variable", "") == "device_status") device_status = byte["value"];
-  EXPECT_EQ(device_status, 0) << "the loop current is back to normal";
+  for (const auto& byte : shown["status"])
+    if (byte.value("variable", "") == "device_status" && byte["value"].is_number()) device_status = byte["value"];
+  EXPECT_EQ(device_status, 0) << "the loop current is back to normal: " << shown.dump();
   const Json entries = server_->get("/api/audit?limit=20")["entries"];
   bool recorded = false;
   for (const auto& entry : entries)

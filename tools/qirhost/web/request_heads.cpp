@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <deque>
 #include <string>
@@ -36,8 +37,33 @@ const std::string& too_large_text() {
 const std::string& too_slow_text() {
   static const std::string text =
       refusal_text(408, "Request Timeout",
-                   "the request's head did not arrive whole within " + std::to_string(kHeadDeadline.count()) + " s");
+                   "the request did not arrive whole within " + std::to_string(kHeadDeadline.count()) + " s");
   return text;
+}
+
+// The length of the body a head announces when it is one waited for with the head, else 0 (none, a larger
+// one, chunks, one sent only once the server says so, a length no server would take: the worker reads or
+// refuses it).
+std::size_t awaited_body(std::string_view head) {
+  std::size_t length = 0;
+  for (std::size_t at = head.find("\r\n"); at != std::string_view::npos && at + 2 < head.size();) {
+    const std::size_t end = head.find("\r\n", at + 2);
+    const std::string_view line = head.substr(at + 2, end - at - 2);
+    at = end;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    // A client that asks to be told to go on first sends nothing more until the worker tells it.
+    if (name == "transfer-encoding" || name == "expect") return 0;
+    if (name != "content-length") continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    length = std::stoul(std::string(value));
+  }
+  return length <= kBodyAwaited ? length : 0;
 }
 
 }  // namespace
@@ -48,7 +74,8 @@ HeadState head_state(std::string_view received) {
   const std::string_view head = end == std::string_view::npos ? within : within.substr(0, end + 2);
   // The lines of the head; the empty line that ends it is none of them.
   if (static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n')) > kHeadLines) return HeadState::kTooLarge;
-  if (end != std::string_view::npos) return HeadState::kWhole;
+  if (end != std::string_view::npos)
+    return received.size() >= end + 4 + awaited_body(head) ? HeadState::kWhole : HeadState::kIncomplete;
   return received.size() >= kHeadBytes ? HeadState::kTooLarge : HeadState::kIncomplete;
 }
 

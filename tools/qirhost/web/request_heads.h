@@ -1,9 +1,10 @@
 // The heads of the requests coming in, read on one thread of their own before any worker takes the
 // request: a client that sends its head slowly, or never ends it, or sends more of it than any browser
-// does, holds no worker and reaches no check of who it is. A head that exceeds the bounds is answered 431,
-// one not whole within the deadline 408, and the connection is closed either way; a connection kept open
-// after an answer waits here for its next request, as long as a new one would. Past the connections it may
-// keep waiting, the one that has waited longest is closed.
+// does, holds no worker and reaches no check of who it is. The small body of an API request (its JSON) is
+// waited for here too, so that a body sent slowly holds no worker either. A head that exceeds the bounds
+// is answered 431, a request not here within the deadline 408, and the connection is closed either way; a
+// connection kept open after an answer waits here for its next request, as long as a new one would. Past
+// the connections it may keep waiting, the one that has waited longest is closed.
 #pragma once
 
 #include <chrono>
@@ -25,11 +26,14 @@ constexpr std::size_t kHeadBytes = 32 * 1024;
 constexpr std::size_t kHeadLines = 100;
 // From the connection (or the answer before) to the head's last line.
 constexpr std::chrono::seconds kHeadDeadline{5};
-constexpr std::size_t kWaitingConnections = 512;
+// A body up to this size (by its Content-Length) comes with its head before a worker takes the request; a
+// larger one (a data set) is read by the worker, within the request's own deadline.
+constexpr std::size_t kBodyAwaited = 64 * 1024;
+constexpr std::size_t kWaitingConnections = 256;
 
 enum class HeadState { kIncomplete, kWhole, kTooLarge };
-// Where the bytes received so far stand: a whole head (ended by an empty line) within the bounds, not yet
-// whole, or beyond them.
+// Where the bytes received so far stand: a whole head (ended by an empty line) within the bounds, with
+// the small body it announces, not yet whole, or beyond the bounds.
 HeadState head_state(std::string_view received);
 
 class RequestHeads {
