@@ -195,7 +195,7 @@ TEST_F(TrendTest, ADeviceThatFallsSilentEndsTheTrendWithTheSamplesTakenKept) {
 }
 
 TEST_F(TrendTest, CtrlCEndsALiveTrendWithCompleteLinesAndTheSamplesKept) {
-  InteractiveProgram trend(qirhost_command({"trend", "--interval", "0.05", "--history", history()}), 30);
+  InteractiveProgram trend(qirhost_command({"trend", "--interval", "0.1", "--history", history()}), 30);
   ASSERT_TRUE(trend.wait_for_out(kHeader + "\n"));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(trend.wait_for_out("Z,"));  // samples come on the wall clock
   trend.signal(SIGINT);

@@ -53,6 +53,15 @@ std::string head_of_lines(int lines) {
   return head;
 }
 
+// A request refused before its body was read leaves the body behind: where the next request begins.
+TEST(RequestHead, TellsWhereTheRequestEnds) {
+  const std::string post = "POST /api/write HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+  EXPECT_EQ(request_length(post + "1234567890GET / HTTP/1.1\r\n"), post.size() + 10);
+  EXPECT_EQ(request_length("GET / HTTP/1.1\r\nHost: x\r\n\r\nGET"), 27u);
+  EXPECT_EQ(request_length("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n"), std::nullopt);
+  EXPECT_EQ(request_length("GET / HTTP/1.1\r\nHost: x\r\n"), std::nullopt);
+}
+
 TEST(RequestHead, IsWholeWithinItsBoundsAndTooLargeBeyondThem) {
   EXPECT_EQ(head_state("GET / HTTP/1.1\r\nHost: x\r\n"), HeadState::kIncomplete);
   EXPECT_EQ(head_state("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), HeadState::kWhole);

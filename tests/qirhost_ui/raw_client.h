@@ -76,6 +76,14 @@ class RawClient {
     return received_;
   }
 
+  // What the server has sent, read until it holds `text`, it closed, or `limit` passed.
+  const std::string& receive_until(const std::string& text, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (received_.find(text) == std::string::npos && !closed_ && std::chrono::steady_clock::now() < until)
+      receive(std::chrono::milliseconds(20), received_.size() + 1);
+    return received_;
+  }
+
   // The status of the answer (0 when none came within `limit`).
   int status(std::chrono::milliseconds limit = std::chrono::seconds(3)) {
     const std::string& got = receive(limit, 12);

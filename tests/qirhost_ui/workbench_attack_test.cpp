@@ -78,6 +78,19 @@ std::string slow_bodies(const Target& target, Held& held) {
   return "";
 }
 
+// A request refused before its body is read, then another on the same connection: the body left behind
+// is not taken for the next request's head.
+std::string refused_body_then_a_request(const Target& target, Held&) {
+  RawClient client(target.port);
+  const std::string body = R"({"values": {"flow_damping_value": "3"}})";
+  client.send("POST /api/write HTTP/1.1\r\nHost: " + target.host + "\r\nContent-Type: application/json\r\n" +
+              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+              target.head("GET /api/methods/current HTTP/1.1", "\r\n"));
+  const std::string& answers = client.receive_until("HTTP/1.1 200", 3s);
+  if (answers.rfind("HTTP/1.1 401", 0) != 0) return "the request without the token: " + answers.substr(0, 20);
+  return answers.find("HTTP/1.1 200") == std::string::npos ? "the next request was not answered: " + answers : "";
+}
+
 // The head of a request that grows without end before any check of the token.
 std::string endless_header_lines(const Target& target, Held&) {
   RawClient client(target.port);
@@ -156,6 +169,7 @@ const std::vector<Attack> kAttacks = {
     {"SlowBodiesOnManyConnections", slow_bodies},
     {"EndlessHeaderLinesBeforeTheToken", endless_header_lines},
     {"OneHugeHeaderLine", one_huge_header_line},
+    {"RefusedBodyThenARequest", refused_body_then_a_request},
     {"SilentConnections", silent_connections},
     {"ManyEventStreamsFromOneClient", many_event_streams},
     {"EndlessTrendInterval", endless_trend_interval},

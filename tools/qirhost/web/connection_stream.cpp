@@ -46,6 +46,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   const std::size_t count = std::min(size, kept.size());
   std::memcpy(ptr, kept.data(), count);
   connection_.take(count);
+  taken_ += count;
   return static_cast<ssize_t>(count);
 }
 

@@ -30,6 +30,8 @@ class ConnectionStream final : public httplib::Stream {
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
   socket_t socket() const override { return connection_.fd(); }
+  // The bytes the library has read of the request.
+  std::size_t taken() const { return taken_; }
 
  private:
   // Waits for `events` on the socket until `until`, in short steps that look at the server's stop.
@@ -38,6 +40,7 @@ class ConnectionStream final : public httplib::Stream {
   ClientConnection& connection_;
   const std::atomic<bool>& stopping_;
   Clock::time_point deadline_;
+  std::size_t taken_ = 0;
 };
 
 }  // namespace qirhost::web

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace qirhost::web {
@@ -41,11 +42,15 @@ const std::string& too_slow_text() {
   return text;
 }
 
-// The length of the body a head announces when it is one waited for with the head, else 0 (none, a larger
-// one, chunks, one sent only once the server says so, a length no server would take: the worker reads or
-// refuses it).
-std::size_t awaited_body(std::string_view head) {
-  std::size_t length = 0;
+struct BodyAnnounced {
+  std::size_t length = 0;      // by its Content-Length
+  bool in_chunks = false;      // its end only its reader finds
+  bool asks_to_go_on = false;  // sent only once the server says so (Expect: 100-continue)
+  bool unreadable = false;     // a length no server would take: the worker refuses it
+};
+
+BodyAnnounced body_announced(std::string_view head) {
+  BodyAnnounced body;
   for (std::size_t at = head.find("\r\n"); at != std::string_view::npos && at + 2 < head.size();) {
     const std::size_t end = head.find("\r\n", at + 2);
     const std::string_view line = head.substr(at + 2, end - at - 2);
@@ -54,29 +59,46 @@ std::size_t awaited_body(std::string_view head) {
     if (colon == std::string_view::npos) continue;
     std::string name(line.substr(0, colon));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    // A client that asks to be told to go on first sends nothing more until the worker tells it.
-    if (name == "transfer-encoding" || name == "expect") return 0;
+    body.in_chunks = body.in_chunks || name == "transfer-encoding";
+    body.asks_to_go_on = body.asks_to_go_on || name == "expect";
     if (name != "content-length") continue;
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    length = std::stoul(std::string(value));
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos)
+      body.unreadable = true;
+    else
+      body.length = std::stoul(std::string(value));
   }
-  return length <= kBodyAwaited ? length : 0;
+  return body;
+}
+
+// Where the head of `received` ends (after its empty line), if it is whole within the bounds' bytes.
+std::optional<std::size_t> head_end(std::string_view received) {
+  const std::size_t end = received.substr(0, kHeadBytes).find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  return end + 4;
 }
 
 }  // namespace
 
 HeadState head_state(std::string_view received) {
-  const std::string_view within = received.substr(0, kHeadBytes);
-  const std::size_t end = within.find("\r\n\r\n");
-  const std::string_view head = end == std::string_view::npos ? within : within.substr(0, end + 2);
-  // The lines of the head; the empty line that ends it is none of them.
+  const std::optional<std::size_t> end = head_end(received);
+  // The lines of the head (the empty line that ends it is none of them), or of what came so far.
+  const std::string_view head = received.substr(0, end ? *end - 2 : kHeadBytes);
   if (static_cast<std::size_t>(std::count(head.begin(), head.end(), '\n')) > kHeadLines) return HeadState::kTooLarge;
-  if (end != std::string_view::npos)
-    return received.size() >= end + 4 + awaited_body(head) ? HeadState::kWhole : HeadState::kIncomplete;
-  return received.size() >= kHeadBytes ? HeadState::kTooLarge : HeadState::kIncomplete;
+  if (!end) return received.size() >= kHeadBytes ? HeadState::kTooLarge : HeadState::kIncomplete;
+  const BodyAnnounced body = body_announced(head);
+  const bool awaited = !body.in_chunks && !body.asks_to_go_on && !body.unreadable && body.length <= kBodyAwaited;
+  return !awaited || received.size() >= *end + body.length ? HeadState::kWhole : HeadState::kIncomplete;
+}
+
+std::optional<std::size_t> request_length(std::string_view received) {
+  const std::optional<std::size_t> end = head_end(received);
+  if (!end) return std::nullopt;
+  const BodyAnnounced body = body_announced(received.substr(0, *end - 2));
+  if (body.in_chunks || body.unreadable) return std::nullopt;
+  return *end + body.length;
 }
 
 struct RequestHeads::Waiting {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -35,6 +36,9 @@ enum class HeadState { kIncomplete, kWhole, kTooLarge };
 // Where the bytes received so far stand: a whole head (ended by an empty line) within the bounds, with
 // the small body it announces, not yet whole, or beyond the bounds.
 HeadState head_state(std::string_view received);
+// The bytes of the request `received` starts with (its head whole): the head and the body its
+// Content-Length announces; nothing for a body in chunks, whose end only its reader finds.
+std::optional<std::size_t> request_length(std::string_view received);
 
 class RequestHeads {
  public:

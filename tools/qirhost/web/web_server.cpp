@@ -211,6 +211,7 @@ void WebServer::Impl::answer(std::unique_ptr<ClientConnection> connection) {
   if (stopping) return;
   const bool last = ++connection->requests >= kRequestsPerConnection;
   bool closed = false;
+  const std::optional<std::size_t> length = request_length(connection->received());
   ConnectionStream stream(*connection, stopping, ConnectionStream::Clock::now() + kRequestDeadline);
   opened_by_this_worker.reset();
   const bool answered = server.answer(stream, last, closed);
@@ -220,7 +221,13 @@ void WebServer::Impl::answer(std::unique_ptr<ClientConnection> connection) {
     streams.adopt(std::move(connection), std::move(opening.place), opening.after);
     return;
   }
-  if (answered && !closed && !last && !stopping) heads.admit(std::move(connection));
+  // A request answered without its body being read (refused before it) leaves the body behind: the next
+  // request begins after it, or, where its end is not known or not here, the connection closes.
+  if (!answered || closed || last || stopping || !length || stream.taken() > *length) return;
+  const std::size_t left = *length - stream.taken();
+  if (connection->received().size() < left) return;
+  connection->take(left);
+  heads.admit(std::move(connection));
 }
 
 AccessGuard& WebServer::guard() { return impl_->guard; }
