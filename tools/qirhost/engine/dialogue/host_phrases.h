@@ -66,6 +66,9 @@ enum class Phrase {
   kPlanSkipped,
   kPlanJudgedAgain,
   kNotSentBecause,
+  kRefusedByDevice,
+  kConfirmWrite,
+  kLoopMayChange,
   kNotInDataSet,
   kReadOnlyValue,
   kNotValidInDataSet,
@@ -81,6 +84,8 @@ enum class Phrase {
   kTrendIntervalBounds,
   // beside values
   kNotValid,
+  kValidWhen,
+  kNotValidUnder,
   kWriteOnly,
   kShownReadOnly,
   kDeviceOn,
