@@ -59,6 +59,9 @@ class RawClient {
     return fd_ >= 0;
   }
 
+  // Sends no more: the server sees the end of what the client sends.
+  void close_sending() { ::shutdown(fd_, SHUT_WR); }
+
   // What the server has sent within `limit`, read until it has sent `enough` bytes or closed.
   const std::string& receive(std::chrono::milliseconds limit, std::size_t enough = 1) {
     const auto until = std::chrono::steady_clock::now() + limit;

@@ -91,6 +91,14 @@ std::string refused_body_then_a_request(const Target& target, Held&) {
   return answers.find("HTTP/1.1 200") == std::string::npos ? "the next request was not answered: " + answers : "";
 }
 
+// A whole request, then the client closes its side at once: it is still answered.
+std::string a_request_then_its_end(const Target& target, Held&) {
+  RawClient client(target.port);
+  client.send(target.head("GET /api/methods/current HTTP/1.1", "\r\n"));
+  client.close_sending();
+  return expected(200, client.status(), "a request whose client closed its side after it");
+}
+
 // The head of a request that grows without end before any check of the token.
 std::string endless_header_lines(const Target& target, Held&) {
   RawClient client(target.port);
@@ -170,6 +178,7 @@ const std::vector<Attack> kAttacks = {
     {"EndlessHeaderLinesBeforeTheToken", endless_header_lines},
     {"OneHugeHeaderLine", one_huge_header_line},
     {"RefusedBodyThenARequest", refused_body_then_a_request},
+    {"ARequestThenItsEnd", a_request_then_its_end},
     {"SilentConnections", silent_connections},
     {"ManyEventStreamsFromOneClient", many_event_streams},
     {"EndlessTrendInterval", endless_trend_interval},

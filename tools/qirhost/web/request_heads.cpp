@@ -167,22 +167,23 @@ void RequestHeads::run() {
         continue;
       }
       ClientConnection& connection = *each.connection;
-      bool open = true;
+      bool ended = false;  // the client closed its side, or the connection failed
       if (readable) {
         const ssize_t got = connection.receive_now(kReadAtOnce);
-        open = got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
+        ended = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
       }
       if (each.refused) {
         connection.take(connection.received().size());
-        if (open && each.until > checked) kept.push_back(std::move(each));
+        if (!ended && each.until > checked) kept.push_back(std::move(each));
         continue;
       }
-      if (!open) continue;
+      // A client that sent its whole request and then closed its side still reads the answer.
       const HeadState state = head_state(connection.received());
       if (state == HeadState::kWhole) {
         ready_(std::move(each.connection));
         continue;
       }
+      if (ended) continue;
       const bool late = each.until <= checked;
       if (state == HeadState::kIncomplete && !late) {
         kept.push_back(std::move(each));
