@@ -1,8 +1,10 @@
 // The workbench's HTTP side attacked as a careful reviewer attacks it, against one real `qirhost ui` process
 // that asks for its token: each row does its harm (and keeps its connections open while it is judged), and
 // then an ordinary request with the token must be answered at once. The process's memory before and after
-// each row is printed, not judged. A new attack is one more row of kAttacks: what it does, and what must
-// have come of it (an empty text when all is as it should be).
+// each row is printed, not judged. A new attack is one more row of kAttacks: what it does (a body sent with
+// target.client(), bytes through a RawClient, datagrams at a device the row serves itself) and what must
+// have come of it, as an empty text when all is as it should be. A row that waits out a deadline is named
+// Waits_... and so labelled wall_clock (tests/CMakeLists.txt).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -216,25 +218,51 @@ TEST_P(WorkbenchAttack, LeavesOrdinaryRequestsAnswered) {
 INSTANTIATE_TEST_SUITE_P(Attacks, WorkbenchAttack, ::testing::ValuesIn(kAttacks),
                          [](const auto& info) { return info.param.name; });
 
-// Ctrl-C or SIGTERM while every kind of connection is open at once (pages' streams, heads that never end,
-// silent connections, a method at its prompt): the workbench ends within 2 s, as it ends otherwise.
+// The prompt of the method run numbered after `after`, looked for by asking after the run (which watches it).
+Json prompt_after(const WorkbenchServer& server, int after) {
+  for (int i = 0; i < 100; ++i) {
+    const Json current = server.get("/api/methods/current");
+    if (current["prompt"].is_object() && current["prompt"]["prompt"].get<int>() > after) return current["prompt"];
+    std::this_thread::sleep_for(20ms);
+  }
+  return Json();
+}
+
+// The loop test started and taken to a loop current fixed at 20 mA: its prompt that says so, or null.
+Json loop_fixed_at_20_ma(const WorkbenchServer& server) {
+  int status = 0;
+  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
+  if (status != 200) return Json();
+  const int run = started["run"];
+  const Json warning = prompt_after(server, 0);
+  if (!warning.is_object()) return Json();
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", warning["prompt"]}, {"answer", true}});
+  const Json level = prompt_after(server, warning["prompt"]);
+  if (level.value("kind", "") != "select") return Json();
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", level["prompt"]}, {"answer", 1}});
+  const Json fixed = prompt_after(server, level["prompt"]);
+  return fixed.value("kind", "") == "acknowledge" ? fixed : Json();
+}
+
+// Ctrl-C or SIGTERM while every kind of connection is open at once (pages' streams, heads and bodies that
+// never end, silent connections) and the loop current is fixed: the workbench ends within 2 s after the
+// abort methods, which wait 3 s before they send the loop back to normal.
 class WorkbenchStop : public ::testing::TestWithParam<int> {};
 
-TEST_P(WorkbenchStop, EndsWithinTwoSecondsUnderEveryConnectionLoad) {
+TEST_P(WorkbenchStop, EndsRightAfterTheAbortMethodsUnderEveryConnectionLoad) {
   WorkbenchServer server({"--no-audit"});
   ASSERT_GT(server.port, 0) << server.first_line;
   const Target target{server.port, "", server.host()};
   Held held;
   ASSERT_EQ(slow_heads(target, held), "");
   ASSERT_EQ(silent_connections(target, held), "");
+  ASSERT_EQ(slow_bodies(target, held), "");
   ASSERT_EQ(many_event_streams(target, held), "");
-  int status = 0;
-  server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
-  ASSERT_EQ(status, 200);
+  ASSERT_TRUE(loop_fixed_at_20_ma(server).is_object());
 
   const auto sent = Clock::now();
   EXPECT_EQ(server.stop(GetParam()), 0);
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 2.0);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), 3.0 + 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, WorkbenchStop, ::testing::Values(SIGTERM, SIGINT),
@@ -247,15 +275,6 @@ class WorkbenchUnwatched : public ::testing::Test {
     server_ = std::make_unique<WorkbenchServer>(
         std::vector<std::string>{"--prompt-timeout", "1", "--audit", (folder_.path() / "audit.db").string()});
     ASSERT_GT(server_->port, 0) << server_->first_line;
-  }
-  // The run's prompt numbered after `after`, looked for by asking after the run (which is watching it).
-  Json prompt_after(int after) {
-    for (int i = 0; i < 100; ++i) {
-      const Json current = server_->get("/api/methods/current");
-      if (current["prompt"].is_object() && current["prompt"]["prompt"].get<int>() > after) return current["prompt"];
-      std::this_thread::sleep_for(20ms);
-    }
-    return Json();
   }
   // Whether the run goes on, asked without watching it: the device is still the run's.
   bool still_running() {
@@ -275,17 +294,7 @@ class WorkbenchUnwatched : public ::testing::Test {
 };
 
 TEST_F(WorkbenchUnwatched, AFixedLoopCurrentIsLeftThroughTheAbortMethodsAndTheTrailSaysWhy) {
-  int status = 0;
-  const int run = server_->post("/api/methods/start", {{"name", "loop_test"}}, &status)["run"];
-  ASSERT_EQ(status, 200);
-  const Json warning = prompt_after(0);
-  ASSERT_TRUE(warning.is_object());
-  server_->post("/api/methods/answer", {{"run", run}, {"prompt", warning["prompt"]}, {"answer", true}});
-  const Json level = prompt_after(warning["prompt"]);
-  ASSERT_EQ(level.value("kind", ""), "select") << level.dump();
-  server_->post("/api/methods/answer", {{"run", run}, {"prompt", level["prompt"]}, {"answer", 1}});
-  const Json fixed = prompt_after(level["prompt"]);
-  ASSERT_EQ(fixed.value("kind", ""), "acknowledge") << "the loop current is fixed at 20 mA: " << fixed.dump();
+  ASSERT_TRUE(loop_fixed_at_20_ma(*server_).is_object());
 
   // Nobody asks after the run from now on: a second of the prompt, then the abort methods' own 3 s.
   const double seconds = seconds_until_it_ends(10s);
@@ -308,7 +317,7 @@ TEST_F(WorkbenchUnwatched, AnOpenPageOrAScriptAskingAfterTheRunKeepsItsPromptWai
   int status = 0;
   server_->post("/api/methods/start", {{"name", "loop_test"}}, &status);
   ASSERT_EQ(status, 200);
-  ASSERT_TRUE(prompt_after(0).is_object());
+  ASSERT_TRUE(prompt_after(*server_, 0).is_object());
   // Asked after every half second for twice the timeout.
   for (int i = 0; i < 4; ++i) {
     std::this_thread::sleep_for(500ms);
