@@ -223,6 +223,31 @@ TEST(WorkbenchToken, IsAskedForWhenTheServerSaysSo) {
   EXPECT_EQ(with_cookie->status, 200);
 }
 
+// A browser keeps one set of cookies for a host whatever the port: two workbenches on one machine each
+// name their cookie by their port, so that opening the second leaves the first page in.
+TEST(WorkbenchToken, TwoWorkbenchesOnOneHostKeepTheirOwnCookies) {
+  WorkbenchServer first({"--token", "--no-audit"}), second({"--token", "--no-audit"});
+  ASSERT_FALSE(first.token.empty() || second.token.empty()) << first.first_line << second.first_line;
+  // The cookie each sets, as "NAME=VALUE".
+  auto cookie_of = [](const WorkbenchServer& server) {
+    auto visit = server.client().Get(("/?token=" + server.token).c_str());
+    const std::string cookie = visit ? visit->get_header_value("Set-Cookie") : "";
+    return cookie.substr(0, cookie.find(';'));
+  };
+  const std::string first_cookie = cookie_of(first), second_cookie = cookie_of(second);
+  EXPECT_EQ(first_cookie.substr(0, first_cookie.find('=')), "qirhost_token_" + std::to_string(first.port));
+  EXPECT_NE(first_cookie.substr(0, first_cookie.find('=')), second_cookie.substr(0, second_cookie.find('=')));
+  // The browser sends both to each.
+  for (const WorkbenchServer* server : {&first, &second}) {
+    auto answer = server->client().Get("/api/identity", {{"Cookie", first_cookie + "; " + second_cookie}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << server->port;
+  }
+  auto foreign = first.client().Get("/api/identity", {{"Cookie", second_cookie}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 401) << "the other workbench's cookie does not open this one";
+}
+
 // Waits for the method's prompt of that kind numbered after `after` (or for its end).
 Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
   for (int i = 0; i < 200; ++i) {

@@ -121,7 +121,8 @@ class ChartLanguage {
 
 int run_trend(const HostOptions& globals, TrendOptions options) {
   check_language(options.language);
-  if (options.interval && !(*options.interval > 0)) throw BadInput("--interval must be more than 0 seconds");
+  if (options.interval)
+    if (auto refusal = trend_interval_refusal("--interval", *options.interval)) throw BadInput(*refusal);
   if (options.duration && !(*options.duration > 0)) throw BadInput("--duration must be more than 0 seconds");
   // A trend of a set length on the simulated device lives through its time at once.
   options.device.time_by_caller = options.device.device == "sim" && options.duration.has_value();
