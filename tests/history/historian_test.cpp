@@ -134,6 +134,32 @@ TEST(HistoryPlotTest, IsWellFormedSvgWithOneLinePerVariableAndAxesWithUnitsAndTi
                                        "2026-12-14T00:00:00.000Z", "2026-12-14T00:00:40.000Z", "4 mA", "8 mA"}));
 }
 
+// A trend that stopped for 13 minutes, and a look that did not give the current, are no line across.
+TEST(HistoryPlotTest, AGapInTheSamplesBreaksTheLineAndALoneSampleIsADot) {
+  SampleTable table;
+  table.variables = {"flow_value", "flow_analog_value"};
+  table.units = {"m3/h", "mA"};
+  for (int i = 0; i < 5; ++i) table.rows.push_back({at(i), {1.0 * i, 4.0 + i}});
+  for (int i = 0; i < 5; ++i) table.rows.push_back({at(13 * 60 + i), {2.0 * i, 5.0 + i}});
+  table.rows[2].values[1] = std::nullopt;
+  table.rows[4].values[1] = std::nullopt;
+
+  const XmlElement svg = XmlReader(qirhost::history::svg_plot(table)).read();
+  std::vector<const XmlElement*> lines, dots;
+  find_elements(svg, "polyline", lines);
+  find_elements(svg, "circle", dots);
+  std::vector<std::pair<std::string, std::size_t>> drawn;
+  for (const auto* line : lines) {
+    std::istringstream in(line->attributes.at("points"));
+    drawn.emplace_back(line->attributes.at("data-variable"),
+                       std::distance(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()));
+  }
+  using Line = std::pair<std::string, std::size_t>;
+  EXPECT_THAT(drawn, ::testing::ElementsAre(Line{"flow_value", 5}, Line{"flow_value", 5}, Line{"flow_analog_value", 2},
+                                            Line{"flow_analog_value", 1}, Line{"flow_analog_value", 5}));
+  ASSERT_EQ(dots.size(), 1u);  // the current's lone sample between its two gaps
+}
+
 TEST(HistoryPlotTest, ADayOfSamplesIsThinnedToThePlotsColumnsKeepingItsPeaks) {
   SampleTable table;
   table.variables = {"flow_value"};

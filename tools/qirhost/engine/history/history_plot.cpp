@@ -48,6 +48,31 @@ std::vector<Point> thinned(const std::vector<Point>& points) {
   return kept;
 }
 
+// The rows split into runs of samples, each drawn as its own line: a gap (the trend stopped, the device
+// did not answer) is no line. A run ends at a row without the variable's value, or at a step in time well
+// beyond the usual one (three times the median step, and more than a second more), as the page's charts do.
+std::vector<std::vector<const SampleTable::Row*>> runs(const SampleTable& table, std::size_t column) {
+  std::vector<double> steps;
+  for (std::size_t at = 1; at < table.rows.size(); ++at)
+    steps.push_back(std::chrono::duration<double>(table.rows[at].time - table.rows[at - 1].time).count());
+  double usual = 0;
+  if (!steps.empty()) {
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    usual = steps[steps.size() / 2];
+  }
+  const double gap = std::max(3 * usual, usual + 1);
+  std::vector<std::vector<const SampleTable::Row*>> found(1);
+  for (std::size_t at = 0; at < table.rows.size(); ++at) {
+    const auto& row = table.rows[at];
+    const bool apart = at > 0 && std::chrono::duration<double>(row.time - table.rows[at - 1].time).count() > gap;
+    if ((!row.values[column] || apart) && !found.back().empty()) found.emplace_back();
+    if (row.values[column]) found.back().push_back(&row);
+  }
+  // A variable without a value still has its (empty) line.
+  if (found.back().empty() && found.size() > 1) found.pop_back();
+  return found;
+}
+
 // A panel's value range and the texts of its value axis (bottom, middle, top), with the unit.
 struct ValueAxis {
   double low = 0, high = 0;
@@ -135,17 +160,24 @@ std::string svg_plot(const SampleTable& table) {
       svg << R"(<text class="time-tick" x=")" << fixed(x_of(time)) << R"(" y=")" << bottom + 16 << R"(" text-anchor=")"
           << anchor << R"(">)" << (table.rows.empty() ? "" : audit::utc_text(time)) << "</text>\n";
     }
-    std::vector<Point> points;
-    for (const auto& row : table.rows)
-      if (row.values[i]) points.push_back({x_of(row.time), y_of(*row.values[i])});
-    svg << R"(<polyline class="series" data-variable=")" << markup_text(table.variables[i])
-        << R"(" fill="none" stroke=")" << kColours[i % std::size(kColours)] << R"(" stroke-width="1.2" points=")";
-    bool first_point = true;
-    for (const auto& point : thinned(points)) {
-      svg << (first_point ? "" : " ") << fixed(point.x) << ',' << fixed(point.y);
-      first_point = false;
+    const char* colour = kColours[i % std::size(kColours)];
+    for (const auto& run : runs(table, i)) {
+      std::vector<Point> points;
+      for (const auto* row : run) points.push_back({x_of(row->time), y_of(*row->values[i])});
+      svg << R"(<polyline class="series" data-variable=")" << markup_text(table.variables[i])
+          << R"(" fill="none" stroke=")" << colour << R"(" stroke-width="1.2" points=")";
+      bool first_point = true;
+      for (const auto& point : thinned(points)) {
+        svg << (first_point ? "" : " ") << fixed(point.x) << ',' << fixed(point.y);
+        first_point = false;
+      }
+      svg << R"("/>)" << '\n';
+      // A line of one point draws nothing: a lone sample is a dot.
+      if (points.size() == 1)
+        svg << R"(<circle class="lone-sample" cx=")" << fixed(points[0].x) << R"(" cy=")" << fixed(points[0].y)
+            << R"(" r="2" fill=")" << colour << R"("/>)" << '\n';
     }
-    svg << R"("/>)" << '\n' << "</g>\n";
+    svg << "</g>\n";
   }
   svg << "</svg>\n";
   return svg.str();
