@@ -44,6 +44,23 @@ TEST(CommandLineWords, AMisspeltSubcommandGetsTheClosest) {
   EXPECT_EQ(nothing_close.err, "qirhost: unknown command: xyzzy (qirhost --help lists them)\n");
 }
 
+TEST(CommandLineWords, AMisspeltCommandOfOfflineGetsTheClosestToo) {
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"offline", "nwe", "-o", "x.json"}, "qirhost: unknown command: offline nwe; did you mean offline new?\n"},
+      {{"offline", "sett", "x.json", "tag=A"}, "qirhost: unknown command: offline sett; did you mean offline set?\n"},
+      {{"offline", "xyzzy"}, "qirhost: unknown command: offline xyzzy (qirhost offline --help lists them)\n"},
+      {{"offline"}, "qirhost: offline needs one of its commands (qirhost offline --help lists them)\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = qirhost(c.words);
+    EXPECT_EQ(run.status, 2) << c.words[1 % c.words.size()];
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 // On a served device, so that the read after the write meets the value the write left.
 TEST(CommandLineWords, AUnitSymbolIsWrittenAndReadBack) {
   BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--duration", "60"}), 90);

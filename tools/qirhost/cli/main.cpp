@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/interruption.h"
@@ -38,15 +39,31 @@ int print_versions(const qirhost::HostOptions& globals) {
   return 0;
 }
 
-// "unknown command: wrtie; did you mean write?"
-std::string unknown_command(const std::string& typed, const CLI::App& app) {
+// "unknown command: wrtie; did you mean write?"; under a command of commands (`within`, "offline "),
+// "unknown command: offline nwe; did you mean offline new?".
+std::string unknown_command(const std::string& typed, const CLI::App& app, const std::string& within = "") {
   std::vector<std::string> names;
   for (const auto* command : app.get_subcommands({})) names.push_back(command->get_name());
-  const auto close = qirhost::closest_names(typed, names);
-  std::string message = "unknown command: " + typed;
+  auto close = qirhost::closest_names(typed, names);
+  std::string message = "unknown command: " + within + typed;
   for (std::size_t i = 0; i < close.size(); ++i)
-    message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + close[i];
-  return close.empty() ? message + " (qirhost --help lists them)" : message + "?";
+    message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + within + close[i];
+  return close.empty() ? message + " (qirhost " + within + "--help lists them)" : message + "?";
+}
+
+// The words a command of commands was given that name none of its commands: "offline nwe", or "offline" alone.
+std::optional<std::string> unknown_inner_command(const CLI::App& app) {
+  const CLI::App* named = &app;
+  std::string within;
+  for (auto chain = app.get_subcommands(); !chain.empty(); chain = chain.front()->get_subcommands()) {
+    named = chain.front();
+    within += named->get_name() + " ";
+  }
+  if (named == &app || named->get_subcommands({}).empty()) return std::nullopt;
+  const auto left = app.remaining(true);
+  if (left.empty()) return within + "needs one of its commands (qirhost " + within + "--help lists them)";
+  if (left.front().starts_with('-')) return std::nullopt;  // an unknown option, which CLI11 words well
+  return unknown_command(left.front(), *named, within);
 }
 
 }  // namespace
@@ -85,6 +102,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     if (app.get_subcommands().empty() && !app.remaining().empty()) {
       std::cerr << "qirhost: " << unknown_command(app.remaining().front(), app) << "\n";
+    } else if (auto inner = unknown_inner_command(app)) {
+      std::cerr << "qirhost: " << *inner << "\n";
     } else {
       std::cerr << "qirhost: " << error.what() << "\n";
     }
