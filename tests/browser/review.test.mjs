@@ -68,6 +68,19 @@ test('a range asks once, naming the device and the loop; Cancel sends nothing, W
   assert.equal((await readValue(server.origin, 'flow_range1_value')).raw, wanted);
 });
 
+test('a simulated current asks first with the loop warning; Cancel leaves the output measuring', async () => {
+  const simulation = page.locator('#value-analog_simulation_select');
+  await simulation.selectOption({ label: '20 mA' });
+  await page.locator('#send').click();
+  await page.locator('#confirm-question').filter({ hasText: /^Write 1 value to the device \S+\?$/ }).waitFor();
+  assert.match(await page.locator('#confirm-loop').textContent(), /^The loop current may change \(Analog Sim\)/);
+  await page.locator('#confirm-cancel').click();
+  await page.locator('#notice').filter({ hasText: 'Nothing was written' }).waitFor();
+  assert.equal((await readValue(server.origin, 'analog_simulation_select')).raw, 0);
+  await simulation.selectOption({ label: 'Off' });
+  await page.waitForFunction(() => !document.querySelector('#view .row.changed'));
+});
+
 test('a greyed value says why, and an edit that makes it valid takes effect before Send', async () => {
   const range2 = row('flow_range2_value');
   await range2.locator('.validity').filter({ hasText: 'valid when Dual Range is On' }).waitFor();

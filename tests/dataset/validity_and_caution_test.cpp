@@ -71,5 +71,19 @@ TEST(WriteCautions, ARangeOrAnOutputFunctionMovesTheLoopAUnitDoesNot) {
   EXPECT_EQ(qirhost::loop_warning(session.host(), {cautions[1]}, "en"), "");
 }
 
+// A simulated current fixes the loop as the loop test does; the alarm type sets the current of a failure.
+TEST(WriteCautions, TheAnalogSimulationAndTheAlarmCurrentMoveTheLoop) {
+  qirhost::OfflineSession session(engine_options());
+  const auto cautions =
+      qirhost::write_cautions(session.definitions(), {L"analog_simulation_select", L"flow_alarm_type"});
+  ASSERT_EQ(cautions.size(), 2u);
+  for (const auto& caution : cautions) {
+    EXPECT_EQ(caution.kind, qirhost::CautionKind::kOutputFunction);
+    EXPECT_TRUE(caution.moves_loop);
+  }
+  EXPECT_EQ(qirhost::loop_warning(session.host(), cautions, "en"),
+            "the loop current may change (Analog Sim, Alarm Type): put the loop in manual control first");
+}
+
 }  // namespace
 }  // namespace qirtest

@@ -15,8 +15,10 @@ namespace {
 const std::set<std::wstring> kRanges = {L"flow_lower_range_value", L"flow_upper_range_value", L"flow_range1_value",
                                         L"flow_range2_value",      L"flow_range_switch",      L"low_flow_cutoff"};
 // How the measured flow becomes the output current: the transfer function, the current span and the
-// direction measured.
-const std::set<std::wstring> kOutputFunctions = {L"transfer_function", L"current_range", L"flow_mode"};
+// direction measured; what the output gives instead of the flow: a simulated current (Analog Sim fixes
+// the loop at 2 to 22 mA until it is set Off) and the current of an alarm.
+const std::set<std::wstring> kOutputFunctions = {L"transfer_function", L"current_range", L"flow_mode",
+                                                 L"analog_simulation_select", L"flow_alarm_type"};
 
 }  // namespace
 
