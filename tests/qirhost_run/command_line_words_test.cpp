@@ -44,7 +44,7 @@ TEST(CommandLineWords, AMisspeltSubcommandGetsTheClosest) {
   EXPECT_EQ(nothing_close.err, "qirhost: unknown command: xyzzy (qirhost --help lists them)\n");
 }
 
-TEST(CommandLineWords, AMisspeltCommandOfOfflineGetsTheClosestToo) {
+TEST(CommandLineWords, AMisspeltCommandOfOfflineOrOptionGetsTheClosestToo) {
   const struct {
     std::vector<std::string> words;
     std::string err;
@@ -53,6 +53,12 @@ TEST(CommandLineWords, AMisspeltCommandOfOfflineGetsTheClosestToo) {
       {{"offline", "sett", "x.json", "tag=A"}, "qirhost: unknown command: offline sett; did you mean offline set?\n"},
       {{"offline", "xyzzy"}, "qirhost: unknown command: offline xyzzy (qirhost offline --help lists them)\n"},
       {{"offline"}, "qirhost: offline needs one of its commands (qirhost offline --help lists them)\n"},
+      // A misspelt option, the program's or the command's, is answered with the closest too.
+      {{"--versoin"}, "qirhost: The following argument was not expected: --versoin; did you mean --version?\n"},
+      {{"read", "flow_value", "--devcie", "sim"},
+       "qirhost: The following argument was not expected: --devcie; did you mean --device?\n"},
+      {{"read", "flow_value", "--lnag=de"},
+       "qirhost: The following argument was not expected: --lnag=de; did you mean --lang?\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = qirhost(c.words);

@@ -39,26 +39,56 @@ int print_versions(const qirhost::HostOptions& globals) {
   return 0;
 }
 
+// "; did you mean write?" naming the closest of `known` to `typed` (each after `within`), "" when none is close.
+std::string did_you_mean(const std::string& typed, const std::vector<std::string>& known,
+                         const std::string& within = "") {
+  const auto close = qirhost::closest_names(typed, known);
+  std::string said;
+  for (std::size_t i = 0; i < close.size(); ++i)
+    said += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + within + close[i];
+  return said.empty() ? said : said + "?";
+}
+
 // "unknown command: wrtie; did you mean write?"; under a command of commands (`within`, "offline "),
 // "unknown command: offline nwe; did you mean offline new?".
 std::string unknown_command(const std::string& typed, const CLI::App& app, const std::string& within = "") {
   std::vector<std::string> names;
   for (const auto* command : app.get_subcommands({})) names.push_back(command->get_name());
-  auto close = qirhost::closest_names(typed, names);
-  std::string message = "unknown command: " + within + typed;
-  for (std::size_t i = 0; i < close.size(); ++i)
-    message += (i == 0 ? "; did you mean " : i + 1 == close.size() ? " or " : ", ") + within + close[i];
-  return close.empty() ? message + " (qirhost " + within + "--help lists them)" : message + "?";
+  const std::string close = did_you_mean(typed, names, within);
+  return "unknown command: " + within + typed + (close.empty() ? " (qirhost " + within + "--help lists them)" : close);
 }
 
-// The words a command of commands was given that name none of its commands: "offline nwe", or "offline" alone.
-std::optional<std::string> unknown_inner_command(const CLI::App& app) {
+// The command the words named last (the program itself when none): where an unknown word was meant.
+const CLI::App& deepest_command(const CLI::App& app, std::string& within) {
   const CLI::App* named = &app;
-  std::string within;
   for (auto chain = app.get_subcommands(); !chain.empty(); chain = chain.front()->get_subcommands()) {
     named = chain.front();
     within += named->get_name() + " ";
   }
+  return *named;
+}
+
+// "; did you mean --device?" for an option that is none of the command's, "" when none is close.
+std::string closest_option(const CLI::App& app) {
+  std::string within;
+  const CLI::App& named = deepest_command(app, within);
+  for (const auto& word : app.remaining(true)) {
+    if (!word.starts_with("--")) continue;
+    const std::string typed = word.substr(0, word.find('='));
+    std::vector<std::string> names;
+    for (const auto* command : {&named, &app})
+      for (const auto* option : command->get_options())
+        for (const auto& name : option->get_lnames())
+          if (std::find(names.begin(), names.end(), "--" + name) == names.end()) names.push_back("--" + name);
+    return did_you_mean(typed, names);
+  }
+  return "";
+}
+
+// The words a command of commands was given that name none of its commands: "offline nwe", or "offline" alone.
+std::optional<std::string> unknown_inner_command(const CLI::App& app) {
+  std::string within;
+  const CLI::App* named = &deepest_command(app, within);
   if (named == &app || named->get_subcommands({}).empty()) return std::nullopt;
   const auto left = app.remaining(true);
   if (left.empty()) return within + "needs one of its commands (qirhost " + within + "--help lists them)";
@@ -100,12 +130,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& help) {
     return app.exit(help);
   } catch (const CLI::ParseError& error) {
-    if (app.get_subcommands().empty() && !app.remaining().empty()) {
+    if (app.get_subcommands().empty() && !app.remaining().empty() && !app.remaining().front().starts_with('-')) {
       std::cerr << "qirhost: " << unknown_command(app.remaining().front(), app) << "\n";
     } else if (auto inner = unknown_inner_command(app)) {
       std::cerr << "qirhost: " << *inner << "\n";
     } else {
-      std::cerr << "qirhost: " << error.what() << "\n";
+      std::cerr << "qirhost: " << error.what() << closest_option(app) << "\n";
     }
     return kExitUsage;
   }
