@@ -105,6 +105,11 @@ const SubcommandRegistrar ui_registrar(
           ->type_name("FILE");
       command.add_option("--history", options->workbench.history,
                          "the history database of the trend (default history.db beside the audit trail)");
+      command
+          .add_option("--refresh", options->workbench.refresh,
+                      "read the dynamic values every S seconds (0.1 to 60) instead of at the connection menu's "
+                      "dynamic refresh (5 s unless changed there)")
+          ->type_name("S");
       add_device_options(command, options->workbench.device);
       add_pcap_option(command, options->workbench.pcap);
       add_delay_option(command, options->workbench.delays);

@@ -2,6 +2,7 @@
 // the event stream that keeps them current.
 import * as api from './api.js';
 import { el } from './dom.js';
+import { LiveValues } from './live_values.js';
 import { MenuView } from './menu_view.js';
 import { MethodDialog } from './method_dialog.js';
 import { auditPanel, dataSetsPanel, statusPanel, verdictClass, verdictText } from './panels.js';
@@ -18,6 +19,7 @@ let shown = null; // {kind: 'menu', name} or {kind: 'panel', name}
 const menus = new MenuView({ onMethod: (method) => runMethod(method), onChange: countChanges });
 const methods = new MethodDialog({ onEnd: methodEnded });
 const trend = new TrendPanel(notice);
+const live = new LiveValues({ notice, onLinkBack: linkBack });
 
 function notice(text, isError = false) {
   const line = document.getElementById('notice');
@@ -50,13 +52,7 @@ async function showIdentity() {
   showVerdict(identity.online ? identity.verdict : t('offline'), identity.verdict_detail);
   document.getElementById('write-protect').textContent = `${t('writeProtect')}: ${identity.write_protect ?? ''}`;
   document.getElementById('link').textContent = `${t('link')}: ${identity.link ?? ''}`;
-  document.getElementById('header-values').replaceChildren(
-    ...(identity.lines || [])
-      .filter((line) => !['tag', 'write_protect', 'device_type', 'manufacturer_id', 'device_id'].includes(line.name))
-      .map((line) =>
-        el('div', { 'data-name': line.name }, el('dt', {}, line.label), el('dd', {}, `${line.value ?? ''} ${line.unit ?? ''}`.trim())),
-      ),
-  );
+  live.showIdentity(identity);
   saveButton.hidden = identity.online !== false;
 }
 
@@ -148,16 +144,31 @@ async function showMenu(name, { fresh = false } = {}) {
     // A refresh keeps the keyboard where it was.
     const focused = view.contains(document.activeElement) ? document.activeElement.id : null;
     const shownMenu = menus.render(menu);
+    live.showMenuAges(shownMenu, menu);
     shownMenu
       .querySelector('h2')
       .after(el('button', { type: 'button', id: 'read-again', onclick: () => showMenu(name, { fresh: true }) }, t('readAgain')));
     view.replaceChildren(shownMenu);
     if (focused) document.getElementById(focused)?.focus();
   } catch (error) {
-    view.replaceChildren(el('p', { class: 'error' }, error.message));
+    // A read again that failed is said, never hidden behind what was read before: the view keeps those
+    // values greyed, or shows what the host holds.
+    if (fresh && (error.status === 502 || error.status === 504)) {
+      live.readFailed(error);
+      notice(error.message, true);
+      if (!view.querySelector(`.menu[data-menu="${CSS.escape(name)}"]`)) return showMenu(name);
+    } else {
+      view.replaceChildren(el('p', { class: 'error' }, error.message));
+    }
   } finally {
     view.removeAttribute('aria-busy');
   }
+}
+
+// The link is back: what the page shows is read from the device again.
+function linkBack() {
+  if (shown?.kind === 'menu') showMenu(shown.name, { fresh: true });
+  showIdentity().catch(() => {});
 }
 
 async function showPanel(name) {
@@ -239,6 +250,8 @@ function valuesChanged() {
   // Several changes in a burst are one refresh.
   clearTimeout(valuesTimer);
   valuesTimer = setTimeout(() => {
+    // A run this page started since holds the device: its end brings a refresh of its own.
+    if (methods.holdsDevice) return;
     if (shown?.kind === 'menu') showMenu(shown.name);
     showIdentity().catch(() => {});
   }, 50);
@@ -272,6 +285,9 @@ async function start() {
     method: (data) => methods.event(data),
     trend: (data) => trend.sample(data),
     status: (data) => showVerdict(data.verdict),
+    live: (data) => live.live(data),
+    link: (data) => live.showLink(data),
+    refresh: (data) => live.showRefresh(data),
     message: (data) => notice(data.text),
   });
   try {
