@@ -255,6 +255,11 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
   EXPECT_THAT(prompt["text"].get<std::string>(), HasSubstr("fixed at 20.00 mA"));
+  // The status is the method's own replies': a fixed current is checked function, at once.
+  const Json during = server.get("/api/status", &status);
+  EXPECT_EQ(status, 200) << during.dump();
+  EXPECT_EQ(during["verdict"], "Check function") << during.dump();
+  EXPECT_EQ(during["held"], true);
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
   prompt = prompt_of(server, "select", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
@@ -263,6 +268,29 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   ASSERT_FALSE(prompt_of(server, "end").is_null());
   const Json health = server.get("/api/status");
   EXPECT_EQ(health["verdict"], "OK") << health.dump();
+}
+
+// While a page listens, the live values are read at the refresh period and reach it with their times.
+TEST(WorkbenchEvents, LiveValuesReachTheStreamAtTheRefreshPeriod) {
+  WorkbenchServer server({"--no-audit", "--refresh", "0.2"});
+  std::string stream;
+  const auto whole = [&] {
+    const auto at = stream.find("event: live");
+    return at != std::string::npos && stream.find("\n\n", at) != std::string::npos;
+  };
+  auto client = server.client();
+  client.Get("/api/events", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return !whole();
+  });
+  const auto at = stream.find("event: live\ndata: ");
+  ASSERT_NE(at, std::string::npos) << stream;
+  const Json live = Json::parse(stream.substr(at + 18, stream.find('\n', at + 18) - at - 18));
+  EXPECT_EQ(live["lang"], "en");
+  for (const char* name : {"flow_value", "flow_analog_value", "flow_percent_range", "flow_totalisator"}) {
+    EXPECT_TRUE(live["values"][name]["raw"].is_number()) << name << " " << live.dump();
+    EXPECT_TRUE(live["values"][name]["read_at"].is_string()) << name;
+  }
 }
 
 TEST(WorkbenchEvents, ATrendSampleReachesTheStreamAsItIsRead) {
