@@ -165,10 +165,9 @@ async function showMenu(name, { fresh = false } = {}) {
   }
 }
 
-// The link is back: what the page shows is read from the device again.
+// The link is back: the menu shown is read from the device again (the header's values come by themselves).
 function linkBack() {
   if (shown?.kind === 'menu') showMenu(shown.name, { fresh: true });
-  showIdentity().catch(() => {});
 }
 
 async function showPanel(name) {
