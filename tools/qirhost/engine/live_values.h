@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hart/definitions.h"
 #include "qirhart/item_state.h"
 #include "qirhart/session.h"
 
