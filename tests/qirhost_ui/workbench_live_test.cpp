@@ -50,6 +50,14 @@ TEST(WorkbenchLive, TheHeaderShowsItsMenuAndTheLiveValuesEachWithItsReadTime) {
   EXPECT_TRUE((*dynamic)["read_at"].is_null());
 }
 
+TEST(WorkbenchLive, ARefreshPeriodOutsideItsRangeIsRefused) {
+  for (const char* period : {"0", "61", "soon"}) {
+    const ProgramRun run = qirhost({"ui", "--listen", "127.0.0.1:0", "--refresh", period});
+    EXPECT_EQ(run.status, 2) << period;
+    EXPECT_THAT(run.err, HasSubstr("--refresh: takes 0.1 to 60 seconds, not " + std::string(period)));
+  }
+}
+
 TEST(WorkbenchLive, TheRefreshSettingsAreCheckedKeptByTheHostAndNeverSent) {
   WorkbenchServer server({"--no-audit", "--refresh", "0.5"});
   EXPECT_EQ(server.get("/api/identity")["refresh"]["given"], true);

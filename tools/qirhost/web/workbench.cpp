@@ -138,8 +138,6 @@ Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options
   }
   methods_ = std::make_unique<MethodRuns>(*this);
   trend_ = std::make_unique<TrendFeed>(*this);
-  if (options.refresh != 0 && !(options.refresh >= 0.1 && options.refresh <= 60))
-    throw BadInput("--refresh takes 0.1 to 60 seconds");
   live_ = std::make_unique<LiveFeed>(*this, options.refresh);
 }
 
