@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "hart/value_check.h"
 #include "qirhart/item_views.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
