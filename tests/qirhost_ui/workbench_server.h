@@ -70,6 +70,7 @@ class WorkbenchServer {
   }
 
   int stop(int signal = SIGTERM) { return server_->stop(signal); }
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
 
   int port = 0;
   std::string url;

@@ -12,7 +12,7 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
-#include "tools/qirhost/engine/whole_file.h"
+#include "tools/qirhost/cli/output_file.h"
 
 namespace qirhost {
 namespace {
@@ -55,7 +55,7 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
     for (const auto& name : options.variables) existing_item(*host, name, host::kVariableRef, globals.language);
   }
   for (const auto& file : {options.csv, options.svg})
-    if (!file.empty()) check_writable(file);
+    if (!file.empty()) check_output(file);
 
   const std::filesystem::path file =
       options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
@@ -70,8 +70,8 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
 
   std::ostringstream csv;
   history::write_csv(csv, table);
-  if (!options.csv.empty()) write_whole(options.csv, csv.str());
-  if (!options.svg.empty()) write_whole(options.svg, history::svg_plot(table));
+  if (!options.csv.empty()) write_output(options.csv, csv.str());
+  if (!options.svg.empty()) write_output(options.svg, history::svg_plot(table));
   if (options.csv.empty() && options.svg.empty()) std::cout << csv.str() << std::flush;
   return 0;
 }

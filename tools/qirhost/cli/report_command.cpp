@@ -7,6 +7,7 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
@@ -15,7 +16,6 @@
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/report.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -138,12 +138,12 @@ int run_report(const HostOptions& globals, const ReportOptions& options) {
   if (offline && device_options_given(options.device, options.pcap, options.delays))
     throw BadInput("--offline reports a data set without a device: no device options with it");
   // A page that cannot be written is known before the device is asked anything.
-  if (!options.html.empty()) check_writable(options.html);
+  if (!options.html.empty()) check_output(options.html);
   const Report report = offline ? offline_report(globals, options) : online_report(globals, options);
   if (options.html.empty()) {
     std::cout << report_text(report) << std::flush;
   } else {
-    write_whole(options.html, report_html(report));
+    write_output(options.html, report_html(report));
   }
   return 0;
 }
@@ -162,8 +162,9 @@ const SubcommandRegistrar report_registrar(
                       "output (whole or not at all)")
           ->type_name("OUT");
       add_language_option(command, options->language, "language of labels, values and help texts");
-      command.add_option("--audit", options->audit,
-                         "the audit trail whose last calibration of the device the report names (default as for write)");
+      command.add_option(
+          "--audit", options->audit,
+          "the audit trail whose last calibration of the device the report names (default as for write)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

@@ -8,7 +8,7 @@
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
-#include "tools/qirhost/engine/whole_file.h"
+#include "tools/qirhost/cli/output_file.h"
 
 namespace qirhost {
 namespace {
@@ -22,7 +22,7 @@ struct UploadOptions {
 };
 
 int run_upload(const HostOptions& globals, const UploadOptions& options) {
-  if (!options.output.empty()) check_writable(options.output);
+  if (!options.output.empty()) check_output(options.output);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   // A stop waits for the read on the line, so that the link closes cleanly; nothing is written.
   Interruption& interruption = Interruption::instance();
@@ -35,11 +35,7 @@ int run_upload(const HostOptions& globals, const UploadOptions& options) {
     std::cerr << "qirhost: interrupted: " << stopped.what() << "; nothing was written\n";
     return interruption.exit_status();
   }
-  if (options.output.empty()) {
-    std::cout << text << std::flush;
-  } else {
-    write_whole(options.output, text);
-  }
+  write_output(options.output.empty() ? "-" : options.output, text);
   return 0;
 }
 

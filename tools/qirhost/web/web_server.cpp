@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/variable_access.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/page_files.h"
@@ -35,14 +36,15 @@ void send_error(httplib::Response& response, int status, const std::string& mess
 Json body_of(const httplib::Request& request) {
   if (request.body.empty()) return Json::object();
   try {
-    return Json::parse(request.body);
-  } catch (const Json::parse_error& error) {
-    throw RequestError(400, std::string("the body is no JSON: ") + error.what());
+    return read_json(request.body);
+  } catch (const JsonInputError& error) {
+    throw RequestError(400, error.where().empty() ? "the body is no JSON: " + error.problem()
+                                                  : "the body: " + std::string(error.what()));
   }
 }
 
 std::string language_of(const httplib::Request& request, const Json& body = Json::object()) {
-  if (body.is_object() && body.contains("lang") && body["lang"].is_string()) return body["lang"].get<std::string>();
+  if (auto language = text_member(body, "lang")) return *language;
   return request.has_param("lang") ? request.get_param_value("lang") : "en";
 }
 
@@ -200,10 +202,9 @@ void WebServer::Impl::routes() {
 
   server.Post("/api/methods/start", answered([&w](const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
-                if (!body.contains("name") || !body["name"].is_string())
-                  throw RequestError(400, "the body must be {\"name\": METHOD}");
-                send_json(rs, 200,
-                          w.methods().start(body["name"].get<std::string>(), language_of(rq, body), w.reason_of(body)));
+                const auto name = text_member(body, "name");
+                if (!name) throw RequestError(400, "the body must be {\"name\": METHOD}");
+                send_json(rs, 200, w.methods().start(*name, language_of(rq, body), w.reason_of(body)));
               }));
   server.Post("/api/methods/answer", answered([&w](const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
@@ -245,7 +246,8 @@ void WebServer::Impl::routes() {
                 const Json body = body_of(rq);
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200,
-                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body),
+                          w.download_data_set(body["data_set"], flag_member(body, "all").value_or(false),
+                                              language_of(rq, body),
                                               w.reason_of(body)));
               }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {

@@ -20,6 +20,7 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/engine/write_job.h"
@@ -70,7 +71,7 @@ Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
   if (!device_) return write_offline(request["values"]);
-  return write_online(request["values"], request.value("confirm", false), reason_of(request));
+  return write_online(request["values"], flag_member(request, "confirm").value_or(false), reason_of(request));
 }
 
 std::string Workbench::reason_of(const Json& request) const {
