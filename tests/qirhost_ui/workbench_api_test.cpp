@@ -171,13 +171,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "the body: values: the key \"flow_damping_value\" is given twice"},
         BadRequest{"a number no double holds", "POST", "/api/trend/start", R"({"interval": 1e999})", 400,
                    "the body: interval: a number too large to be held"},
-        BadRequest{"nested too deep", "POST", "/api/write", kNestedBody.c_str(), 400, "nested deeper than 64 levels"}),
+        BadRequest{"nested too deep", "POST", "/api/write", kNestedBody.c_str(), 400, "nested deeper than 64 levels"},
+        BadRequest{"an audit limit that is no number", "GET", "/api/audit?limit=all", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit limit beyond a page", "GET", "/api/audit?limit=5000", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit page before no id", "GET", "/api/audit?before=-3", nullptr, 400, "before must be"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// The trail comes a page at a time, newest last; `before` asks for the page before one.
+TEST_F(WorkbenchApi, TheAuditTrailIsPagedNewestLast) {
+  int status = 0;
+  for (const char* damping : {"2", "3", "1"}) {
+    server_->post("/api/write", {{"values", {{"flow_damping_value", damping}}}}, &status);
+    ASSERT_EQ(status, 200);
+  }
+  const Json latest = server_->get("/api/audit?limit=1", &status);
+  ASSERT_EQ(status, 200) << latest.dump();
+  ASSERT_EQ(latest["entries"].size(), 1u);
+  EXPECT_EQ(latest["more"], true);
+  EXPECT_EQ(latest["entries"][0]["after"], "1.00 s");
+  const std::int64_t id = latest["entries"][0]["id"];
+  const Json before = server_->get("/api/audit?limit=2&before=" + std::to_string(id));
+  ASSERT_EQ(before["entries"].size(), 2u) << before.dump();
+  EXPECT_EQ(before["entries"][0]["after"], "2.00 s");
+  EXPECT_EQ(before["entries"][1]["after"], "3.00 s");
+  EXPECT_EQ(before["entries"][1]["id"], id - 1);
+  EXPECT_EQ(server_->get("/api/audit?limit=1000&before=1")["more"], false);
+}
 
 TEST_F(WorkbenchApi, AChangeThatIsNoJsonPostIsRefused) {
   auto answer = server_->client().Post("/api/write", "values=1", "application/x-www-form-urlencoded");

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "qirhart/text.h"
@@ -33,6 +34,9 @@ void send_error(httplib::Response& response, int status, const std::string& mess
   send_json(response, status, details);
 }
 
+// As the page asks for them; a page further back of a long trail is asked for with `before`.
+constexpr std::int64_t kMostAuditEntries = 1000;
+
 Json body_of(const httplib::Request& request) {
   if (request.body.empty()) return Json::object();
   try {
@@ -46,6 +50,17 @@ Json body_of(const httplib::Request& request) {
 std::string language_of(const httplib::Request& request, const Json& body = Json::object()) {
   if (auto language = text_member(body, "lang")) return *language;
   return request.has_param("lang") ? request.get_param_value("lang") : "en";
+}
+
+// A query parameter that counts (entries, an entry's id): digits, up to `most`; nothing when not given.
+std::optional<std::int64_t> count_param(const httplib::Request& request, const char* name, std::int64_t most) {
+  if (!request.has_param(name)) return std::nullopt;
+  const std::string text = request.get_param_value(name);
+  const bool digits = !text.empty() && text.size() <= 18 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoll(text) > most)
+    throw RequestError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(most));
+  return std::stoll(text);
 }
 
 std::vector<std::string> comma_list(const std::string& text) {
@@ -255,15 +270,9 @@ void WebServer::Impl::routes() {
                rs.set_content(w.offline_data_set(), kJson);
              }));
   server.Get("/api/audit", answered([&w](const auto& rq, auto& rs) {
-               std::size_t limit = 100;
-               if (rq.has_param("limit")) {
-                 try {
-                   limit = std::stoul(rq.get_param_value("limit"));
-                 } catch (const std::exception&) {
-                   throw RequestError(400, "limit must be a number of entries");
-                 }
-               }
-               send_json(rs, 200, w.audit_entries(limit));
+               const auto limit = count_param(rq, "limit", kMostAuditEntries);
+               const auto before = count_param(rq, "before", INT64_MAX);
+               send_json(rs, 200, w.audit_entries(limit.value_or(100), before));
              }));
 }
 

@@ -275,14 +275,16 @@ std::string Workbench::offline_data_set() {
   return data_set_text(edited);
 }
 
-Json Workbench::audit_entries(std::size_t at_most) {
+Json Workbench::audit_entries(std::size_t at_most, std::optional<std::int64_t> before) {
   if (options_.audit.off) return {{"entries", Json::array()}, {"off", true}};
   const auto file = options_.audit.file.empty() ? audit::default_file() : std::filesystem::path(options_.audit.file);
-  std::vector<audit::Entry> entries = audit::read_entries(file);
-  if (entries.size() > at_most) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(at_most));
+  // One more than asked says whether older entries are left.
+  std::vector<audit::Entry> entries = audit::read_entries(file, {}, {at_most + 1, before});
+  const bool more = entries.size() > at_most;
+  if (more) entries.erase(entries.begin());
   Json out = Json::array();
   for (const auto& entry : entries) out.push_back(audit::listing_json(entry));
-  return {{"entries", out}};
+  return {{"entries", out}, {"more", more}};
 }
 
 Json Workbench::history(const std::vector<std::string>& variables, const std::string& since, const std::string& until) {
