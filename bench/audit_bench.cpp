@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/process_memory.h"
 #include "tools/qirhost/engine/audit/audit_trail.h"
 
 namespace {
@@ -17,13 +18,6 @@ using qirhost::audit::AuditTrail;
 using qirhost::audit::Entry;
 
 constexpr std::size_t kRecords = 500000;
-
-long resident_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
 
 struct LongTrail {
   std::filesystem::path file;
@@ -57,23 +51,23 @@ const LongTrail& trail() {
 
 void BM_LatestPage(benchmark::State& state) {
   const auto& file = trail().file;
-  const long before = resident_kib();
+  const long before = qirtest::resident_kib();
   for (auto _ : state) {
     auto page = qirhost::audit::read_entries(file, {}, {100, std::nullopt});
     benchmark::DoNotOptimize(page);
   }
   state.counters["records"] = static_cast<double>(kRecords);
-  state.counters["rss_growth_kib"] = static_cast<double>(resident_kib() - before);
+  state.counters["rss_growth_kib"] = static_cast<double>(qirtest::resident_kib() - before);
 }
 BENCHMARK(BM_LatestPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeListing(benchmark::State& state) {
   const auto& file = trail().file;
-  const long before = resident_kib();
+  const long before = qirtest::resident_kib();
   long peak = before;
   for (auto _ : state) {
     auto all = qirhost::audit::read_entries(file);
-    peak = std::max(peak, resident_kib());
+    peak = std::max(peak, qirtest::resident_kib());
     benchmark::DoNotOptimize(all);
   }
   state.counters["rss_growth_kib"] = static_cast<double>(peak - before);

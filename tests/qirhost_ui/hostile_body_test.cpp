@@ -16,18 +16,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// The method's prompt of that kind numbered after `after`, or its end; null when neither comes.
-Json awaited_prompt(const WorkbenchServer& server, const std::string& kind, int after = 0) {
-  for (int i = 0; i < 200; ++i) {
-    const Json current = server.get("/api/methods/current");
-    if (current["run"].is_null() && kind == "end") return current;
-    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
-      return current["prompt"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return Json();
-}
-
 TEST(WorkbenchHostileBody, NestedArraysAsAMethodAnswerAreRefusedAndTheLoopReturnsToNormal) {
   WorkbenchServer server({"--no-audit"});
   ASSERT_GT(server.port, 0) << server.first_line;
@@ -35,14 +23,14 @@ TEST(WorkbenchHostileBody, NestedArraysAsAMethodAnswerAreRefusedAndTheLoopReturn
   const Json started = server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
   ASSERT_EQ(status, 200) << started.dump();
   const int run = started["run"];
-  Json prompt = awaited_prompt(server, "acknowledge");
+  Json prompt = prompt_of(server, "acknowledge");
   ASSERT_FALSE(prompt.is_null());
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
-  prompt = awaited_prompt(server, "select");
+  prompt = prompt_of(server, "select");
   ASSERT_FALSE(prompt.is_null());
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 0}});
   // The current is fixed at 4 mA, and the method asks to go on.
-  prompt = awaited_prompt(server, "acknowledge", prompt["prompt"]);
+  prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
   ASSERT_THAT(prompt["text"].get<std::string>(), HasSubstr("fixed at 4.00 mA"));
 
@@ -68,10 +56,10 @@ TEST(WorkbenchHostileBody, NestedArraysAsAMethodAnswerAreRefusedAndTheLoopReturn
   EXPECT_EQ(current["prompt"]["prompt"], prompt["prompt"]);
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}}, &status);
   EXPECT_EQ(status, 200);
-  ASSERT_FALSE(awaited_prompt(server, "select", prompt["prompt"]).is_null());
+  ASSERT_FALSE(prompt_of(server, "select", prompt["prompt"]).is_null());
   server.post("/api/methods/abort", {{"run", run}}, &status);
   EXPECT_EQ(status, 200);
-  ASSERT_FALSE(awaited_prompt(server, "end").is_null());
+  ASSERT_FALSE(prompt_of(server, "end").is_null());
   const Json health = server.get("/api/status");
   EXPECT_EQ(health["verdict"], "OK") << health.dump();
   const Json read = server.post("/api/read", {{"names", {"flow_damping_value"}}}, &status);
