@@ -65,6 +65,9 @@ enum class Phrase {
   kPlanSkipped,
   kPlanJudgedAgain,
   kNotSentBecause,
+  kRefusedByDevice,
+  kConfirmWrite,
+  kLoopMayChange,
   kNotInDataSet,
   kReadOnlyValue,
   kNotValidInDataSet,
@@ -79,6 +82,8 @@ enum class Phrase {
   kChartLatest,
   // beside values
   kNotValid,
+  kValidWhen,
+  kNotValidUnder,
   kWriteOnly,
   kShownReadOnly,
   kDeviceOn,
