@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/history/historian.h"
@@ -12,7 +13,6 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
-#include "tools/qirhost/cli/output_file.h"
 
 namespace qirhost {
 namespace {

@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/offline_edit.h"
-#include "tools/qirhost/cli/output_file.h"
 
 namespace qirhost {
 namespace {

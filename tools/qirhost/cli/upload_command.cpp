@@ -4,11 +4,11 @@
 
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
-#include "tools/qirhost/cli/output_file.h"
 
 namespace qirhost {
 namespace {

@@ -287,8 +287,7 @@ std::vector<Entry> read_entries(const std::filesystem::path& file, const Filter&
   return read_existing(file, [&](sqlite3* db) { return select_entries(db, filter, page); });
 }
 
-std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter,
-                                           const Page& page) {
+std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter, const Page& page) {
   return read_existing(file, [&](sqlite3* db) { return select_calibrations(db, filter, page); });
 }
 

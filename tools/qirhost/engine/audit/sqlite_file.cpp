@@ -1,10 +1,10 @@
 #include "tools/qirhost/engine/audit/sqlite_file.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -87,9 +87,7 @@ std::string uri_of(const std::filesystem::path& file, const char* query) {
     if (std::isalnum(c) || std::strchr("/-._~", c)) {
       uri += static_cast<char>(c);
     } else {
-      char code[4];
-      std::snprintf(code, sizeof code, "%%%02X", c);
-      uri += code;
+      uri += fmt::format("%{:02X}", c);
     }
   }
   return uri + "?" + query;

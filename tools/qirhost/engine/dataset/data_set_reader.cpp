@@ -189,7 +189,8 @@ DataSetDevice read_device(const Json& device, hart::Definitions& definitions) {
   read.device_id = identity_number_at(device, "device_id", 24);
   read.tag = text_at(device, where, "tag");
   // Shown as it is (in show's header, the audit trail): what command 13 carries, never a terminal's control.
-  if (read.tag.size() > 32 || std::any_of(read.tag.begin(), read.tag.end(), [](char c) { return c < 0x20 || c > 0x7e; }))
+  if (read.tag.size() > 32 ||
+      std::any_of(read.tag.begin(), read.tag.end(), [](char c) { return c < 0x20 || c > 0x7e; }))
     fail("device.tag", "a tag of printable characters, at most 32", device["tag"]);
   read.universal_revision = static_cast<int>(identity_number_at(device, "universal_revision", 8));
   read.transmitter_revision = static_cast<int>(identity_number_at(device, "transmitter_revision", 8));
@@ -221,8 +222,9 @@ void check_units(const DataSet& data_set, hart::Definitions& definitions) {
       if (!host::equal_values(code, entry)) continue;
       const std::string held = trimmed(qirhart::utf8(text));
       if (trimmed(*value.unit) != held)
-        throw DataSetError("values." + qirhart::utf8(value.name) + ".unit: " + quoted_input(*value.unit) + " is not the unit " +
-                           qirhart::utf8(*unit) + " holds (" + held + " (" + std::to_string(entry) +
+        throw DataSetError("values." + qirhart::utf8(value.name) + ".unit: " + quoted_input(*value.unit) +
+                           " is not the unit " + qirhart::utf8(*unit) + " holds (" + held + " (" +
+                           std::to_string(entry) +
                            ")); change a unit with qirhost offline set, which converts the values given in it");
     }
   }

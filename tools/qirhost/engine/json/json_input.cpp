@@ -1,7 +1,8 @@
 #include "tools/qirhost/engine/json/json_input.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 #include <vector>
 
@@ -212,15 +213,13 @@ std::string quoted_input(std::string_view text) {
       // A control character, or a character beyond ASCII (a terminal's escape, a mark that turns the line
       // around): shown by its code, never as itself; a byte that begins no UTF-8 character by its value.
       const std::size_t length = utf8_length(text.substr(i));
-      char code[16];
       if (length == 0) {
-        std::snprintf(code, sizeof code, "\\x%02x", c);
+        shown += fmt::format("\\x{:02x}", c);
         ++i;
       } else {
-        std::snprintf(code, sizeof code, "\\u%04x", code_point(text.substr(i, length)));
+        shown += fmt::format("\\u{:04x}", code_point(text.substr(i, length)));
         i += length;
       }
-      shown += code;
     }
   }
   return shown + "\"";
