@@ -136,6 +136,8 @@ const BadFile kBadFiles[] = {
      "device.universal_revision: expected a whole number from 0 to 255"},
     {"TagWithATerminalsControl", [](Json& f) { f["device"]["tag"] = "FT\x1b[2J"; },
      "device.tag: expected a tag of printable characters, at most 32, found string \"FT\\x1b[2J\""},
+    {"TextWithATerminalsControl", [](Json& f) { value_of(f, "tag") = "FT\x1b[2J"; },
+     "values.tag: tag holds only space, digits, capital letters and the signs"},
     {"FloatBeyondSinglePrecision", [](Json& f) { value_of(f, "flow_damping_value") = 1e39; },
      "values.flow_damping_value.value: expected a number within single precision"},
     {"UnknownVariableNamedWithAnEscape",
