@@ -248,6 +248,7 @@ TEST_F(AuditProgramTest, ALimitListsTheLatestRecordsOldestFirst) {
   EXPECT_EQ(latest[1]["after"], "3.00 s");
   EXPECT_EQ(listing({"--limit", "0"}).size(), 0u);
   EXPECT_EQ(qirhost({"audit", "--limit", "many", "--audit", database()}).status, 2);
+  EXPECT_EQ(qirhost({"audit", "--limit", "-1", "--audit", database()}).status, 2);
 }
 
 // Another user's trail, which this one may read and not write (nor make anything beside): it is listed as

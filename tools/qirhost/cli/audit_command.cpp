@@ -14,7 +14,7 @@ struct AuditListOptions {
   std::string since;
   bool json = false;
   bool calibrations = false;
-  std::optional<std::size_t> limit;
+  std::optional<std::int64_t> limit;
   std::string file;
 };
 
@@ -40,7 +40,8 @@ int list_audit(const AuditListOptions& options) {
     }
   }
   const auto file = options.file.empty() ? audit::default_file() : std::filesystem::path(options.file);
-  const audit::Page page{options.limit, std::nullopt};
+  if (options.limit && *options.limit < 0) throw BadInput("--limit must be a number of records, 0 or more");
+  const audit::Page page{options.limit ? std::optional<std::size_t>(*options.limit) : std::nullopt, std::nullopt};
   if (options.calibrations) {
     print(audit::read_calibrations(file, filter, page), options.json, audit::calibration_json, audit::calibration_line);
   } else {
