@@ -199,8 +199,15 @@ DescribedItem find_any_item(qirhart::Session& host, const std::string& name, con
   const host::WText wide_name = qirhart::wide(name);
   for (std::int16_t kind : kKindsInLookupOrder)
     if (host.item(wide_name, kind)) return {wide_name, kind};
-  std::vector<std::string> known;
-  for (const auto& item : host.items()) known.push_back(qirhart::utf8(item.name));
+  // A label: of the first kind that has it, and of one item there.
+  std::vector<KnownItem> known;
+  for (std::int16_t kind : kKindsInLookupOrder) {
+    const auto of_kind = known_items(host, kind, language);
+    const auto names = labelled(name, of_kind);
+    if (names.size() == 1) return {qirhart::wide(names.front()), kind};
+    if (names.size() > 1) throw shared_label(name, names, language);
+    known.insert(known.end(), of_kind.begin(), of_kind.end());
+  }
   throw unknown_name(name, -1, known, language);
 }
 
