@@ -128,7 +128,9 @@ class Workbench {
                          bool dry_run = false);
   // The held data set offline, as a file.
   std::string offline_data_set();
-  Json audit_entries(std::size_t at_most);
+  // The latest `at_most` entries of the audit trail before entry `before` (all when none), and whether
+  // older ones are left.
+  Json audit_entries(std::size_t at_most, std::optional<std::int64_t> before = std::nullopt);
   Json history(const std::vector<std::string>& variables, const std::string& since, const std::string& until);
 
   // Stops what runs (a method through its abort path, the trend) before the server ends.
