@@ -69,6 +69,9 @@ struct Attack {
   std::function<void(std::uint16_t device_port, Held& held)> first = nullptr;
 };
 
+// A row is shown by its name (in test listings too), not its bytes.
+void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
+
 std::string expected(int status, int got, const std::string& what) {
   return got == status ? "" : what + ": " + std::to_string(got) + " instead of " + std::to_string(status);
 }
@@ -86,16 +89,6 @@ std::string refused(const Target& target, const std::string& path, const std::st
   return said.find(message) == std::string::npos ? what + ": the error does not say \"" + message + "\": " + said : "";
 }
 
-// The prompt of the method run numbered after `after`, looked for by asking after the run (which watches it).
-Json prompt_after(const WorkbenchServer& server, int after) {
-  for (int i = 0; i < 100; ++i) {
-    const Json current = server.get("/api/methods/current");
-    if (current["prompt"].is_object() && current["prompt"]["prompt"].get<int>() > after) return current["prompt"];
-    std::this_thread::sleep_for(20ms);
-  }
-  return Json();
-}
-
 // The loop test's levels, as its selection offers them.
 constexpr int k4mA = 0, k20mA = 1;
 
@@ -110,14 +103,13 @@ FixedLoop loop_fixed_at(const WorkbenchServer& server, int level) {
   const Json started = server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
   if (status != 200) return {};
   const int run = started["run"];
-  const Json warning = prompt_after(server, 0);
-  if (!warning.is_object()) return {};
+  const Json warning = prompt_of(server, "acknowledge");
+  if (warning.is_null()) return {};
   server.post("/api/methods/answer", {{"run", run}, {"prompt", warning["prompt"]}, {"answer", true}});
-  const Json choice = prompt_after(server, warning["prompt"]);
-  if (choice.value("kind", "") != "select") return {};
+  const Json choice = prompt_of(server, "select", warning["prompt"]);
+  if (choice.is_null()) return {};
   server.post("/api/methods/answer", {{"run", run}, {"prompt", choice["prompt"]}, {"answer", level}});
-  const Json fixed = prompt_after(server, choice["prompt"]);
-  return {run, fixed.value("kind", "") == "acknowledge" ? fixed : Json()};
+  return {run, prompt_of(server, "acknowledge", choice["prompt"])};
 }
 
 // Connections that each send their head one line at a time, and never its end.
@@ -364,12 +356,8 @@ class WorkbenchAttack : public ::testing::TestWithParam<Attack> {
 };
 WorkbenchServer* WorkbenchAttack::server_ = nullptr;
 
-// hart-ip://HOST:PORT as `qirhost serve` prints it, and the port.
+// hart-ip://HOST:PORT as `qirhost serve` prints it, over UDP.
 std::string over_udp(const std::string& url) { return "hart-ip+udp" + url.substr(std::string("hart-ip").size()); }
-std::uint16_t port_of(const std::string& url) {
-  const auto colon = url.rfind(':');
-  return colon == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
-}
 
 TEST_P(WorkbenchAttack, LeavesOrdinaryRequestsAnswered) {
   const Attack& attack = GetParam();
@@ -479,7 +467,7 @@ TEST_F(WorkbenchUnwatched, AnOpenPageOrAScriptAskingAfterTheRunKeepsItsPromptWai
   int status = 0;
   server_->post("/api/methods/start", {{"name", "loop_test"}}, &status);
   ASSERT_EQ(status, 200);
-  ASSERT_TRUE(prompt_after(*server_, 0).is_object());
+  ASSERT_TRUE(prompt_of(*server_, "acknowledge").is_object());
   // Asked after every half second for twice the timeout.
   for (int i = 0; i < 4; ++i) {
     std::this_thread::sleep_for(500ms);
