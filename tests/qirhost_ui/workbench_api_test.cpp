@@ -1,6 +1,8 @@
 // The workbench's API as a page or a script meets it: a real `qirhost ui` process on the simulated device,
 // spoken to over HTTP. Every change goes through the same checked path as the command line; every bad
-// request gets a clear 4xx with a message; foreign pages and missing tokens are kept out.
+// request gets a clear 4xx with a message; foreign pages and missing tokens are kept out. Bodies made to
+// do harm (members of the wrong type, a key given twice, deep nesting) are rows of the attack table
+// (workbench_attack_test.cpp).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -150,13 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"unknown language of a download", "POST", "/api/datasets/download",
                    R"({"data_set": {"format": "x"}, "lang": "xx"})", 400, "unknown language xx"},
         BadRequest{"bad history time", "GET", "/api/history?vars=flow_value&since=yesterday", nullptr, 400,
-                   "yesterday"}),
+                   "yesterday"},
+        BadRequest{"a number no double holds", "POST", "/api/trend/start", R"({"interval": 1e999})", 400,
+                   "the body: interval: a number too large to be held"},
+        BadRequest{"an audit limit that is no number", "GET", "/api/audit?limit=all", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit limit beyond a page", "GET", "/api/audit?limit=5000", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit page before no id", "GET", "/api/audit?before=-3", nullptr, 400, "before must be"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// The trail comes a page at a time, newest last; `before` asks for the page before one.
+TEST_F(WorkbenchApi, TheAuditTrailIsPagedNewestLast) {
+  int status = 0;
+  for (const char* damping : {"2", "3", "1"}) {
+    server_->post("/api/write", {{"values", {{"flow_damping_value", damping}}}}, &status);
+    ASSERT_EQ(status, 200);
+  }
+  const Json latest = server_->get("/api/audit?limit=1", &status);
+  ASSERT_EQ(status, 200) << latest.dump();
+  ASSERT_EQ(latest["entries"].size(), 1u);
+  EXPECT_EQ(latest["more"], true);
+  EXPECT_EQ(latest["entries"][0]["after"], "1.00 s");
+  const std::int64_t id = latest["entries"][0]["id"];
+  const Json before = server_->get("/api/audit?limit=2&before=" + std::to_string(id));
+  ASSERT_EQ(before["entries"].size(), 2u) << before.dump();
+  EXPECT_EQ(before["entries"][0]["after"], "2.00 s");
+  EXPECT_EQ(before["entries"][1]["after"], "3.00 s");
+  EXPECT_EQ(before["entries"][1]["id"], id - 1);
+  EXPECT_EQ(server_->get("/api/audit?limit=1000&before=1")["more"], false);
+}
 
 TEST_F(WorkbenchApi, AChangeThatIsNoJsonPostIsRefused) {
   auto answer = server_->client().Post("/api/write", "values=1", "application/x-www-form-urlencoded");
@@ -248,18 +278,6 @@ TEST(WorkbenchToken, TwoWorkbenchesOnOneHostKeepTheirOwnCookies) {
   EXPECT_EQ(foreign->status, 401) << "the other workbench's cookie does not open this one";
 }
 
-// Waits for the method's prompt of that kind numbered after `after` (or for its end).
-Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
-  for (int i = 0; i < 200; ++i) {
-    const Json current = server.get("/api/methods/current");
-    if (current["run"].is_null() && kind == "end") return current;
-    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
-      return current["prompt"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return Json();
-}
-
 TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   WorkbenchServer server({"--no-audit"});
   int status = 0;
@@ -280,6 +298,11 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
   EXPECT_THAT(prompt["text"].get<std::string>(), HasSubstr("fixed at 20.00 mA"));
+  // The status is the method's own replies': a fixed current is checked function, at once.
+  const Json during = server.get("/api/status", &status);
+  EXPECT_EQ(status, 200) << during.dump();
+  EXPECT_EQ(during["verdict"], "Check function") << during.dump();
+  EXPECT_EQ(during["held"], true);
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
   prompt = prompt_of(server, "select", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
@@ -288,6 +311,29 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   ASSERT_FALSE(prompt_of(server, "end").is_null());
   const Json health = server.get("/api/status");
   EXPECT_EQ(health["verdict"], "OK") << health.dump();
+}
+
+// While a page listens, the live values are read at the refresh period and reach it with their times.
+TEST(WorkbenchEvents, LiveValuesReachTheStreamAtTheRefreshPeriod) {
+  WorkbenchServer server({"--no-audit", "--refresh", "0.2"});
+  std::string stream;
+  const auto whole = [&] {
+    const auto at = stream.find("event: live");
+    return at != std::string::npos && stream.find("\n\n", at) != std::string::npos;
+  };
+  auto client = server.client();
+  client.Get("/api/events", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return !whole();
+  });
+  const auto at = stream.find("event: live\ndata: ");
+  ASSERT_NE(at, std::string::npos) << stream;
+  const Json live = Json::parse(stream.substr(at + 18, stream.find('\n', at + 18) - at - 18));
+  EXPECT_EQ(live["lang"], "en");
+  for (const char* name : {"flow_value", "flow_analog_value", "flow_percent_range", "flow_totalisator"}) {
+    EXPECT_TRUE(live["values"][name]["raw"].is_number()) << name << " " << live.dump();
+    EXPECT_TRUE(live["values"][name]["read_at"].is_string()) << name;
+  }
 }
 
 TEST(WorkbenchEvents, ATrendSampleReachesTheStreamAsItIsRead) {

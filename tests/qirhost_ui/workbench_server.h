@@ -5,8 +5,10 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/qirhost.h"
@@ -57,14 +59,19 @@ class WorkbenchServer {
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
+  // The token a script sends, when the workbench asks for one (client() sends none).
+  httplib::Headers bearer() const {
+    return token.empty() ? httplib::Headers{} : httplib::Headers{{"Authorization", "Bearer " + token}};
+  }
+
   // The API's answer to a GET, as JSON (null when the body is none).
   Json get(const std::string& path, int* status = nullptr) const {
-    auto answer = client().Get(path.c_str());
+    auto answer = client().Get(path.c_str(), bearer());
     if (status) *status = answer ? answer->status : -1;
     return answer ? Json::parse(answer->body, nullptr, false) : Json();
   }
   Json post(const std::string& path, const Json& body, int* status = nullptr) const {
-    auto answer = client().Post(path.c_str(), body.dump(), "application/json");
+    auto answer = client().Post(path.c_str(), bearer(), body.dump(), "application/json");
     if (status) *status = answer ? answer->status : -1;
     return answer ? Json::parse(answer->body, nullptr, false) : Json();
   }
@@ -81,5 +88,17 @@ class WorkbenchServer {
   std::unique_ptr<BackgroundProgram> server_;
   int err_ = -1;
 };
+
+// Waits for the method's prompt of that kind numbered after `after` (or for its end).
+inline Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
+  for (int i = 0; i < 200; ++i) {
+    const Json current = server.get("/api/methods/current");
+    if (current["run"].is_null() && kind == "end") return current;
+    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
+      return current["prompt"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Json();
+}
 
 }  // namespace qirtest

@@ -14,6 +14,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/trend_chart.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
@@ -52,12 +53,16 @@ std::vector<std::optional<double>> values_of(const history::Sample& sample) {
 class TrendOutputs {
  public:
   explicit TrendOutputs(const TrendOptions& options) {
-    if (!options.csv.empty()) {
+    // Lines go out as they are sampled: into the file (a link's, a FIFO's reader) or with `-` to
+    // standard output, which then carries no chart.
+    if (is_standard_output(options.csv)) {
+      csv_ = &std::cout;
+    } else if (!options.csv.empty()) {
       file_.open(options.csv, std::ios::trunc);
       if (!file_) throw BadInput("cannot write " + options.csv);
       csv_ = &file_;
     }
-    if (::isatty(STDOUT_FILENO) == 1) {
+    if (::isatty(STDOUT_FILENO) == 1 && csv_ != &std::cout) {
       chart_out_ = &std::cout;
     } else if (!csv_) {
       csv_ = &std::cout;

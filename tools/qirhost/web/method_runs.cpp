@@ -9,6 +9,7 @@
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
@@ -70,7 +71,7 @@ class PageUser final : public qirhart::runtime::UserInterface {
       if (typed.empty()) return current;
       std::optional<host::Variant> value = entered(variable, typed);
       if (!value) {
-        prompt["refused"] = "\"" + typed + "\" is no value of this kind";
+        prompt["refused"] = quoted_input(typed) + " is no value of this kind";
       } else if (auto refusal = qirhart::runtime::entry_refusal(*value)) {
         prompt["refused"] = *refusal;
       } else {
@@ -255,7 +256,9 @@ void MethodRuns::answer(const Json& request) {
   attended_ = std::chrono::steady_clock::now();
   if (!request.is_object() || !request.contains("answer"))
     throw RequestError(400, "the body must be {\"run\": N, \"prompt\": P, \"answer\": A}");
-  if (!waiting_ || request.value("run", -1) != run_ || request.value("prompt", -1) != (*waiting_)["prompt"])
+  const std::int64_t run = whole_member(request, "run").value_or(-1);
+  const std::int64_t prompt = whole_member(request, "prompt").value_or(-1);
+  if (!waiting_ || run != run_ || prompt != (*waiting_)["prompt"])
     throw RequestError(409, "that prompt is not waiting for an answer");
   answer_ = request["answer"];
   workbench_.events().publish("method", {{"run", run_}, {"kind", "answered"}, {"prompt", (*waiting_)["prompt"]}});
@@ -265,7 +268,8 @@ void MethodRuns::answer(const Json& request) {
 void MethodRuns::abort(const Json& request) {
   {
     std::lock_guard lock(mutex_);
-    if (!running_ || request.value("run", -1) != run_) throw RequestError(409, "that method is not running");
+    if (!running_ || whole_member(request, "run").value_or(-1) != run_)
+      throw RequestError(409, "that method is not running");
   }
   request_abort();
 }

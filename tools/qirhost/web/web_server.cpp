@@ -3,11 +3,13 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/variable_access.h"
 #include "tools/qirhost/web/connection_stream.h"
 #include "tools/qirhost/web/event_streams.h"
@@ -45,18 +47,33 @@ void send_error(httplib::Response& response, int status, const std::string& mess
   send_json(response, status, details);
 }
 
+// As the page asks for them; a page further back of a long trail is asked for with `before`.
+constexpr std::int64_t kMostAuditEntries = 1000;
+
 Json body_of(const httplib::Request& request) {
   if (request.body.empty()) return Json::object();
   try {
-    return Json::parse(request.body);
-  } catch (const Json::parse_error& error) {
-    throw RequestError(400, std::string("the body is no JSON: ") + error.what());
+    return read_json(request.body);
+  } catch (const JsonInputError& error) {
+    throw RequestError(400, error.where().empty() ? "the body is no JSON: " + error.problem()
+                                                  : "the body: " + std::string(error.what()));
   }
 }
 
 std::string language_of(const httplib::Request& request, const Json& body = Json::object()) {
-  if (body.is_object() && body.contains("lang") && body["lang"].is_string()) return body["lang"].get<std::string>();
+  if (auto language = text_member(body, "lang")) return *language;
   return request.has_param("lang") ? request.get_param_value("lang") : "en";
+}
+
+// A query parameter that counts (entries, an entry's id): digits, up to `most`; nothing when not given.
+std::optional<std::int64_t> count_param(const httplib::Request& request, const char* name, std::int64_t most) {
+  if (!request.has_param(name)) return std::nullopt;
+  const std::string text = request.get_param_value(name);
+  const bool digits = !text.empty() && text.size() <= 18 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoll(text) > most)
+    throw RequestError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(most));
+  return std::stoll(text);
 }
 
 std::vector<std::string> comma_list(const std::string& text) {
@@ -165,6 +182,9 @@ WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     return impl_->screen(request, response);
   });
   server.set_payload_max_length(4 * 1024 * 1024);
+  // An answer's headers and body go out as written: waiting to fill a packet held each answer back for the
+  // client's delayed acknowledgement, 40 ms on loopback.
+  server.set_tcp_nodelay(true);
   server.set_socket_options([this](socket_t socket) {
     httplib::default_socket_options(socket);
     impl_->listening = socket;
@@ -238,6 +258,10 @@ AccessGuard& WebServer::guard() { return impl_->guard; }
 
 // Every request passes here first: the headers every answer carries, then who may ask.
 httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request& request, httplib::Response& response) {
+  // Every answer goes uncompressed: the library compresses with brotli at its slowest setting, about 1 ms
+  // per kB, which made the first page wait longer for compressing than a workbench's link takes to carry the
+  // bytes. The request is the library's own, not a constant.
+  const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
   response.set_header("Content-Security-Policy", kContentSecurityPolicy);
   response.set_header("X-Content-Type-Options", "nosniff");
   response.set_header("Referrer-Policy", "no-referrer");
@@ -309,10 +333,9 @@ void WebServer::Impl::routes() {
 
   server.Post("/api/methods/start", answered([&w](const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
-                if (!body.contains("name") || !body["name"].is_string())
-                  throw RequestError(400, "the body must be {\"name\": METHOD}");
-                send_json(rs, 200,
-                          w.methods().start(body["name"].get<std::string>(), language_of(rq, body), w.reason_of(body)));
+                const auto name = text_member(body, "name");
+                if (!name) throw RequestError(400, "the body must be {\"name\": METHOD}");
+                send_json(rs, 200, w.methods().start(*name, language_of(rq, body), w.reason_of(body)));
               }));
   server.Post("/api/methods/answer", answered([&w](const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
@@ -350,27 +373,22 @@ void WebServer::Impl::routes() {
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200, w.compare_data_set(body["data_set"], language_of(rq, body)));
               }));
-  server.Post("/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
-                const Json body = body_of(rq);
-                if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
-                send_json(rs, 200,
-                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body),
-                                              w.reason_of(body), body.value("dry_run", false)));
-              }));
+  server.Post(
+      "/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
+        const Json body = body_of(rq);
+        if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
+        send_json(rs, 200,
+                  w.download_data_set(body["data_set"], flag_member(body, "all").value_or(false), language_of(rq, body),
+                                      w.reason_of(body), flag_member(body, "dry_run").value_or(false)));
+      }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                rs.set_content(w.offline_data_set(), kJson);
              }));
   server.Get("/api/audit", answered([&w](const auto& rq, auto& rs) {
-               std::size_t limit = 100;
-               if (rq.has_param("limit")) {
-                 try {
-                   limit = std::stoul(rq.get_param_value("limit"));
-                 } catch (const std::exception&) {
-                   throw RequestError(400, "limit must be a number of entries");
-                 }
-               }
-               send_json(rs, 200, w.audit_entries(limit));
+               const auto limit = count_param(rq, "limit", kMostAuditEntries);
+               const auto before = count_param(rq, "before", INT64_MAX);
+               send_json(rs, 200, w.audit_entries(limit.value_or(100), before));
              }));
 }
 
