@@ -35,6 +35,24 @@ TEST(CommandLineWords, ALabelTwoVariablesShareIsBadInputNamingThem) {
             "names\n");
 }
 
+// By its name and by its label, a variable given twice leaves the engineer to say which value is meant:
+// nothing is sent, nothing is changed.
+TEST(CommandLineWords, AVariableGivenTwiceIsBadInputNamingBoth) {
+  const ProgramRun write = qirhost({"write", "tag=AAA", "Tag=BBB", "--no-audit"});
+  EXPECT_EQ(write.status, 2);
+  EXPECT_EQ(write.out, "");
+  EXPECT_EQ(write.err, "qirhost: tag is given twice (tag=AAA, Tag=BBB): give each value once\n");
+
+  TempFolder folder;
+  const std::string file = (folder.path() / "ft.json").string();
+  ASSERT_EQ(qirhost({"offline", "new", "-o", file}).status, 0);
+  const ProgramRun set = qirhost({"offline", "set", file, "flow_damping_value=2", "PV Damp=3"});
+  EXPECT_EQ(set.status, 2);
+  EXPECT_EQ(set.err,
+            "qirhost: flow_damping_value is given twice (flow_damping_value=2, PV Damp=3): give each value once\n");
+  EXPECT_THAT(qirhost({"show", "--offline", file}).out, HasSubstr("PV Damp (flow_damping_value): 1.00 s"));
+}
+
 TEST(CommandLineWords, AMisspeltSubcommandGetsTheClosest) {
   const ProgramRun typo = qirhost({"wrtie", "flow_damping_value=2.5"});
   EXPECT_EQ(typo.status, 2);

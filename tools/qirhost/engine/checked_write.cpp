@@ -38,6 +38,14 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
   std::vector<Assignment> parsed;
   for (const auto& [name, text] : typed) {
     const std::wstring wide_name = existing_item(device.host(), name, host::kVariableRef, device.language());
+    // Both would be sent and the first reported unconfirmed: which one is meant is the engineer's to say.
+    const auto given =
+        std::find_if(parsed.begin(), parsed.end(), [&](const Assignment& a) { return a.name == wide_name; });
+    if (given != parsed.end()) {
+      const TypedValue& first = typed[given - parsed.begin()];
+      throw BadInput(say(Phrase::kGivenTwice, language,
+                         {qirhart::utf8(wide_name), first.name + "=" + first.text, name + "=" + text}));
+    }
     // Whether it is writable, and what it accepts, as the device's own values decide it.
     read_deciding_values(device, access, wide_name);
     auto def = device.definitions().variable(wide_name, device.values());

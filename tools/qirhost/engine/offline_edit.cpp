@@ -1,5 +1,6 @@
 #include "tools/qirhost/engine/offline_edit.h"
 
+#include <algorithm>
 #include <set>
 
 #include "hart/quantities.h"
@@ -10,8 +11,9 @@
 #include "tools/qirhost/engine/dataset/component_value_check.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
 #include "tools/qirhost/engine/device_session.h"
-#include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/whole_file.h"
 
@@ -57,6 +59,11 @@ class OfflineEdit {
       if (equals == std::string::npos || equals == 0) throw BadInput("malformed " + assignment + " (NAME=VALUE)");
       const std::string name = assignment.substr(0, equals);
       const std::wstring wide_name = existing_item(session_.host(), name, host::kVariableRef, kDefaultLanguage);
+      const auto given =
+          std::find_if(changes.begin(), changes.end(), [&](const Change& c) { return c.name == wide_name; });
+      if (given != changes.end())
+        throw BadInput(say(Phrase::kGivenTwice, kDefaultLanguage,
+                           {qirhart::utf8(wide_name), assignments[given - changes.begin()], assignment}));
       const DataSetValue* held = data_set_.find(wide_name);
       if (!held && !is_lock_code(wide_name)) throw BadInput(file_ + " holds no value of " + name);
       if (held && held->context)

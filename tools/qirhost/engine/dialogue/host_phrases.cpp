@@ -46,6 +46,8 @@ constexpr PhraseText kPhrases[] = {
   {Phrase::kAbortedUnattended,   "{0} aborted: a prompt waited {1} s with no page open and no answer; its abort methods ran",
                                  "{0} abgebrochen: eine Eingabe wartete {1} s ohne offene Seite und ohne Antwort; seine Abbruchmethoden liefen"},
   {Phrase::kReadOnly,            "{0} is read only",                     "{0} ist nur lesbar"},
+  {Phrase::kGivenTwice,          "{0} is given twice ({1}, {2}): give each value once",
+                                 "{0} ist zweimal angegeben ({1}, {2}): jeden Wert nur einmal angeben"},
   {Phrase::kNotWritten,          "not written: {0}",                     "nicht geschrieben: {0}"},
   {Phrase::kNotRead,             "{0} not read: {1}",                    "{0} nicht gelesen: {1}"},
   {Phrase::kNoDifferences,       "no differences between {0} and {1}",   "keine Unterschiede zwischen {0} und {1}"},

@@ -37,6 +37,7 @@ enum class Phrase {
   kEndOfInput,
   kAbortedUnattended,
   kReadOnly,
+  kGivenTwice,
   kNotWritten,
   kNotRead,
   // compare
