@@ -223,18 +223,6 @@ TEST(WorkbenchToken, IsAskedForWhenTheServerSaysSo) {
   EXPECT_EQ(with_cookie->status, 200);
 }
 
-// Waits for the method's prompt of that kind numbered after `after` (or for its end).
-Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
-  for (int i = 0; i < 200; ++i) {
-    const Json current = server.get("/api/methods/current");
-    if (current["run"].is_null() && kind == "end") return current;
-    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
-      return current["prompt"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return Json();
-}
-
 TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   WorkbenchServer server({"--no-audit"});
   int status = 0;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/qirhost.h"
@@ -80,5 +82,17 @@ class WorkbenchServer {
   std::unique_ptr<BackgroundProgram> server_;
   int err_ = -1;
 };
+
+// Waits for the method's prompt of that kind numbered after `after` (or for its end).
+inline Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
+  for (int i = 0; i < 200; ++i) {
+    const Json current = server.get("/api/methods/current");
+    if (current["run"].is_null() && kind == "end") return current;
+    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
+      return current["prompt"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Json();
+}
 
 }  // namespace qirtest

@@ -1,0 +1,122 @@
+// A method's value prompt through the workbench's API, as the page meets it: the range and unit the
+// terminal's prompt shows, and an answer outside it refused in the terminal's words, asked again, and
+// never sent to the device.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/qirhost_ui/workbench_server.h"
+
+namespace qirtest {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct ValuePromptCase {
+  const char* name;
+  std::vector<std::string> args;  // after `ui`
+  std::string language;
+  std::string typed;
+  std::string label;  // in the run's language, as the terminal shows it
+  std::string hint;
+  double max;
+  std::string refused;
+};
+
+void PrintTo(const ValuePromptCase& c, std::ostream* os) { *os << c.name; }
+
+class PageValuePrompt : public ::testing::TestWithParam<ValuePromptCase> {};
+
+// The loop test's "Other": the acknowledgement, then the third choice asks for AO1.
+TEST_P(PageValuePrompt, ShowsTheLoopCurrentsRangeAndRefusesWhatIsOutsideIt) {
+  const ValuePromptCase& c = GetParam();
+  std::vector<std::string> args{"--no-audit"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  WorkbenchServer server(args);
+  // Everything the run tells the pages, until it has ended.
+  std::string stream;
+  std::thread listening([&] {
+    server.client().Get("/api/events", [&](const char* data, size_t length) {
+      stream.append(data, length);
+      return stream.find("\"kind\":\"end\"") == std::string::npos;
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}, {"lang", c.language}}, &status);
+  ASSERT_EQ(status, 200) << started.dump();
+  const int run = started["run"];
+  Json prompt = prompt_of(server, "acknowledge");
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
+  prompt = prompt_of(server, "select", prompt["prompt"]);
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 2}});
+
+  prompt = prompt_of(server, "value", prompt["prompt"]);
+  ASSERT_FALSE(prompt.is_null());
+  EXPECT_EQ(prompt["label"], c.label);
+  EXPECT_EQ(prompt["unit"], "mA");
+  EXPECT_EQ(prompt["hint"], c.hint);
+  EXPECT_EQ(prompt["range"], Json({{"min", 3.8}, {"max", c.max}}));
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", c.typed}}, &status);
+  EXPECT_EQ(status, 200);
+  prompt = prompt_of(server, "value", prompt["prompt"]);
+  ASSERT_FALSE(prompt.is_null()) << "asked again";
+  EXPECT_EQ(prompt["refused"], c.refused);
+
+  server.post("/api/methods/abort", {{"run", run}}, &status);
+  ASSERT_FALSE(prompt_of(server, "end").is_null());
+  listening.join();
+  EXPECT_THAT(stream, HasSubstr("\"kind\":\"end\""));
+  EXPECT_THAT(stream, Not(HasSubstr("\"event\":\"send\""))) << "nothing went to the device: " << stream;
+  EXPECT_THAT(stream, Not(ContainsRegex("\"event\":\"input\"[^}]*\"value\":[0-9]"))) << "the entry was cancelled";
+}
+
+// The hints and refusals are the terminal's (tests/qirhost_run/prompt_test.cpp).
+INSTANTIATE_TEST_SUITE_P(LoopTest, PageValuePrompt,
+                         ::testing::Values(ValuePromptCase{"AboveTheLoopCurrent",
+                                                           {},
+                                                           "en",
+                                                           "25",
+                                                           "AO1",
+                                                           "a number from 3.8 to 20.5 mA",
+                                                           20.5,
+                                                           "25 is out of range: 3.8 to 20.5 mA"},
+                                           ValuePromptCase{"BelowTheLoopCurrent",
+                                                           {},
+                                                           "en",
+                                                           "3.5",
+                                                           "AO1",
+                                                           "a number from 3.8 to 20.5 mA",
+                                                           20.5,
+                                                           "3.5 is out of range: 3.8 to 20.5 mA"},
+                                           ValuePromptCase{"AboveTheWideSpan",
+                                                           {"--sim-set", "current_range=1"},
+                                                           "en",
+                                                           "26",
+                                                           "AO1",
+                                                           "a number from 3.8 to 25 mA",
+                                                           25,
+                                                           "26 is out of range: 3.8 to 25 mA"},
+                                           ValuePromptCase{"NotANumberInGerman",
+                                                           {},
+                                                           "de",
+                                                           "vier",
+                                                           "AA1",
+                                                           "eine Zahl von 3.8 bis 20.5 mA",
+                                                           20.5,
+                                                           "\"vier\" ist keine Zahl"},
+                                           ValuePromptCase{"AboveTheLoopCurrentInGerman",
+                                                           {},
+                                                           "de",
+                                                           "25",
+                                                           "AA1",
+                                                           "eine Zahl von 3.8 bis 20.5 mA",
+                                                           20.5,
+                                                           "25 liegt außerhalb des Bereichs: 3.8 bis 20.5 mA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qirtest
