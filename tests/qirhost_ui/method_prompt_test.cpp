@@ -118,5 +118,35 @@ INSTANTIATE_TEST_SUITE_P(LoopTest, PageValuePrompt,
                                                            "25 liegt außerhalb des Bereichs: 3.8 bis 20.5 mA"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The device's refusal, which the method shows itself, is told once on the page too: the closing message
+// says why the run ended, without the refusal again before it.
+TEST(PageMethodRun, ARefusalIsToldOnce) {
+  WorkbenchServer server({"--no-audit", "--sim-reply", "40=11"});
+  std::string stream;
+  std::thread listening([&] {
+    server.client().Get("/api/events", [&](const char* data, size_t length) {
+      stream.append(data, length);
+      return stream.find("\"kind\":\"end\"") == std::string::npos;
+    });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
+  ASSERT_EQ(status, 200) << started.dump();
+  const int run = started["run"];
+  Json prompt = prompt_of(server, "acknowledge");
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
+  prompt = prompt_of(server, "select", prompt["prompt"]);
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 0}});
+  // return_to_normal's acknowledgement, after the method's words for the refusal
+  prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
+  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
+  listening.join();
+  EXPECT_THAT(stream, HasSubstr(R"({"kind":"message","text":"In multidrop mode","run":1})"));
+  EXPECT_THAT(stream, HasSubstr(R"("message":"loop_test aborted after a failed exchange: command 40: response code )"
+                                R"(11, In multidrop mode"})"))
+      << stream;
+}
+
 }  // namespace
 }  // namespace qirtest

@@ -132,7 +132,9 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
           [&runtime_user] {
             return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()};
           },
-      .read_as_they_come = !options.scripted(),
+      .shown_as = options.transcript   ? RunShown::kEvents
+                  : options.scripted() ? RunShown::kNothing
+                                       : RunShown::kWords,
   });
   return result.status;
 }

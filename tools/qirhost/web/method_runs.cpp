@@ -171,6 +171,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
           .reason = reason,
           .stop = workbench_.stopping(),
           .notices = told,
+          .shown_as = RunShown::kWords,
       });
       end = result.end;
     } catch (const std::exception& error) {
