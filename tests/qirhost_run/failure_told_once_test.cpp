@@ -97,7 +97,7 @@ TEST_P(FailureToldOnce, ByTheMethodTheClosingLineOrANotice) {
   const ToldCase& c = GetParam();
   Told t(c.shown);
   c.run(t);
-  t.outcome.finish(false, std::nullopt);
+  t.outcome.finish(qirhost::AnswersEnd{});
   EXPECT_THAT(t.said, ::testing::ElementsAreArray(c.said));
 }
 

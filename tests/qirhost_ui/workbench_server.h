@@ -5,8 +5,8 @@
 #include <httplib.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +72,7 @@ class WorkbenchServer {
   }
 
   int stop(int signal = SIGTERM) { return server_->stop(signal); }
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
 
   int port = 0;
   std::string url;

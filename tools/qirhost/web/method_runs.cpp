@@ -1,5 +1,7 @@
 #include "tools/qirhost/web/method_runs.h"
 
+#include <algorithm>
+
 #include "hart/link.h"
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
@@ -11,6 +13,7 @@
 #include "tools/qirhost/engine/entry_limits.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
@@ -24,6 +27,8 @@ namespace qirhost::web {
 namespace {
 
 using qirhart::utf8;
+
+constexpr std::size_t kLongestAnswer = 64;  // longer than any text a method asks for
 
 // The user of a run started from the page: prompts become events, answers come from any page.
 class PageUser final : public qirhart::runtime::UserInterface {
@@ -73,6 +78,13 @@ class PageUser final : public qirhart::runtime::UserInterface {
       if (!answer) return std::nullopt;
       const std::string typed = answer->is_string() ? answer->get<std::string>() : answer->dump();
       if (typed.empty()) return current;
+      // Control characters and screenfuls are never echoed: such an answer is named by its codes, cut short.
+      if (typed.size() > kLongestAnswer || std::any_of(typed.begin(), typed.end(), [](unsigned char c) {
+            return c < 0x20 || c == 0x7f;
+          })) {
+        prompt["refused"] = quoted_input(typed) + " is no value of this kind";
+        continue;
+      }
       auto value = entry_answer(typed, facts, language_);
       if (auto* entered = std::get_if<host::Variant>(&value)) return *entered;
       prompt["refused"] = std::get<std::string>(value);
@@ -141,6 +153,8 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
     answer_.reset();
     name_ = name;
     id = ++run_;
+    attended_ = std::chrono::steady_clock::now();
+    unattended_ = false;
   }
   workbench_.give_device_to_method(device);
   thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
@@ -171,6 +185,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
           .reason = reason,
           .stop = workbench_.stopping(),
           .notices = told,
+          .answers = [this] { return answers_end(); },
           .shown_as = RunShown::kWords,
       });
       end = result.end;
@@ -200,7 +215,7 @@ std::optional<Json> MethodRuns::ask(Json prompt) {
   waiting_ = prompt;
   answer_.reset();
   workbench_.events().publish("method", prompt);
-  changed_.wait(lock, [&] { return abort_ || answer_.has_value(); });
+  await_answer(lock);
   waiting_.reset();
   if (abort_) return std::nullopt;
   Json answer = std::move(*answer_);
@@ -208,11 +223,41 @@ std::optional<Json> MethodRuns::ask(Json prompt) {
   return answer;
 }
 
+void MethodRuns::await_answer(std::unique_lock<std::mutex>& lock) {
+  using Clock = std::chrono::steady_clock;
+  // Whether a page is open is looked at this often; an answer or an abort ends the wait at once.
+  constexpr std::chrono::seconds kLookForPages{1};
+  const auto timeout =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(workbench_.options().prompt_timeout));
+  auto watched = Clock::now();
+  while (!abort_ && !answer_) {
+    const auto now = Clock::now();
+    if (workbench_.events().streams() > 0) watched = now;
+    const auto until = std::max(watched, attended_) + timeout;
+    if (now >= until) {
+      unattended_ = true;
+      abort_ = true;
+      return;
+    }
+    changed_.wait_until(lock, std::min(until, now + kLookForPages));
+  }
+}
+
+AnswersEnd MethodRuns::answers_end() {
+  std::lock_guard lock(mutex_);
+  AnswersEnd end;
+  if (unattended_) end.unattended_after = workbench_.options().prompt_timeout;
+  return end;
+}
+
 void MethodRuns::answer(const Json& request) {
   std::lock_guard lock(mutex_);
+  attended_ = std::chrono::steady_clock::now();
   if (!request.is_object() || !request.contains("answer"))
     throw RequestError(400, "the body must be {\"run\": N, \"prompt\": P, \"answer\": A}");
-  if (!waiting_ || request.value("run", -1) != run_ || request.value("prompt", -1) != (*waiting_)["prompt"])
+  const std::int64_t run = whole_member(request, "run").value_or(-1);
+  const std::int64_t prompt = whole_member(request, "prompt").value_or(-1);
+  if (!waiting_ || run != run_ || prompt != (*waiting_)["prompt"])
     throw RequestError(409, "that prompt is not waiting for an answer");
   answer_ = request["answer"];
   workbench_.events().publish("method", {{"run", run_}, {"kind", "answered"}, {"prompt", (*waiting_)["prompt"]}});
@@ -222,7 +267,8 @@ void MethodRuns::answer(const Json& request) {
 void MethodRuns::abort(const Json& request) {
   {
     std::lock_guard lock(mutex_);
-    if (!running_ || request.value("run", -1) != run_) throw RequestError(409, "that method is not running");
+    if (!running_ || whole_member(request, "run").value_or(-1) != run_)
+      throw RequestError(409, "that method is not running");
   }
   request_abort();
 }
@@ -263,8 +309,14 @@ bool MethodRuns::pause(int seconds, bool cuttable) {
 
 Json MethodRuns::current() {
   std::lock_guard lock(mutex_);
+  attended_ = std::chrono::steady_clock::now();
   if (!running_) return {{"run", nullptr}};
   return {{"run", run_}, {"name", name_}, {"prompt", waiting_ ? *waiting_ : Json(nullptr)}};
+}
+
+bool MethodRuns::running() {
+  std::lock_guard lock(mutex_);
+  return running_;
 }
 
 void MethodRuns::page_gone() {

@@ -101,6 +101,8 @@ host::WText known_item(qirhart::Session& host, const std::string& name, std::int
 
 }  // namespace
 
+RequestError method_is_running() { return RequestError(409, "a method is running: answer or abort it first"); }
+
 void check_requested_language(const std::string& language) {
   try {
     check_language(language);
@@ -154,7 +156,7 @@ std::optional<audit::AuditTrail*> Workbench::trail() {
 
 std::unique_lock<std::mutex> Workbench::hold_device() {
   std::unique_lock lock(device_lock_);
-  if (method_holds_device_) throw RequestError(409, "a method is running: answer or abort it first");
+  if (method_holds_device_) throw method_is_running();
   return lock;
 }
 

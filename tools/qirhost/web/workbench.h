@@ -51,6 +51,9 @@ class RequestError : public std::runtime_error {
   Json details_;
 };
 
+// The answer to a request that needs the device while a method run holds it: 409.
+RequestError method_is_running();
+
 // RequestError 400 naming the languages there are when `language` is none of them.
 void check_requested_language(const std::string& language);
 
@@ -61,6 +64,9 @@ struct WorkbenchOptions {
   std::string offline;  // a data set FILE: no device
   AuditOptions audit;
   std::string history;  // the history database; empty: the default one
+  // A prompt of a method run waits this long for an answer while nobody watches the run (no page open, no
+  // script asking after it) before the run is cancelled through its abort methods.
+  double prompt_timeout = 60;
 };
 
 class MethodRuns;
@@ -122,7 +128,9 @@ class Workbench {
                          bool dry_run = false);
   // The held data set offline, as a file.
   std::string offline_data_set();
-  Json audit_entries(std::size_t at_most);
+  // The latest `at_most` entries of the audit trail before entry `before` (all when none), and whether
+  // older ones are left.
+  Json audit_entries(std::size_t at_most, std::optional<std::int64_t> before = std::nullopt);
   Json history(const std::vector<std::string>& variables, const std::string& since, const std::string& until);
 
   // Stops what runs (a method through its abort path, the trend) before the server ends.

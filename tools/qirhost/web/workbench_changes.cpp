@@ -20,6 +20,7 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/engine/write_job.h"
@@ -69,11 +70,12 @@ history::Time time_of(const std::string& text, const char* what) {
 Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
-  if (!device_) return write_offline(request["values"], request.value("dry_run", false));
-  const std::string language = request.value("lang", "en");
+  const bool dry_run = flag_member(request, "dry_run").value_or(false);
+  if (!device_) return write_offline(request["values"], dry_run);
+  const std::string language = text_member(request, "lang").value_or("en");
   check_requested_language(language);
-  return write_online(request["values"], request.value("confirm", false), reason_of(request),
-                      request.value("dry_run", false), language);
+  return write_online(request["values"], flag_member(request, "confirm").value_or(false), reason_of(request), dry_run,
+                      language);
 }
 
 std::string Workbench::reason_of(const Json& request) const {
@@ -311,14 +313,16 @@ std::string Workbench::offline_data_set() {
   return data_set_text(edited);
 }
 
-Json Workbench::audit_entries(std::size_t at_most) {
+Json Workbench::audit_entries(std::size_t at_most, std::optional<std::int64_t> before) {
   if (options_.audit.off) return {{"entries", Json::array()}, {"off", true}};
   const auto file = options_.audit.file.empty() ? audit::default_file() : std::filesystem::path(options_.audit.file);
-  std::vector<audit::Entry> entries = audit::read_entries(file);
-  if (entries.size() > at_most) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(at_most));
+  // One more than asked says whether older entries are left.
+  std::vector<audit::Entry> entries = audit::read_entries(file, {}, {at_most + 1, before});
+  const bool more = entries.size() > at_most;
+  if (more) entries.erase(entries.begin());
   Json out = Json::array();
   for (const auto& entry : entries) out.push_back(audit::listing_json(entry));
-  return {{"entries", out}};
+  return {{"entries", out}, {"more", more}};
 }
 
 Json Workbench::history(const std::vector<std::string>& variables, const std::string& since, const std::string& until) {
