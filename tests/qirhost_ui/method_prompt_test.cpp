@@ -15,6 +15,54 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The loop test started through the API, with every event the pages get kept until the run has ended;
+// its warning acknowledged and `choice` chosen: 0 is 4 mA, 2 asks for a value of AO1.
+class WatchedLoopTest {
+ public:
+  WatchedLoopTest(const WorkbenchServer& server, const std::string& language, int choice) : server_(server) {
+    listening_ = std::thread([this] {
+      server_.client().Get("/api/events", [this](const char* data, size_t length) {
+        stream_.append(data, length);
+        return stream_.find("\"kind\":\"end\"") == std::string::npos;
+      });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Json started = server_.post("/api/methods/start", {{"name", "loop_test"}, {"lang", language}});
+    run_ = started.value("run", -1);
+    prompt = prompt_of(server_, "acknowledge");
+    answer(true);
+    prompt = prompt_of(server_, "select", last_);
+    answer(choice);
+  }
+  ~WatchedLoopTest() {
+    if (listening_.joinable()) listening_.join();
+  }
+
+  // Answers the prompt waiting; the next one is waited for with next().
+  int answer(const Json& given) {
+    int status = 0;
+    last_ = prompt.value("prompt", 0);
+    server_.post("/api/methods/answer", {{"run", run_}, {"prompt", last_}, {"answer", given}}, &status);
+    return status;
+  }
+  Json& next(const std::string& kind) { return prompt = prompt_of(server_, kind, last_); }
+  void abort() { server_.post("/api/methods/abort", {{"run", run_}}); }
+  // What the pages were told, once the run has ended.
+  const std::string& told() {
+    listening_.join();
+    return stream_;
+  }
+
+  Json prompt;
+
+ private:
+  const WorkbenchServer& server_;
+  std::thread listening_;
+  std::string stream_;
+  int run_ = -1;
+  int last_ = 0;
+};
+
 struct ValuePromptCase {
   const char* name;
   std::vector<std::string> args;  // after `ui`
@@ -36,39 +84,19 @@ TEST_P(PageValuePrompt, ShowsTheLoopCurrentsRangeAndRefusesWhatIsOutsideIt) {
   std::vector<std::string> args{"--no-audit"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   WorkbenchServer server(args);
-  // Everything the run tells the pages, until it has ended.
-  std::string stream;
-  std::thread listening([&] {
-    server.client().Get("/api/events", [&](const char* data, size_t length) {
-      stream.append(data, length);
-      return stream.find("\"kind\":\"end\"") == std::string::npos;
-    });
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int status = 0;
-  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}, {"lang", c.language}}, &status);
-  ASSERT_EQ(status, 200) << started.dump();
-  const int run = started["run"];
-  Json prompt = prompt_of(server, "acknowledge");
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
-  prompt = prompt_of(server, "select", prompt["prompt"]);
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 2}});
-
-  prompt = prompt_of(server, "value", prompt["prompt"]);
+  WatchedLoopTest run(server, c.language, 2);
+  const Json& prompt = run.next("value");
   ASSERT_FALSE(prompt.is_null());
   EXPECT_EQ(prompt["label"], c.label);
   EXPECT_EQ(prompt["unit"], "mA");
   EXPECT_EQ(prompt["hint"], c.hint);
   EXPECT_EQ(prompt["range"], Json({{"min", 3.8}, {"max", c.max}}));
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", c.typed}}, &status);
-  EXPECT_EQ(status, 200);
-  prompt = prompt_of(server, "value", prompt["prompt"]);
-  ASSERT_FALSE(prompt.is_null()) << "asked again";
-  EXPECT_EQ(prompt["refused"], c.refused);
+  EXPECT_EQ(run.answer(c.typed), 200);
+  ASSERT_FALSE(run.next("value").is_null()) << "asked again";
+  EXPECT_EQ(run.prompt["refused"], c.refused);
 
-  server.post("/api/methods/abort", {{"run", run}}, &status);
-  ASSERT_FALSE(prompt_of(server, "end").is_null());
-  listening.join();
+  run.abort();
+  const std::string& stream = run.told();
   EXPECT_THAT(stream, HasSubstr("\"kind\":\"end\""));
   EXPECT_THAT(stream, Not(HasSubstr("\"event\":\"send\""))) << "nothing went to the device: " << stream;
   EXPECT_THAT(stream, Not(ContainsRegex("\"event\":\"input\"[^}]*\"value\":[0-9]"))) << "the entry was cancelled";
@@ -122,26 +150,11 @@ INSTANTIATE_TEST_SUITE_P(LoopTest, PageValuePrompt,
 // says why the run ended, without the refusal again before it.
 TEST(PageMethodRun, ARefusalIsToldOnce) {
   WorkbenchServer server({"--no-audit", "--sim-reply", "40=11"});
-  std::string stream;
-  std::thread listening([&] {
-    server.client().Get("/api/events", [&](const char* data, size_t length) {
-      stream.append(data, length);
-      return stream.find("\"kind\":\"end\"") == std::string::npos;
-    });
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int status = 0;
-  const Json started = server.post("/api/methods/start", {{"name", "loop_test"}}, &status);
-  ASSERT_EQ(status, 200) << started.dump();
-  const int run = started["run"];
-  Json prompt = prompt_of(server, "acknowledge");
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
-  prompt = prompt_of(server, "select", prompt["prompt"]);
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", 0}});
+  WatchedLoopTest run(server, "en", 0);
   // return_to_normal's acknowledgement, after the method's words for the refusal
-  prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
-  server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
-  listening.join();
+  ASSERT_FALSE(run.next("acknowledge").is_null());
+  run.answer(true);
+  const std::string& stream = run.told();
   EXPECT_THAT(stream, HasSubstr(R"({"kind":"message","text":"In multidrop mode","run":1})"));
   EXPECT_THAT(stream, HasSubstr(R"("message":"loop_test aborted after a failed exchange: command 40: response code )"
                                 R"(11, In multidrop mode"})"))
