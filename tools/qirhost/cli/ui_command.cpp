@@ -113,6 +113,21 @@ const SubcommandRegistrar ui_registrar(
                       "seconds a method's prompt waits with no page open and no answer before the method is "
                       "cancelled through its abort methods (default 60)")
           ->type_name("S");
+      command
+          .add_option("--refresh", options->workbench.refresh,
+                      "read the dynamic values every S seconds (0.1 to 60) instead of at the connection menu's "
+                      "dynamic refresh (5 s unless changed there)")
+          ->type_name("S")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                double seconds = 0;
+                try {
+                  seconds = std::stod(text);
+                } catch (const std::exception&) {
+                }
+                return seconds >= 0.1 && seconds <= 60 ? std::string() : "takes 0.1 to 60 seconds, not " + text;
+              },
+              ""));
       add_device_options(command, options->workbench.device);
       add_pcap_option(command, options->workbench.pcap);
       add_delay_option(command, options->workbench.delays);

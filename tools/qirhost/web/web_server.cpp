@@ -182,6 +182,9 @@ WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     return impl_->screen(request, response);
   });
   server.set_payload_max_length(4 * 1024 * 1024);
+  // An answer's headers and body go out as written: waiting to fill a packet held each answer back for the
+  // client's delayed acknowledgement, 40 ms on loopback.
+  server.set_tcp_nodelay(true);
   server.set_socket_options([this](socket_t socket) {
     httplib::default_socket_options(socket);
     impl_->listening = socket;
@@ -255,6 +258,10 @@ AccessGuard& WebServer::guard() { return impl_->guard; }
 
 // Every request passes here first: the headers every answer carries, then who may ask.
 httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request& request, httplib::Response& response) {
+  // Every answer goes uncompressed: the library compresses with brotli at its slowest setting, about 1 ms
+  // per kB, which made the first page wait longer for compressing than a workbench's link takes to carry the
+  // bytes. The request is the library's own, not a constant.
+  const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
   response.set_header("Content-Security-Policy", kContentSecurityPolicy);
   response.set_header("X-Content-Type-Options", "nosniff");
   response.set_header("Referrer-Policy", "no-referrer");
