@@ -82,7 +82,8 @@ test('offline, the data set shows its own tree; edits are held and saved with it
     assert.equal(Number(await input.inputValue()), 7.5);
     await input.fill('12.5');
     await second.locator('#send').click();
-    await second.locator('.row[data-name="flow_damping_value"] .result').filter({ hasText: /\S/ }).waitFor();
+    // Held once the data set's side says so; another text (the check as typed) may come first.
+    await second.locator('.row[data-name="flow_damping_value"] .result.kept').waitFor();
     const download = second.waitForEvent('download');
     await second.locator('#save').click();
     const saved = JSON.parse(readFileSync(await (await download).path(), 'utf8'));
