@@ -78,6 +78,44 @@ test('a current typed in is checked: a refused answer is shown, a fitting one fi
   assert.equal(await loopCurrentFixed(), false);
 });
 
+// The commands the run sends, as the page's own event stream tells them.
+async function watchSends() {
+  await page.evaluate(() => {
+    window.sentByRun = [];
+    window.sendWatch?.close();
+    window.sendWatch = new EventSource('/api/events');
+    window.sendWatch.addEventListener('method', (message) => {
+      const data = JSON.parse(message.data);
+      if (data.kind === 'event' && data.event.event === 'send') window.sentByRun.push(data.event.command);
+    });
+  });
+}
+
+test('the current asked for shows the range the output can give, and 25 mA is refused before anything is sent', async () => {
+  await watchSends();
+  await startLoopTest();
+  await prompt().getByRole('button', { name: 'OK' }).click();
+  await prompt().locator('button.answer', { hasText: 'Other' }).click();
+  const value = page.locator('#method-value');
+  await value.waitFor();
+  // The terminal's words for the same prompt: "AO1 [...] (a number from 3.8 to 20.5 mA; ...)".
+  assert.equal(await prompt().locator('#method-value-hint').textContent(), 'a number from 3.8 to 20.5 mA');
+  assert.equal(await value.getAttribute('aria-describedby'), 'method-value-hint');
+  await value.fill('25');
+  await value.press('Enter');
+  await prompt().locator('.refusal').filter({ hasText: '25 is out of range: 3.8 to 20.5 mA' }).waitFor();
+  // Asked again, and the device has been sent nothing; the current that fits is the first thing sent.
+  assert.deepEqual(await page.evaluate(() => window.sentByRun), []);
+  await page.locator('#method-value').fill('12');
+  await page.locator('#method-value').press('Enter');
+  await prompt().filter({ hasText: /fixed at 12[.,]?0* mA/ }).waitFor();
+  assert.deepEqual(await page.evaluate(() => window.sentByRun), [40]);
+  await page.evaluate(() => window.sendWatch.close());
+  await page.locator('#method-abort').click();
+  await dialog().waitFor({ state: 'hidden' });
+  assert.equal(await loopCurrentFixed(), false);
+});
+
 test('the status panel shows the verdict and the audit trail the runs', async () => {
   await page.locator('#open-status').click();
   await page.locator('#status-panel .verdict').filter({ hasText: /\S/ }).waitFor();

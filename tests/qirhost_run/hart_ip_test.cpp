@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, OverHartIp, ::testing::Values("hart-ip", "hart
 
 // The device's side ends while a master reset waits for the device's answer to the reset: the run keeps to
 // its session, is told once that the device closed it, and takes the method's no-answer path (its abort
-// methods included) instead of opening another session; the failure decides the exit status.
+// methods included) instead of opening another session; the failure decides the exit status and is told
+// once, by the closing line.
 TEST(HartIpRun, SessionLostDuringAMethodIsReportedNotReplaced) {
   BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-delay", "42=1500"}), 90);
   const std::string url = server.read_line();
@@ -102,7 +103,6 @@ TEST(HartIpRun, SessionLostDuringAMethodIsReportedNotReplaced) {
   const std::string said((std::istreambuf_iterator<char>(told)), std::istreambuf_iterator<char>());
   EXPECT_EQ(said, "qirhost: the HART-IP session with " + url.substr(std::string("hart-ip://").size()) +
                       " was closed by the device\n"
-                      "qirhost: command 42: no answer\n"
                       "qirhost: flow_master_reset aborted after a failed exchange: command 42: no answer\n");
 }
 

@@ -118,5 +118,68 @@ TEST(ValuePrompt, ARefusalIsToldOnce) {
   EXPECT_THAT(refused.err, HasSubstr("loop_test aborted after a failed exchange: command 40: response code 11"));
 }
 
+// A refusal is told once however the run is shown: at the terminal, in a transcript, to a script alone.
+struct ToldOnceCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string typed;  // at the terminal
+  std::string shown;  // what standard output shows of the method's own words
+  std::string err;    // the whole of standard error
+};
+
+void PrintTo(const ToldOnceCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalToldOnce : public ::testing::TestWithParam<ToldOnceCase> {};
+
+TEST_P(RefusalToldOnce, ByTheMethodTheClosingLineOrOneNotice) {
+  const ToldOnceCase& c = GetParam();
+  const ProgramRun run = run_typing(c.args, c.typed);
+  EXPECT_THAT(run.out, HasSubstr(c.shown)) << run.out;
+  EXPECT_EQ(run.err, c.err);
+}
+
+const std::string kResetRefused =
+    "qirhost: flow_master_reset aborted after a failed exchange: command 42: response code 16, Access restricted\n";
+const std::string kMultidrop =
+    "qirhost: loop_test aborted after a failed exchange: command 40: response code 11, In multidrop mode\n";
+const std::string kTooHighEvent = R"({"event":"response_status","command":40,"code":3,"text":"Value was too high"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RefusalToldOnce,
+    ::testing::Values(
+        // The method shows the refusal after its pause: not told before the pause as well.
+        ToldOnceCase{"TerminalMethodTellsItLater",
+                     {"run", "flow_master_reset", "--sim-reply", "42=16"},
+                     "\n\n",
+                     "Reset in progress, please wait\nAccess restricted\n",
+                     kResetRefused},
+        ToldOnceCase{"TerminalSilentDeviceByTheClosingLine",
+                     {"run", "loop_test", "--sim-silent", "40"},
+                     "\n0\n\n",
+                     "NOTE-Loop may be returned to automatic control",
+                     "qirhost: loop_test aborted after a failed exchange: command 40: no answer\n"},
+        ToldOnceCase{"TranscriptsEventTellsIt",
+                     {"run", "loop_test", "--answer", "1", "--answer", "3", "--sim-reply", "40=3", "--transcript"},
+                     "",
+                     kTooHighEvent + "\n",
+                     ""},
+        ToldOnceCase{"TranscriptEndingOnIt",
+                     {"run", "loop_test", "--answer", "0", "--sim-reply", "40=11", "--transcript"},
+                     "",
+                     R"({"event":"response_status","command":40,"code":11,"text":"In multidrop mode"})",
+                     kMultidrop},
+        // A script of answers alone shows none of the method's words: the host's notice is the one telling.
+        ToldOnceCase{"ScriptAlone",
+                     {"run", "loop_test", "--answer", "1", "--answer", "3", "--sim-reply", "40=3"},
+                     "",
+                     "",
+                     "qirhost: command 40: response code 3, Value was too high\n"},
+        ToldOnceCase{"ScriptAloneEndingOnIt",
+                     {"run", "loop_test", "--answer", "0", "--sim-reply", "40=11"},
+                     "",
+                     "",
+                     kMultidrop}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qirtest

@@ -18,14 +18,10 @@
 #include "tests/support/process_memory.h"
 #include "tests/support/process_sockets.h"
 #include "tests/support/qirhost.h"
+#include "tests/support/served_device.h"
 
 namespace qirtest {
 namespace {
-
-std::uint16_t port_of(const std::string& url) {  // hart-ip://127.0.0.1:PORT
-  const auto colon = url.rfind(':');
-  return colon == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
-}
 
 const hart::Bytes kCommand0{0x02, 0x80, 0x00, 0x00, 0x82};  // to polling address 0
 const hart::Bytes kCommand0Damaged{0x02, 0x80, 0x00, 0x00, 0x83};

@@ -15,9 +15,9 @@
 
 namespace qirtest {
 
-class RawClient {
+class RawHttpClient {
  public:
-  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit RawHttpClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -27,15 +27,15 @@ class RawClient {
       fd_ = -1;
     }
   }
-  ~RawClient() {
+  ~RawHttpClient() {
     if (fd_ >= 0) ::close(fd_);
   }
-  RawClient(RawClient&& other) noexcept
+  RawHttpClient(RawHttpClient&& other) noexcept
       : fd_(other.fd_), received_(std::move(other.received_)), closed_(other.closed_) {
     other.fd_ = -1;
   }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
+  RawHttpClient(const RawHttpClient&) = delete;
+  RawHttpClient& operator=(const RawHttpClient&) = delete;
 
   bool connected() const { return fd_ >= 0; }
 

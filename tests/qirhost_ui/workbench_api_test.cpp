@@ -1,6 +1,8 @@
 // The workbench's API as a page or a script meets it: a real `qirhost ui` process on the simulated device,
 // spoken to over HTTP. Every change goes through the same checked path as the command line; every bad
-// request gets a clear 4xx with a message; foreign pages and missing tokens are kept out.
+// request gets a clear 4xx with a message; foreign pages and missing tokens are kept out. Bodies made to
+// do harm (members of the wrong type, a key given twice, deep nesting) are rows of the attack table
+// (workbench_attack_test.cpp).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,9 +104,6 @@ TEST_F(WorkbenchApi, AWriteIsCheckedSentReadBackAndAudited) {
   server_->post("/api/write", {{"values", {{"flow_damping_value", "1"}}}});
 }
 
-// Deeper than any request the workbench takes: refused where the body is read.
-const std::string kNestedBody = std::string(65, '[') + std::string(65, ']');
-
 struct BadRequest {
   const char* what;
   const char* method;
@@ -154,24 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"data_set": {"format": "x"}, "lang": "xx"})", 400, "unknown language xx"},
         BadRequest{"bad history time", "GET", "/api/history?vars=flow_value&since=yesterday", nullptr, 400,
                    "yesterday"},
-        // A member of the wrong JSON type is named, with the type it must have.
-        BadRequest{"a run that is no number", "POST", "/api/methods/answer",
-                   R"({"run": "1", "prompt": 1, "answer": 0})", 400, "\"run\": expected a whole number, found a text"},
-        BadRequest{"all that is no flag", "POST", "/api/datasets/download", R"({"data_set": {}, "all": "yes"})", 400,
-                   "\"all\": expected true or false, found a text"},
-        BadRequest{"confirm that is no flag", "POST", "/api/write",
-                   R"({"values": {"flow_damping_value": "2"}, "confirm": 1})", 400,
-                   "\"confirm\": expected true or false, found a number"},
-        BadRequest{"a language that is no text", "POST", "/api/read", R"({"names": ["flow_value"], "lang": 5})", 400,
-                   "\"lang\": expected a text, found a number"},
-        BadRequest{"a method name that is no text", "POST", "/api/methods/start", R"({"name": ["loop_test"]})", 400,
-                   "\"name\": expected a text, found an array"},
-        BadRequest{"a key given twice", "POST", "/api/write",
-                   R"({"values": {"flow_damping_value": "2", "flow_damping_value": "3"}})", 400,
-                   "the body: values: the key \"flow_damping_value\" is given twice"},
         BadRequest{"a number no double holds", "POST", "/api/trend/start", R"({"interval": 1e999})", 400,
                    "the body: interval: a number too large to be held"},
-        BadRequest{"nested too deep", "POST", "/api/write", kNestedBody.c_str(), 400, "nested deeper than 64 levels"},
         BadRequest{"an audit limit that is no number", "GET", "/api/audit?limit=all", nullptr, 400,
                    "limit must be a whole number from 0 to 1000"},
         BadRequest{"an audit limit beyond a page", "GET", "/api/audit?limit=5000", nullptr, 400,

@@ -59,14 +59,19 @@ class WorkbenchServer {
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
+  // The token a script sends, when the workbench asks for one (client() sends none).
+  httplib::Headers bearer() const {
+    return token.empty() ? httplib::Headers{} : httplib::Headers{{"Authorization", "Bearer " + token}};
+  }
+
   // The API's answer to a GET, as JSON (null when the body is none).
   Json get(const std::string& path, int* status = nullptr) const {
-    auto answer = client().Get(path.c_str());
+    auto answer = client().Get(path.c_str(), bearer());
     if (status) *status = answer ? answer->status : -1;
     return answer ? Json::parse(answer->body, nullptr, false) : Json();
   }
   Json post(const std::string& path, const Json& body, int* status = nullptr) const {
-    auto answer = client().Post(path.c_str(), body.dump(), "application/json");
+    auto answer = client().Post(path.c_str(), bearer(), body.dump(), "application/json");
     if (status) *status = answer ? answer->status : -1;
     return answer ? Json::parse(answer->body, nullptr, false) : Json();
   }

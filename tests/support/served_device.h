@@ -2,12 +2,19 @@
 // qirhost run: what one run writes, the next reads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/support/qirhost.h"
 
 namespace qirtest {
+
+// The port of a HART-IP URL as `qirhost serve` prints it (hart-ip://127.0.0.1:PORT); 0 when it has none.
+inline std::uint16_t port_of(const std::string& url) {
+  const auto colon = url.rfind(':');
+  return colon == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
+}
 
 // The first lines the server prints name where it serves: the HART-IP URL, then (with `pty`) the serial
 // line.

@@ -14,10 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::uint16_t port_of(const std::string& url) {
-  return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
-}
-
 TEST(WorkbenchDroppedSession, TheRunMeetsNoAnswerAndOpensNoNewSession) {
   Served served(false);
   ASSERT_EQ(served.url.rfind("hart-ip://", 0), 0u) << served.url;

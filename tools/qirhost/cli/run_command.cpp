@@ -52,37 +52,6 @@ struct RunOptions {
   bool scripted() const { return transcript || !answers.empty() || cancel_at.has_value(); }
 };
 
-// What a value prompt tells about its variable: label, unit and range or entries in the run's language,
-// computed under the values the host holds when it asks.
-EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
-                                MethodRun& run) {
-  return [&session, &shown_in, &display, &run](const host::WText& variable) -> std::optional<EntryFacts> {
-    auto def = shown_in.variable(variable, session.values());
-    if (!def) return std::nullopt;
-    EntryFacts facts;
-    facts.label = qirhart::utf8(def->label);
-    while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
-    facts.unit = display.unit(variable, session.values());
-    const EntryLimits limits = entry_limits(shown_in, *def, session.values(), [&](const std::wstring& name) {
-      if (!session.values().contains(name)) run.read({name});
-      return session.values().get(name);
-    });
-    facts.min = limits.min;
-    facts.max = limits.max;
-    switch (def->type.kind) {
-      case host::TypeKind::Float: facts.kind = EntryFacts::Kind::kNumber; break;
-      case host::TypeKind::PackedAscii:
-      case host::TypeKind::Date: facts.kind = EntryFacts::Kind::kText; break;
-      case host::TypeKind::Enumerated:
-        facts.kind = EntryFacts::Kind::kChoice;
-        for (const auto& [value, text] : def->entries) facts.choices.emplace_back(value, qirhart::utf8(text));
-        break;
-      default: facts.kind = EntryFacts::Kind::kWholeNumber; break;
-    }
-    return facts;
-  };
-}
-
 int run_method(const HostOptions& globals, const RunOptions& options) {
   check_language(options.language);
   if (options.cancel_at && *options.cancel_at < 1) throw BadInput("--cancel-at counts prompts from 1");
@@ -166,7 +135,9 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
             end.script_error = runtime_user.script_error();
             return end;
           },
-      .read_as_they_come = !options.scripted(),
+      .shown_as = options.transcript   ? RunShown::kEvents
+                  : options.scripted() ? RunShown::kNothing
+                                       : RunShown::kWords,
   });
   return result.status;
 }

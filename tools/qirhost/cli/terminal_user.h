@@ -15,22 +15,9 @@
 
 #include "qirhart/runtime/user_interface.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
+#include "tools/qirhost/engine/dialogue/value_entry.h"
 
 namespace qirhost {
-
-// What the engineer is told about the variable a value entry asks for, in the dialogue's language.
-struct EntryFacts {
-  enum class Kind { kNumber, kWholeNumber, kChoice, kText };
-  std::string label;  // the variable's name is shown when it has none
-  std::string unit;
-  Kind kind = Kind::kNumber;
-  std::optional<double> min;
-  std::optional<double> max;
-  std::vector<std::pair<std::int32_t, std::string>> choices;  // an enumeration's values and texts
-};
-
-// The facts of a variable under the values the run holds now; nothing for a variable the host does not know.
-using EntryFactsSource = std::function<std::optional<EntryFacts>(const host::WText& variable)>;
 
 struct DialogueSettings {
   std::string language = "en";
@@ -54,8 +41,6 @@ class TerminalUser final : public qirhart::runtime::UserInterface {
 
  private:
   std::optional<std::string> read_line();
-  // The answer as a value of the variable, or why it is none.
-  std::variant<host::Variant, std::string> entered(const std::string& line, const std::optional<EntryFacts>& facts);
 
   std::unique_ptr<AnswerLines> own_lines_;
   AnswerLines& in_;

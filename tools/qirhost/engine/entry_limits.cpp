@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "host/values.h"
+#include "qirhart/text.h"
+#include "tools/qirhost/engine/method_run.h"
+#include "tools/qirhost/engine/value_display.h"
 
 namespace qirhost {
 namespace {
@@ -27,6 +30,35 @@ EntryLimits entry_limits(hart::Definitions& definitions, const hart::VariableDef
   const host::Variant span = value_of(L"current_range");
   const bool wide = host::is_number(span) && host::to_double(span) == kWideSpan;
   return {kLowestCurrent, wide ? kHighestCurrentWideSpan : kHighestCurrent};
+}
+
+EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
+                                MethodRun& run) {
+  return [&session, &shown_in, &display, &run](const host::WText& variable) -> std::optional<EntryFacts> {
+    auto def = shown_in.variable(variable, session.values());
+    if (!def) return std::nullopt;
+    EntryFacts facts;
+    facts.label = qirhart::utf8(def->label);
+    while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
+    facts.unit = display.unit(variable, session.values());
+    const EntryLimits limits = entry_limits(shown_in, *def, session.values(), [&](const std::wstring& name) {
+      if (!session.values().contains(name)) run.read({name});
+      return session.values().get(name);
+    });
+    facts.min = limits.min;
+    facts.max = limits.max;
+    switch (def->type.kind) {
+      case host::TypeKind::Float: facts.kind = EntryFacts::Kind::kNumber; break;
+      case host::TypeKind::PackedAscii:
+      case host::TypeKind::Date: facts.kind = EntryFacts::Kind::kText; break;
+      case host::TypeKind::Enumerated:
+        facts.kind = EntryFacts::Kind::kChoice;
+        for (const auto& [value, text] : def->entries) facts.choices.emplace_back(value, qirhart::utf8(text));
+        break;
+      default: facts.kind = EntryFacts::Kind::kWholeNumber; break;
+    }
+    return facts;
+  };
 }
 
 }  // namespace qirhost

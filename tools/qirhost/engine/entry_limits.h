@@ -8,6 +8,8 @@
 
 #include "hart/definitions.h"
 #include "hart/value_store.h"
+#include "qirhart/session.h"
+#include "tools/qirhost/engine/dialogue/value_entry.h"
 
 namespace qirhost {
 
@@ -23,5 +25,14 @@ struct EntryLimits {
 using ValueOf = std::function<host::Variant(const std::wstring& name)>;
 EntryLimits entry_limits(hart::Definitions& definitions, const hart::VariableDef& def, const hart::ValueStore& values,
                          const ValueOf& value_of);
+
+class MethodRun;
+class ValueDisplay;
+
+// What a value prompt of `run` tells about its variable: label, unit and range (entry_limits) or entries in
+// the language of `shown_in`, computed under the values the host holds when it asks; a value the limits
+// depend on and the host does not hold is read as the run reads. Both front ends ask with it.
+EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
+                                MethodRun& run);
 
 }  // namespace qirhost

@@ -28,48 +28,39 @@ RunOutcome::RunOutcome(std::string method, StopSignal& stop, Notices& notices, s
 }
 
 void RunOutcome::exchange_failed(const std::string& line) {
-  before_words();  // an earlier failure nothing has told yet
-  if (hold_failures_)
-    untold_ = line;
-  else
-    notices_.notice(line);
+  tell_untold(in_abort_method());  // an earlier failure this exchange moves past
+  untold_[in_abort_method()] = line;
   failures_[in_abort_method()] = line;
   failure_awaits_send_ = true;
 }
 
-void RunOutcome::before_words(const std::string* shown) {
-  if (!untold_) return;
+void RunOutcome::method_said(const std::string& text, RunShown where) {
+  if (where != shown_) return;  // nobody reads it there
   // "command 40: response code 3, Value was too high" is told by the method's "Value was too high".
-  const bool told_by_method = shown && !shown->empty() && untold_->ends_with(", " + *shown);
-  if (!told_by_method) notices_.notice(*untold_);
-  untold_.reset();
+  for (auto& untold : untold_)
+    if (untold && !text.empty() && untold->ends_with(", " + text)) untold.reset();
 }
 
-bool WordsAfterFailures::acknowledge(const host::WText& text) {
-  outcome_.before_words();
-  return user_.acknowledge(text);
+void RunOutcome::tell_untold(int level) {
+  if (untold_[level]) notices_.notice(*untold_[level]);
+  untold_[level].reset();
 }
 
-bool WordsAfterFailures::delay(std::int32_t seconds, const host::WText& text) {
-  outcome_.before_words();
-  return user_.delay(seconds, text);
-}
+bool WordsHeard::acknowledge(const host::WText& text) { return user_.acknowledge(text); }
 
-std::optional<std::int32_t> WordsAfterFailures::select(const host::WText& text,
-                                                       const std::vector<host::WText>& options) {
-  outcome_.before_words();
+bool WordsHeard::delay(std::int32_t seconds, const host::WText& text) { return user_.delay(seconds, text); }
+
+std::optional<std::int32_t> WordsHeard::select(const host::WText& text, const std::vector<host::WText>& options) {
   return user_.select(text, options);
 }
 
-std::optional<host::Variant> WordsAfterFailures::enter_value(const host::WText& text, const host::WText& variable,
-                                                             const host::Variant& current, const host::WText& shown) {
-  outcome_.before_words();
+std::optional<host::Variant> WordsHeard::enter_value(const host::WText& text, const host::WText& variable,
+                                                     const host::Variant& current, const host::WText& shown) {
   return user_.enter_value(text, variable, current, shown);
 }
 
-void WordsAfterFailures::show(const host::WText& text) {
-  const std::string shown = qirhart::utf8(text);
-  outcome_.before_words(&shown);
+void WordsHeard::show(const host::WText& text) {
+  outcome_.method_said(qirhart::utf8(text), RunShown::kWords);
   user_.show(text);
 }
 
@@ -91,17 +82,40 @@ void RunOutcome::event(const runtime::Event& event) {
     aborted_by_user_ = aborted_by_user_ || abort->by == runtime::AbortedBy::kUser;
     aborted_by_method_ = aborted_by_method_ || abort->by == runtime::AbortedBy::kMethod;
   } else if (std::holds_alternative<runtime::SendEvent>(event)) {
-    if (!failure_awaits_send_) failures_[in_abort_method()].reset();
+    if (!failure_awaits_send_) moved_past();
     failure_awaits_send_ = false;
   } else if (const auto* select = std::get_if<runtime::SelectEvent>(&event); select && select->choice >= 0) {
-    failures_[in_abort_method()].reset();
+    moved_past();
   } else if (const auto* input = std::get_if<runtime::InputEvent>(&event); input && input->value) {
-    failures_[in_abort_method()].reset();
+    moved_past();
+  } else if (const auto* response = std::get_if<runtime::ResponseStatusEvent>(&event)) {
+    method_said(response->text, RunShown::kEvents);
+  } else if (const auto* status = std::get_if<runtime::XmtrStatusEvent>(&event)) {
+    method_said(status->text, RunShown::kEvents);
   }
 }
 
+void RunOutcome::moved_past() {
+  tell_untold(in_abort_method());  // the closing line will not name it
+  failures_[in_abort_method()].reset();
+}
+
+const std::string* RunOutcome::failure_left_standing() const {
+  for (const auto& failure : failures_)
+    if (failure) return &*failure;
+  return nullptr;
+}
+
 int RunOutcome::finish(const AnswersEnd& answers) {
-  before_words();
+  // A failure the closing line names is told there; any other first.
+  const bool ends_on_failure =
+      !answers.script_error && !stop_.requested() && !answers.unattended_after && !aborted_by_user_;
+  const std::string* standing = failure_left_standing();
+  for (int level : {0, 1}) {
+    const bool named = ends_on_failure && failures_[level] && standing == &*failures_[level];
+    if (named && untold_[level] == *standing) untold_[level].reset();
+    tell_untold(level);
+  }
   if (answers.script_error) {
     end_ = RunEnd::kFailed;
     notices_.notice(say(Phrase::kScriptAborted, language_, {*answers.script_error, method_}));
@@ -124,12 +138,11 @@ int RunOutcome::finish(const AnswersEnd& answers) {
                     (answers.input_ended ? say(Phrase::kEndOfInput, language_) : ""));
     return 0;  // the user's choice, carried out: the abort methods ran
   }
-  for (const auto& failure : failures_) {
-    if (!failure) continue;
+  if (standing) {
     // A failure left by an abort method (the loop may still be fixed) outweighs the body's giving up.
     end_ = !failures_[1] && aborted_by_method_ ? RunEnd::kAbortedByMethod : RunEnd::kFailed;
     notices_.notice(
-        say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *failure}));
+        say(aborted_ ? Phrase::kAbortedAfterFailure : Phrase::kEndedAfterFailure, language_, {method_, *standing}));
     return 1;
   }
   end_ = RunEnd::kCompleted;

@@ -2,8 +2,12 @@
 // the run ends with. Everything goes to the notices (on the command line: standard error, so the transcript on
 // standard output stays as scripts read it).
 //
-// - An exchange that failed (not sent, no answer, an error response code) is told at once, before the
-//   method's next message: a method that does not look at the reply may go on to claim success.
+// - An exchange that failed (not sent, no answer, an error response code) is told once, in the first of
+//   these ways: by the method itself, where its words are read (RunShown: the method shows "Value was too
+//   high" for "command 40: response code 3, Value was too high", later in the run too); by the closing
+//   line, where the run ends on it ("loop_test aborted after a failed exchange: ..."); else by a notice
+//   as soon as the run has moved past it (the next exchange, the next choice or value), or before the
+//   closing line of a run that ends otherwise.
 // - The run ends with status 1 when the device failure that came last was left standing: the run's last
 //   exchange failed and the user chose nothing after it, or an abort method's last exchange failed (the
 //   loop may still be fixed). An abort method's success does not make up for the failure the method
@@ -13,9 +17,6 @@
 //   moved past (a value too high, then another choice) does not decide the end.
 // - An interrupt ends with its own status (130, 143) and a script answer that fits no prompt with 2, each
 //   after the abort methods ran.
-// - Where a person reads the method's words as they come (a terminal), a failed exchange waits for the
-//   method's next word instead: a method that shows the response itself ("Value was too high") has told it,
-//   and it is not told twice; any other word, or the end of the run, tells it first.
 #pragma once
 
 #include <optional>
@@ -43,6 +44,13 @@ enum class RunEnd {
 };
 const char* run_end_word(RunEnd end);
 
+// Where the method's own words reach someone as the run goes.
+enum class RunShown {
+  kNothing,  // a script of answers alone: only the host's notices are read
+  kWords,    // a person reads them: the terminal, the page
+  kEvents,   // a program reads the transcript's events (`response_status` carries the response's text)
+};
+
 // How the engineer's answers ended, as the front end's user knows it after the body has run.
 struct AnswersEnd {
   bool input_ended = false;                 // the terminal's input ended
@@ -57,10 +65,10 @@ class RunOutcome final : public qirhart::runtime::EventSink {
 
   // A failed exchange as the method runtime tells it ("command 40: no answer").
   void exchange_failed(const std::string& line);
-  // Failed exchanges wait for the method's next word to the engineer (before_words).
-  void hold_failures() { hold_failures_ = true; }
-  // Before the method's next word to the engineer: `shown`, a message it shows, when it is one.
-  void before_words(const std::string* shown = nullptr);
+  void shown_as(RunShown shown) { shown_ = shown; }
+  // The method showed `text` as its words (the user's) or as an event (the transcript's): it tells a
+  // failure where the run is shown that way.
+  void method_said(const std::string& text, RunShown where);
   void event(const qirhart::runtime::Event& event) override;
   // Says why the method ended, when it did not end well, and answers the exit status.
   int finish(const AnswersEnd& answers);
@@ -69,6 +77,12 @@ class RunOutcome final : public qirhart::runtime::EventSink {
 
  private:
   int in_abort_method() const { return depth_ > 1 ? 1 : 0; }
+  // The failure the closing line names, if the run ends on one now.
+  const std::string* failure_left_standing() const;
+  // Tells the failure of that level nothing has told yet.
+  void tell_untold(int level);
+  // The run went on past the failure of this level (body or abort method): it does not decide the end.
+  void moved_past();
 
   std::string method_;
   StopSignal& stop_;
@@ -82,14 +96,15 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   // The device failure left standing in the method's body ([0]) and in its abort methods ([1]).
   std::optional<std::string> failures_[2];
   bool failure_awaits_send_ = false;  // the next send event is the failed exchange itself
-  bool hold_failures_ = false;
-  std::optional<std::string> untold_;  // a failure waiting for the method's next word
+
+  RunShown shown_ = RunShown::kNothing;
+  std::optional<std::string> untold_[2];  // failures neither the method nor a notice has told yet, as failures_
 };
 
-// The user of a run whose outcome holds failures: the outcome hears of each word before the user shows it.
-class WordsAfterFailures final : public qirhart::runtime::UserInterface {
+// The user of a run whose words a person reads: the outcome hears what the method shows.
+class WordsHeard final : public qirhart::runtime::UserInterface {
  public:
-  WordsAfterFailures(qirhart::runtime::UserInterface& user, RunOutcome& outcome) : user_(user), outcome_(outcome) {}
+  WordsHeard(qirhart::runtime::UserInterface& user, RunOutcome& outcome) : user_(user), outcome_(outcome) {}
   bool acknowledge(const host::WText& text) override;
   bool delay(std::int32_t seconds, const host::WText& text) override;
   std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;

@@ -1,12 +1,16 @@
 #include "tools/qirhost/web/method_runs.h"
 
+#include <algorithm>
+
 #include "hart/link.h"
 #include "qirhart/item_views.h"
 #include "qirhart/runtime/method_service.h"
 #include "qirhart/runtime/session_items.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
-#include "qirhart/value_text.h"
 #include "tools/qirhost/engine/device_session.h"
+#include "tools/qirhost/engine/dialogue/value_entry.h"
+#include "tools/qirhost/engine/entry_limits.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/json/json_input.h"
@@ -24,11 +28,13 @@ namespace {
 
 using qirhart::utf8;
 
+constexpr std::size_t kLongestAnswer = 64;  // longer than any text a method asks for
+
 // The user of a run started from the page: prompts become events, answers come from any page.
 class PageUser final : public qirhart::runtime::UserInterface {
  public:
-  PageUser(MethodRuns& runs, Workbench& workbench, std::string language)
-      : runs_(runs), workbench_(workbench), language_(std::move(language)) {}
+  PageUser(MethodRuns& runs, EntryFactsSource facts, std::string language)
+      : runs_(runs), facts_(std::move(facts)), language_(std::move(language)) {}
 
   bool acknowledge(const host::WText& text) override {
     if (runs_.aborted()) return false;
@@ -59,24 +65,29 @@ class PageUser final : public qirhart::runtime::UserInterface {
     }
   }
 
+  // The entry shows the range and unit the terminal's prompt shows, and refuses what the terminal refuses,
+  // in its words, before anything is sent.
   std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
                                            const host::Variant& current, const host::WText& shown) override {
     Json prompt{{"kind", "value"}, {"text", utf8(text)}, {"variable", utf8(variable)}, {"current", utf8(shown)}};
-    describe(variable, prompt);
+    const auto facts = facts_(variable);
+    if (facts) describe(*facts, prompt);
     for (;;) {
       if (runs_.aborted()) return std::nullopt;
       auto answer = runs_.ask(prompt);
       if (!answer) return std::nullopt;
       const std::string typed = answer->is_string() ? answer->get<std::string>() : answer->dump();
       if (typed.empty()) return current;
-      std::optional<host::Variant> value = entered(variable, typed);
-      if (!value) {
+      // Control characters and screenfuls are never echoed: such an answer is named by its codes, cut short.
+      if (typed.size() > kLongestAnswer || std::any_of(typed.begin(), typed.end(), [](unsigned char c) {
+            return c < 0x20 || c == 0x7f;
+          })) {
         prompt["refused"] = quoted_input(typed) + " is no value of this kind";
-      } else if (auto refusal = qirhart::runtime::entry_refusal(*value)) {
-        prompt["refused"] = *refusal;
-      } else {
-        return value;
+        continue;
       }
+      auto value = entry_answer(typed, facts, language_);
+      if (auto* entered = std::get_if<host::Variant>(&value)) return *entered;
+      prompt["refused"] = std::get<std::string>(value);
     }
   }
 
@@ -84,34 +95,19 @@ class PageUser final : public qirhart::runtime::UserInterface {
   bool stop_requested() override { return runs_.aborted(); }
 
  private:
-  // The label, unit and range the page shows with the entry field.
-  void describe(const host::WText& variable, Json& prompt) {
-    auto def = workbench_.definitions().variable(variable, workbench_.host().values());
-    if (!def) return;
-    ValueDisplay display(workbench_.host(), workbench_.definitions());
-    const Shown shown = display.show(variable);
-    prompt["label"] = shown.label;
-    prompt["unit"] = shown.unit;
-    if (def->min || def->max) {
-      prompt["range"] = {{"min", def->min ? Json(*def->min) : Json(nullptr)},
-                         {"max", def->max ? Json(*def->max) : Json(nullptr)}};
+  // The label, unit, range and kind of answer the page shows with the entry field.
+  void describe(const EntryFacts& facts, Json& prompt) {
+    prompt["label"] = facts.label;
+    prompt["unit"] = facts.unit;
+    prompt["hint"] = entry_hint(facts, language_);
+    if (facts.min || facts.max) {
+      prompt["range"] = {{"min", facts.min ? Json(*facts.min) : Json(nullptr)},
+                         {"max", facts.max ? Json(*facts.max) : Json(nullptr)}};
     }
-  }
-
-  std::optional<host::Variant> entered(const host::WText& variable, const std::string& typed) {
-    auto def = workbench_.definitions().variable(variable, workbench_.host().values());
-    if (def) {
-      try {
-        return typed_value(*def, typed);
-      } catch (const BadInput&) {
-        return std::nullopt;
-      }
-    }
-    return qirhart::parse_value(typed);
   }
 
   MethodRuns& runs_;
-  Workbench& workbench_;
+  EntryFactsSource facts_;
   std::string language_;
 };
 
@@ -177,7 +173,9 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
       // The run reads what it needs as it first needs it, as `qirhost run` does: the values the host holds
       // from the pages' views are the host's already.
       MethodRun job(device, method, language);
-      PageUser user(*this, workbench_, language);
+      qirhart::SessionDefinitions shown_in(device.host(), language);
+      ValueDisplay display(device.host(), shown_in);
+      PageUser user(*this, entry_facts_of(device.host(), shown_in, display, job), language);
       PageEvents page(*this);
       auto trail = workbench_.trail();
       const MethodRunResult result = job.run({
@@ -188,6 +186,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
           .stop = workbench_.stopping(),
           .notices = told,
           .answers = [this] { return answers_end(); },
+          .shown_as = RunShown::kWords,
       });
       end = result.end;
     } catch (const std::exception& error) {

@@ -112,24 +112,24 @@ export class MethodDialog {
     }
   }
 
+  // The range, unit and refusals are the server's, in the words the terminal uses: what is typed goes to
+  // the server as typed (a number field would hand it an empty "keep the value" for "abc"), and an answer
+  // outside the range comes back refused before anything is sent to the device.
   valueEntry(event, answer) {
-    const range = event.range || {};
+    const hint = event.hint ? el('p', { id: 'method-value-hint', class: 'hint' }, event.hint) : null;
     const input = el('input', {
       id: 'method-value',
-      type: range.min != null || range.max != null ? 'number' : 'text',
-      step: 'any',
-      min: range.min ?? null,
-      max: range.max ?? null,
+      type: 'text',
+      inputmode: event.range ? 'decimal' : null,
+      'aria-describedby': hint ? 'method-value-hint' : null,
       value: event.current ?? '',
     });
-    const limits =
-      range.min != null || range.max != null ? `${t('range')}: ${range.min ?? '…'} … ${range.max ?? '…'} ${event.unit || ''}` : '';
     const entry = el(
       'div',
       { class: 'value-entry' },
       el('label', { for: 'method-value' }, event.label || event.variable || t('value')),
       el('div', { class: 'options' }, input, el('span', { class: 'unit' }, event.unit || '')),
-      limits ? el('p', {}, limits) : null,
+      hint,
       event.current != null ? el('p', {}, `${t('current')}: ${event.current} ${event.unit || ''}`) : null,
       event.refused ? el('p', { class: 'refusal', role: 'alert' }, event.refused) : null,
       el('button', { type: 'submit', class: 'answer' }, t('answer')),
