@@ -88,7 +88,7 @@ class TcpCarrier final : public Carrier {
     std::array<std::uint8_t, 512> chunk;
     for (;;) {
       if (auto next = decoder_.next()) {
-        if (auto* m = std::get_if<Message>(&*next)) return {*m, false, {}, false};
+        if (auto* m = std::get_if<Message>(&*next)) return {*m, false, {}, false, port_};
         return {std::nullopt, false, "it sent a message that cannot be read: " + std::get<StreamError>(*next).reason,
                 false};
       }
@@ -135,9 +135,12 @@ class TcpCarrier final : public Carrier {
   StreamDecoder decoder_;
 };
 
-// A server may answer from another port than the one it was asked on (some devices answer the session
-// initiate from a port of the session's own): the client follows the port of the last reply. Datagrams
-// from other hosts are not the server's.
+// A server may answer the session initiate from another port than the one it was asked on (some devices
+// give each session a port of its own). Until the session is settled, datagrams from any port of the
+// server's host may be that answer; the link tells which one was, and from then on the session's port is
+// the only one: a datagram from another port of the host (a stray, or a forgery) is neither taken nor
+// followed, so it cannot turn the session's requests elsewhere. Datagrams from other hosts are never the
+// server's.
 class UdpCarrier final : public Carrier {
  public:
   UdpCarrier(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
@@ -182,14 +185,18 @@ class UdpCarrier final : public Carrier {
       // An ICMP error a previous datagram brought back is not this answer.
       if (ec == asio::error::connection_refused) continue;
       if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
-      if (sender.address() != server_.address()) continue;
+      if (settled_ ? sender != server_ : sender.address() != server_.address()) continue;
       StreamDecoder decoder;
       decoder.feed(ByteView(datagram_.data(), got));
       auto next = decoder.next();
       if (!next || std::holds_alternative<StreamError>(*next)) continue;  // not a whole message: lost, as on the wire
-      server_.port(sender.port());
-      return {std::get<Message>(*next), false, {}, false};
+      return {std::get<Message>(*next), false, {}, false, sender.port()};
     }
+  }
+
+  void settle_on(std::uint16_t port) override {
+    server_.port(port);
+    settled_ = true;
   }
 
   std::uint16_t local_port() const override {
@@ -213,7 +220,8 @@ class UdpCarrier final : public Carrier {
   std::uint16_t port_;
   asio::io_context io_;
   asio::ip::udp::socket socket_{io_};
-  asio::ip::udp::endpoint server_;
+  asio::ip::udp::endpoint server_;  // where messages go: the port asked, then the session's
+  bool settled_ = false;
   std::array<std::uint8_t, 65536> datagram_{};
 };
 

@@ -119,6 +119,7 @@ HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
       }
       last_activity_ = Clock::now();
       reply.message = std::move(in.message);
+      reply.port = in.port;
       return reply;
     }
     if (!reply.silent) return reply;
@@ -166,6 +167,8 @@ bool HartIpLink::initiate(std::string& error) {
     drop();
     return false;
   }
+  // Only this answer, to this initiate, says where the session is: nothing that comes later moves it.
+  carrier_->settle_on(answer.port);
   auto granted = ip::parse_session_initiate(answer.message->body);
   granted_ms_ = granted ? granted->inactivity_ms : options_.inactivity_ms;
   session_ = true;

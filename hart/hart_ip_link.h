@@ -71,7 +71,8 @@ class HartIpLink : public Link {
     std::optional<ip::Message> message;
     bool silent = false;  // no answer in time; otherwise `error` says what broke
     std::string error;
-    bool closed = false;  // the server closed the connection
+    bool closed = false;     // the server closed the connection
+    std::uint16_t port = 0;  // the server's port the answer came from
   };
   // Everything below runs with `mutex_` held: the caller's requests and the timer's keep-alives take turns.
   std::optional<std::string> open_session();

@@ -2,7 +2,8 @@
 // stopped mid-message, one that floods requests and never reads, and connections beyond the server's
 // room; and with a standard error nobody reads, which a client's damaged frames fill with notes. A signal
 // must still end it at once, and an ordinary read must be served. Stray datagrams from many ports must
-// leave reads over UDP and TCP served. The tests record the server's resident memory and the connections
+// leave reads over UDP and TCP served, and forged answers that reach a host's own port from other ports
+// must not be taken for the device's. The tests record the server's resident memory and the connections
 // it held and refused.
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 
 #include "tests/support/hart_ip_clients.h"
 #include "tests/support/process_memory.h"
+#include "tests/support/process_sockets.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 
@@ -161,6 +163,41 @@ TEST(ServeUnderStrayDatagrams, ReadsOverUdpAndTcpSucceed) {
   RecordProperty("strays_sent", flood.stop());
   RecordProperty("vmrss_kib_loaded", static_cast<int>(resident_kib(server.pid())));
   EXPECT_EQ(server.stop(), 0);
+}
+
+// What a forger on another port of the host sends a host's UDP port: the device's answer to command 1 for
+// every sequence number a read uses, with a flow of 999 m3/h, and answers to keep-alives.
+std::vector<hart::Bytes> forged_answers() {
+  using namespace hart;
+  Bytes counted{0, 0, 19};  // response code, device status, m3/h
+  put_float(counted, 999.0f);
+  const Bytes reply =
+      encode_frame({FrameType::Reply, Address::unique(0x3E, 0x52, 0x123456), {}, 1, std::move(counted)});
+  std::vector<Bytes> forged;
+  for (std::uint16_t sequence = 1; sequence <= 8; ++sequence) {
+    forged.push_back(ip::encode({{1, ip::kResponse, ip::kTokenPassing, 0, sequence, 0}, reply}));
+    forged.push_back(ip::encode({{1, ip::kResponse, ip::kKeepAlive, 0, sequence, 0}, {}}));
+  }
+  return forged;
+}
+
+// A host reads the served device over UDP while forged answers come to its port from other ports of
+// 127.0.0.1, before the device's late answer: the host takes the device's answer, not theirs.
+TEST(ServeUnderStrayDatagrams, ForgedAnswersToTheHostsPortAreNotTaken) {
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0", "--sim-delay", "1=300"}), 30);
+  const std::string url = server.read_line();
+  ASSERT_NE(port_of(url), 0);
+  InteractiveProgram read(
+      qirhost_command({"read", "flow_value", "--device", "hart-ip+udp" + url.substr(std::string("hart-ip").size())}),
+      30);
+  const std::uint16_t host_port = wait_for_udp_port(read.pid(), std::chrono::seconds(10));
+  ASSERT_NE(host_port, 0) << "the host opened no UDP socket";
+  StrayFlood forgers(host_port, 8, 1000, 1500, std::chrono::milliseconds(1500), forged_answers());
+  const ProgramRun run = read.finish();
+  RecordProperty("forged_sent", forgers.stop());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("(flow_value): "));
+  EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("999"))) << "a forged answer was taken";
 }
 
 }  // namespace

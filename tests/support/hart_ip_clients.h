@@ -203,12 +203,16 @@ inline const std::vector<StrayDatagram>& stray_datagrams() {
   return strays;
 }
 
-// Sends the stray datagrams in turn, from `ports` sockets of their own (each its own source port), at a
-// rate of `per_second` on a thread of its own, until `most` went, `limit` passed or stop(). Answers are
-// never read.
+// Sends the stray datagrams (or `datagrams`) in turn to `port` of 127.0.0.1, from `ports` sockets of their
+// own (each its own source port), at a rate of `per_second` on a thread of its own, until `most` went,
+// `limit` passed or stop(). Answers are never read.
 class StrayFlood {
  public:
-  StrayFlood(std::uint16_t port, int ports, int per_second, int most, std::chrono::milliseconds limit) {
+  StrayFlood(std::uint16_t port, int ports, int per_second, int most, std::chrono::milliseconds limit)
+      : StrayFlood(port, ports, per_second, most, limit, stray_bytes()) {}
+  StrayFlood(std::uint16_t port, int ports, int per_second, int most, std::chrono::milliseconds limit,
+             std::vector<hart::Bytes> datagrams)
+      : datagrams_(std::move(datagrams)) {
     for (int i = 0; i < ports; ++i) senders_.push_back(::socket(AF_INET, SOCK_DGRAM, 0));
     to_.sin_family = AF_INET;
     to_.sin_port = htons(port);
@@ -233,12 +237,11 @@ class StrayFlood {
   void run(int per_second, int most, std::chrono::milliseconds limit) {
     const auto start = std::chrono::steady_clock::now();
     const auto gap = std::chrono::microseconds(1000000 / per_second);
-    const auto& strays = stray_datagrams();
     for (int i = 0; i < most && !stopping_; ++i) {
       const auto due = start + gap * i;
       if (due - start > limit) break;
       std::this_thread::sleep_until(due);
-      const hart::Bytes& bytes = strays[static_cast<std::size_t>(i) % strays.size()].bytes;
+      const hart::Bytes& bytes = datagrams_[static_cast<std::size_t>(i) % datagrams_.size()];
       const int fd = senders_[static_cast<std::size_t>(i) % senders_.size()];
       if (::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) ==
           static_cast<ssize_t>(bytes.size()))
@@ -246,6 +249,13 @@ class StrayFlood {
     }
   }
 
+  static std::vector<hart::Bytes> stray_bytes() {
+    std::vector<hart::Bytes> bytes;
+    for (const auto& stray : stray_datagrams()) bytes.push_back(stray.bytes);
+    return bytes;
+  }
+
+  std::vector<hart::Bytes> datagrams_;
   std::vector<int> senders_;
   sockaddr_in to_{};
   std::atomic<bool> stopping_{false};

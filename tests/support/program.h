@@ -190,6 +190,7 @@ class InteractiveProgram {
     in_ = -1;
   }
   void signal(int number) { kill(pid_, number); }
+  pid_t pid() const { return pid_; }
 
   // Waits for the program's end and answers everything it wrote.
   ProgramRun finish() {
