@@ -93,6 +93,15 @@ TEST(ValuePrompt, InGermanTheHostsWordsAreGerman) {
   EXPECT_THAT(run.err, HasSubstr("loop_test vom Benutzer abgebrochen (Ende der Eingabe)"));
 }
 
+// The D/A trim asks for the reference meter's reading, which may lie below the levels the output gives:
+// no range is put on it, and 3.5 mA is taken: the method goes on to ask whether the output now agrees.
+TEST(ValuePrompt, AMetersReadingIsTakenWhereverItLies) {
+  const ProgramRun run = run_typing({"run", "dac_trim"}, "\n\n\n3.5\n");
+  EXPECT_THAT(run.out, HasSubstr("(a number; empty keeps ")) << run.out;
+  EXPECT_THAT(run.out, Not(HasSubstr("out of range"))) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("equal to reference meter?")) << run.out;
+}
+
 // 5 mA is refused (too low for the device); the next value prompt offers what the device holds, not 5.
 TEST(ValuePrompt, OffersTheDevicesValueNeverARefusedOne) {
   const ProgramRun run = run_typing({"run", "loop_test", "--sim-reply", "40=4"}, "\n2\n5\n2\n");

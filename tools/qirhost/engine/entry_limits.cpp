@@ -25,11 +25,16 @@ bool fixes_the_loop_current(hart::Definitions& definitions, const std::wstring& 
 }  // namespace
 
 EntryLimits entry_limits(hart::Definitions& definitions, const hart::VariableDef& def, const hart::ValueStore& values,
-                         const ValueOf& value_of) {
-  if (def.min || def.max || !fixes_the_loop_current(definitions, def.name, values)) return {def.min, def.max};
+                         const ValueOf& value_of, EntryMeaning meaning) {
+  if (meaning == EntryMeaning::kReading || def.min || def.max || !fixes_the_loop_current(definitions, def.name, values))
+    return {def.min, def.max};
   const host::Variant span = value_of(L"current_range");
   const bool wide = host::is_number(span) && host::to_double(span) == kWideSpan;
   return {kLowestCurrent, wide ? kHighestCurrentWideSpan : kHighestCurrent};
+}
+
+EntryMeaning entry_meaning_in(const host::WText& method) {
+  return method == L"dac_trim" ? EntryMeaning::kReading : EntryMeaning::kLevel;
 }
 
 EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
@@ -41,10 +46,13 @@ EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& sh
     facts.label = qirhart::utf8(def->label);
     while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
     facts.unit = display.unit(variable, session.values());
-    const EntryLimits limits = entry_limits(shown_in, *def, session.values(), [&](const std::wstring& name) {
-      if (!session.values().contains(name)) run.read({name});
-      return session.values().get(name);
-    });
+    const EntryLimits limits = entry_limits(
+        shown_in, *def, session.values(),
+        [&](const std::wstring& name) {
+          if (!session.values().contains(name)) run.read({name});
+          return session.values().get(name);
+        },
+        entry_meaning_in(run.method()));
     facts.min = limits.min;
     facts.max = limits.max;
     switch (def->type.kind) {

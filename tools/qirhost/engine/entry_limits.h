@@ -18,13 +18,22 @@ struct EntryLimits {
   std::optional<double> max;
 };
 
+// What the value entered stands for: a level the method then fixes the loop current at (the loop test), or
+// a reading of the current taken from a reference meter (the D/A trim), which may lie anywhere: the device
+// judges a reading ("too low", "too high") and the method asks again.
+enum class EntryMeaning { kLevel, kReading };
+
 // The component's own limits of the variable; where it gives none for the loop current a method fixes
-// (the value command 40 carries), the levels the output can give: 3.8 mA up to 20.5 mA, or 25 mA with the
-// current span "4-20 mA (25 mA)" (current_range 1), as the component's help of the span says.
-// `value_of` gives the device's values the limits depend on (a run reads what it does not hold yet).
+// (the value command 40 carries) and the entry is a level, the levels the output can give: 3.8 mA up to
+// 20.5 mA, or 25 mA with the current span "4-20 mA (25 mA)" (current_range 1), as the component's help of
+// the span says. `value_of` gives the device's values the limits depend on (a run reads what it does not
+// hold yet).
 using ValueOf = std::function<host::Variant(const std::wstring& name)>;
 EntryLimits entry_limits(hart::Definitions& definitions, const hart::VariableDef& def, const hart::ValueStore& values,
-                         const ValueOf& value_of);
+                         const ValueOf& value_of, EntryMeaning meaning = EntryMeaning::kLevel);
+
+// The D/A trim's value entries are the reference meter's readings; every other method's are levels.
+EntryMeaning entry_meaning_in(const host::WText& method);
 
 class MethodRun;
 class ValueDisplay;

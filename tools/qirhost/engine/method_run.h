@@ -40,6 +40,7 @@ class MethodRun {
   MethodRun(const MethodRun&) = delete;
   MethodRun& operator=(const MethodRun&) = delete;
 
+  const host::WText& method() const { return method_; }
   RunReads& reads() { return reads_; }
   // Reads `names` as the run reads, quietly.
   void read(const std::vector<std::wstring>& names) { reader_(names); }
