@@ -13,8 +13,9 @@ namespace hart {
 
 namespace {
 
-// An enumeration's list stays readable in one message; the rest is counted.
-constexpr std::size_t kEntriesShown = 12;
+// A refused choice lists the choices: every entry of a list as long as a unit table (flow_units has 17),
+// while the long tables (materials, makers) stay readable in one message and the rest is counted.
+constexpr std::size_t kEntriesShown = 24;
 
 std::string number_text(double value) {
   char text[32];

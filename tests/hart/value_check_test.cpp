@@ -35,7 +35,7 @@ VariableDef units() {
 }
 VariableDef many_units() {
   VariableDef def = variable(L"many", TypeKind::Enumerated, 1);
-  for (int code = 1; code <= 20; ++code) def.entries.emplace_back(code, L"u" + std::to_wstring(code));
+  for (int code = 1; code <= 30; ++code) def.entries.emplace_back(code, L"u" + std::to_wstring(code));
   return def;
 }
 VariableDef alarms() {
@@ -95,8 +95,11 @@ const Case kCases[] = {
     {"no entry", units, std::int32_t{7}, "",
      "units must be one of 16 \"Cum/h\", 17 \"l/s\", 19 \"l/min\""},
     {"long list shortened", many_units, std::int32_t{0}, "",
-     "many must be one of 1 \"u1\", 2 \"u2\", 3 \"u3\", 4 \"u4\", 5 \"u5\", 6 \"u6\", 7 \"u7\", 8 \"u8\", "
-     "9 \"u9\", 10 \"u10\", 11 \"u11\", 12 \"u12\", and 8 more"},
+     "many must be one of "
+     "1 \"u1\", 2 \"u2\", 3 \"u3\", 4 \"u4\", 5 \"u5\", 6 \"u6\", 7 \"u7\", 8 \"u8\", 9 \"u9\", "
+     "10 \"u10\", 11 \"u11\", 12 \"u12\", 13 \"u13\", 14 \"u14\", 15 \"u15\", 16 \"u16\", "
+     "17 \"u17\", 18 \"u18\", 19 \"u19\", 20 \"u20\", 21 \"u21\", 22 \"u22\", 23 \"u23\", "
+     "24 \"u24\", and 6 more"},
     // Bit enumerations: only the bits the entries name.
     {"named bits", alarms, std::int32_t{0x05}, "", nullptr},
     {"no bit", alarms, std::int32_t{0}, "", nullptr},

@@ -23,7 +23,8 @@ TEST(ValueCheckOfTheComponent, FollowsWhatTheComponentSaysOfEachVariable) {
       {L"flow_units", std::int32_t{19}, nullptr},
       {L"flow_units", std::int32_t{7}, "flow_units must be one of 24 \"L/s\", 17 \"L/min\", 138 \"L/h\", "
        "241 \"hl/min\", 242 \"hl/h\", 28 \"Cum/s\", 131 \"Cum/min\", 19 \"Cum/h\", 16 \"gal/min\", "
-       "136 \"gal/h\", 235 \"gal/d\", 23 \"Mgal/d\", and 5 more"},
+       "136 \"gal/h\", 235 \"gal/d\", 23 \"Mgal/d\", 133 \"bbl/min\", 134 \"bbl/h\", 135 \"bbl/d\", "
+       "26 \"Cuft/s\", 243 \"cc/min\""},
       {L"polling_address", std::int32_t{15}, nullptr},
       {L"polling_address", std::int32_t{16}, "polling_address must be between 0 and 15"},
       {L"message", host::WText(L"SIMULATED HART 5 FLOWMETER"), nullptr},

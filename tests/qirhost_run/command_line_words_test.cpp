@@ -107,7 +107,7 @@ TEST(CommandLineWords, ARefusedUnitListsTheChoices) {
   EXPECT_EQ(write.status, 2);
   EXPECT_EQ(write.out, "");
   EXPECT_THAT(write.err, MatchesRegex("qirhost: furlong/fortnight is no value of flow_units: flow_units must be one of "
-                                      "24 \"L/s\", 17 \"L/min\", .*, and 5 more\n"));
+                                      "24 \"L/s\", 17 \"L/min\", .*, 243 \"cc/min\"\n"));
 }
 
 TEST(CommandLineWords, HistoryWithoutAVariableListsWhatItHolds) {

@@ -87,7 +87,8 @@ TEST_F(ComponentUnits, ATextThatNamesNoEntryIsRefusedWithTheEntries) {
   EXPECT_EQ(refusal_of([&] { qirhost::typed_value(def, "furlong/fortnight"); }),
             "furlong/fortnight is no value of flow_units: flow_units must be one of 24 \"L/s\", 17 \"L/min\", 138 "
             "\"L/h\", 241 \"hl/min\", 242 \"hl/h\", 28 \"Cum/s\", 131 \"Cum/min\", 19 \"Cum/h\", 16 \"gal/min\", 136 "
-            "\"gal/h\", 235 \"gal/d\", 23 \"Mgal/d\", and 5 more");
+            "\"gal/h\", 235 \"gal/d\", 23 \"Mgal/d\", 133 \"bbl/min\", 134 \"bbl/h\", 135 \"bbl/d\", 26 "
+            "\"Cuft/s\", 243 \"cc/min\"");
   EXPECT_THAT(refusal_of([&] { qirhost::typed_value(def, "Meile", "de"); }),
               ::testing::StartsWith("Meile ist kein Wert von flow_units: flow_units muss einer dieser Werte sein: 24"));
 }
