@@ -135,6 +135,10 @@ bool is_calendar_date(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+ValueRefusal none_of_the_entries(const VariableDef& def) {
+  return refused(Reason::kOneOf, narrow(def.name), entry_list(def, false));
+}
+
 std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Variant& value, std::string_view unit) {
   const std::string name = narrow(def.name);
   if (host::is_empty(value)) return refused(Reason::kNeedsValue, name);
@@ -163,7 +167,7 @@ std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Varia
     if (def.entries.empty()) return range_refusal(name, def, number, unit);
     for (const auto& [code, entry] : def.entries)
       if (code == number) return std::nullopt;
-    return refused(Reason::kOneOf, name, entry_list(def, false));
+    return none_of_the_entries(def);
   }
   if (auto out_of_range = range_refusal(name, def, number, unit)) return out_of_range;
   if (def.type.kind == TypeKind::BitEnumerated) {

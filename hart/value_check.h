@@ -48,6 +48,8 @@ struct ValueRefusal {
 // Why `value` does not fit `def`; nothing when it fits. `unit` is the unit the limits are shown in (may be
 // empty).
 std::optional<ValueRefusal> refusal_of(const VariableDef& def, const host::Variant& value, std::string_view unit = {});
+// What an enumeration takes, as the refusal of a value that is none of its entries.
+ValueRefusal none_of_the_entries(const VariableDef& def);
 // The refusal in English, naming the variable and what it accepts ("flow_damping_value must be between
 // 0.01 and 100 s").
 std::string english(const ValueRefusal& refusal);

@@ -47,12 +47,12 @@ std::optional<std::int32_t> ScriptedUser::select(const host::WText&, const std::
   return index;
 }
 
-std::optional<host::Variant> ScriptedUser::enter_value(const host::WText&, const host::WText&, const host::Variant&,
-                                                       const host::WText&) {
+std::optional<host::Variant> ScriptedUser::enter_value(const host::WText&, const host::WText& variable,
+                                                       const host::Variant&, const host::WText&) {
   if (cancel_this_prompt()) return std::nullopt;
   const std::string* answer = next_answer();
   if (!answer) return std::nullopt;
-  auto value = parse_value(*answer);
+  auto value = parse_value(*answer, entries_of_ ? entries_of_(variable) : EntryTexts{});
   if (!value) throw ScriptError("answer \"" + *answer + "\" is not a value (3, 2.5, \"text\" or nothing)");
   if (auto refusal = entry_refusal(*value)) throw ScriptError("answer \"" + *answer + "\" refused: " + *refusal);
   return value;

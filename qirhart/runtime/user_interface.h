@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/values.h"
+#include "qirhart/value_text.h"
 
 namespace qirhart::runtime {
 
@@ -58,8 +59,12 @@ std::optional<std::string> entry_refusal(const host::Variant& value);
 // is cancelled, and so is a selection or value entry that finds no answer left. Delays are not waited.
 class ScriptedUser final : public UserInterface {
  public:
-  explicit ScriptedUser(std::vector<std::string> answers, std::optional<int> cancel_at = std::nullopt)
-      : answers_(std::move(answers)), cancel_at_(cancel_at) {}
+  // An enumeration's entries, whose texts and unit symbols answer a value entry as their codes do.
+  using EntriesOf = std::function<EntryTexts(const host::WText& variable)>;
+
+  explicit ScriptedUser(std::vector<std::string> answers, std::optional<int> cancel_at = std::nullopt,
+                        EntriesOf entries_of = {})
+      : answers_(std::move(answers)), cancel_at_(cancel_at), entries_of_(std::move(entries_of)) {}
 
   bool acknowledge(const host::WText& text) override;
   bool delay(std::int32_t seconds, const host::WText& text) override;
@@ -78,6 +83,7 @@ class ScriptedUser final : public UserInterface {
   std::vector<std::string> answers_;
   std::size_t next_ = 0;
   std::optional<int> cancel_at_;
+  EntriesOf entries_of_;
   int prompts_ = 0;
 };
 

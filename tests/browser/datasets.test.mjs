@@ -51,7 +51,12 @@ test('a data set opened is compared with the device, then downloaded with its re
   assert.match(await difference.textContent(), /7\.50?.*\|?/);
   assert.equal(await page.locator('#compare-result tbody tr:not(.context)').count(), 1);
 
+  // The plan first, as the command line's dry run shows it, and a question naming the device and the count.
   await page.locator('#dataset-download').click();
+  await page.locator('#download-plan').filter({ hasText: 'command 34: flow_damping_value = 7.50 s' }).waitFor();
+  const question = page.locator('#confirm-dialog #confirm-question');
+  await question.filter({ hasText: /^Write 1 value to the device \S+\?$/ }).waitFor();
+  await page.locator('#confirm-write').click();
   const written = page.locator('#download-report tr').filter({ hasText: 'flow_damping_value' });
   await written.waitFor();
   assert.match(await written.textContent(), /written|confirmed/);

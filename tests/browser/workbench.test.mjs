@@ -91,15 +91,21 @@ test('an edited value is marked until sent, then shows what the device took', as
   assert.equal(read.raw, wanted);
 });
 
-test('a value the component refuses is shown refused on its row and nothing is written', async () => {
+test('a value the component refuses says so as it is typed, in the host\'s words, and nothing is sent', async () => {
   const kept = (await readValue(server.origin, 'flow_damping_value')).raw;
   await page.locator('#value-flow_damping_value').fill('250');
-  await page.locator('#send').click();
-  const result = row('flow_damping_value').locator('.result.refused');
-  await result.waitFor();
-  assert.match(await result.textContent(), /refused: .*flow_damping_value.*100/);
+  const result = row('flow_damping_value').locator('.result.not-sent');
+  await result.filter({ hasText: 'not sent: flow_damping_value must be between 0.01 and 100 s' }).waitFor();
+  // Refused by the host, never worded as the device's refusal; nothing refused is sent.
+  assert.doesNotMatch(await result.textContent(), /refused/);
   assert.ok(await row('flow_damping_value').evaluate((r) => r.classList.contains('changed')));
+  assert.ok(await page.locator('#send').isDisabled());
   assert.equal((await readValue(server.origin, 'flow_damping_value')).raw, kept);
+  // A fitting value clears the refusal.
+  await page.locator('#value-flow_damping_value').fill('3');
+  await result.waitFor({ state: 'detached' });
+  await page.locator('#send:not([disabled])').waitFor();
+  await page.locator('#value-flow_damping_value').fill(String(kept));
   // The same refusal as a script meets it.
   const direct = await callApi(server.origin, '/api/write', { body: { values: { flow_damping_value: '250' } } });
   assert.equal(direct.status, 422);

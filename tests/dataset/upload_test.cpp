@@ -120,7 +120,9 @@ void expect_device_data_set(const Json& set) {
 TEST(Upload, FromTheSimulatedDeviceToStandardOutput) {
   ProgramRun upload = qirhost({"upload"});
   ASSERT_EQ(upload.status, 0) << upload.err;
-  EXPECT_EQ(upload.err, "") << "no progress on a pipe";
+  // No progress on a pipe: only what was written, where, and from which device.
+  EXPECT_EQ(upload.err,
+            "qirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to standard output\n");
   expect_device_data_set(Json::parse(upload.out));
 }
 
@@ -141,6 +143,8 @@ TEST_P(UploadFromAServedDevice, IntoAFileThatReadsBack) {
   server.stop();
   ASSERT_EQ(upload.status, 0) << upload.err;
   EXPECT_EQ(upload.out, "");
+  EXPECT_EQ(upload.err, "qirhost: wrote 49 values of the device FT-101 (device id 1193046, on " + url + ") to " +
+                            file.string() + "\n");
   const std::string text = file_text(file);
   expect_device_data_set(Json::parse(text));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file left";
@@ -161,8 +165,11 @@ TEST(Upload, ShowsItsProgressOnATerminal) {
   EXPECT_THAT(seen, ::testing::ContainsRegex("reading 1 of [0-9]+: command 12 \\(message\\)"));
   EXPECT_THAT(seen, ::testing::ContainsRegex("reading 3 of [0-9]+: command 15 \\(flow_units, flow_damping_value\\)"));
   EXPECT_THAT(seen, ::testing::ContainsRegex("reading [0-9]+ of [0-9]+: command 144 \\(amp_sw_rev\\)"));
-  // The line is cleared at the end, so the shell's prompt starts clean.
-  EXPECT_TRUE(seen.ends_with("\r\x1b[K")) << seen.substr(seen.size() > 40 ? seen.size() - 40 : 0);
+  // The line is cleared at the end, before the closing line, so the shell's prompt starts clean.
+  EXPECT_TRUE(
+      seen.ends_with("\r\x1b[Kqirhost: wrote 49 values of the device FT-101 (device id 1193046, on sim) to "
+                     "standard output\r\n"))
+      << seen.substr(seen.size() > 120 ? seen.size() - 120 : 0);
 }
 
 // Each command (an indexed command at each index) goes out once, command 0 included: the values a

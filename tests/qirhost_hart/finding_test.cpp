@@ -80,7 +80,7 @@ TEST(Progress, OnATerminalOnly) {
 TEST(WriteInGerman, LabelsAndTheHostsWords) {
   const ProgramRun written = qirhost({"write", "flow_damping_value=2.5", "--lang", "de", "--no-audit"});
   ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_EQ(written.out, "Dämpfung PV (flow_damping_value): 2.50 s\n");
+  EXPECT_EQ(written.out, "Dämpfung PV (flow_damping_value): 1.00 s -> 2.50 s\n");
   const ProgramRun refused = qirhost({"write", "flow_value=3", "--lang", "de", "--no-audit"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("flow_value ist nur lesbar"));

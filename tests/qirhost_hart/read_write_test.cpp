@@ -28,20 +28,21 @@ TEST(ReadWrite, OnTheSimulatedDevice) {
 
   ProgramRun write = qirhost({"write", "flow_damping_value=2.5"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_EQ(write.out, "PV Damp (flow_damping_value): 2.50 s\n");
+  EXPECT_EQ(write.out, "PV Damp (flow_damping_value): 1.00 s -> 2.50 s\n");
 }
 
 TEST(ReadWrite, ValuesThatTravelTogetherGoInOneCommand) {
   ProgramRun write = qirhost({"write", "tag=ft-200", "descriptor=\"LINE 4\"", "date=2025-03-01"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_EQ(write.out, "Tag (tag): FT-200\nDescriptor (descriptor): LINE 4\nDate (date): 2025-03-01\n");
+  EXPECT_EQ(write.out, "Tag (tag): FT-101 -> FT-200\nDescriptor (descriptor): MAGMETER RACK -> LINE 4\n"
+            "Date (date): 2024-06-15 -> 2025-03-01\n");
 }
 
 TEST(ReadWrite, ParameterOnlyTheIndexMapCarries) {
   ProgramRun write = qirhost({"write", "flow_range1_value=50", "flow_alarm_type=High"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_THAT(write.out, HasSubstr("Range 1 (flow_range1_value): 50 Cum/h\n"));
-  EXPECT_THAT(write.out, HasSubstr("Alarm Type (flow_alarm_type): High (1)\n"));
+  EXPECT_THAT(write.out, HasSubstr("Range 1 (flow_range1_value): 60 Cum/h -> 50 Cum/h\n"));
+  EXPECT_THAT(write.out, HasSubstr("Alarm Type (flow_alarm_type): Low (0) -> High (1)\n"));
 }
 
 struct Refusal {

@@ -59,7 +59,8 @@ TEST(Status, EachSetBitWithItsTextClassesAndOutputs) {
   const ProgramRun run = qirhost({"status", "--sim-status", "xmtr_specific_status_2=0x20"});
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_THAT(run.out, HasSubstr("Status: Failure\n"));
-  EXPECT_THAT(run.out, HasSubstr("  xmtr_specific_status_2   0x20\n"
+  // Each status byte by its label, with the name a script or `describe` takes.
+  EXPECT_THAT(run.out, HasSubstr("  Status group 3 (xmtr_specific_status_2)  0x20\n"
                                  "    0x20 Empty pipe detected [Process, Correctable]; all outputs automatic bad\n"));
   EXPECT_THAT(run.out, HasSubstr("Write protection: "));
 

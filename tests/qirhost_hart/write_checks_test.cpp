@@ -87,7 +87,7 @@ TEST(Write, AUnitGoesBeforeTheValuesGivenInIt) {
   // 500 L/min (30 Cum/h): a range the sensor measures in the unit given, not in the device's Cum/h.
   ProgramRun write = qirhost({"write", "flow_range1_value=500", "flow_units=17"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_EQ(write.out, "Range 1 (flow_range1_value): 500 L/min\nFlow Unit (flow_units): L/min (17)\n");
+  EXPECT_EQ(write.out, "Range 1 (flow_range1_value): 60 Cum/h -> 500 L/min\nFlow Unit (flow_units): Cum/h (19) -> L/min (17)\n");
 }
 
 TEST(Write, PollingAddressOtherThanZeroNeedsConfirmingInAScript) {
@@ -157,15 +157,15 @@ TEST_P(WriteOutcome, ReportsWhatTheDeviceConfirmed) {
 // clang-format off
 const Outcome kOutcomes[] = {
     {"FloatComesBackInItsOwnPrecision", {"write", "flow_damping_value=0.01"}, 0,
-     "PV Damp (flow_damping_value): 0.01 s\n", "", "unconfirmed"},
-    {"LowerCaseTagTravelsInCapitals", {"write", "tag=ft-7"}, 0, "Tag (tag): FT-7\n", "", "unconfirmed"},
+     "PV Damp (flow_damping_value): 1.00 s -> 0.01 s\n", "", "unconfirmed"},
+    {"LowerCaseTagTravelsInCapitals", {"write", "tag=ft-7"}, 0, "Tag (tag): FT-101 -> FT-7\n", "", "unconfirmed"},
     {"DeviceKeepsTheOldValue", {"write", "flow_damping_value=2.5", "--sim-fault", "34=keep"}, 1,
-     "PV Damp (flow_damping_value): 1.00 s\n",
+     "PV Damp (flow_damping_value): 1.00 s -> 1.00 s\n",
      "flow_damping_value unconfirmed: asked 2.50 s, the device holds 1.00 s", nullptr},
-    {"DeviceKeepsItsTag", {"write", "tag=FT-200", "--sim-fault", "18=keep"}, 1, "Tag (tag): FT-101\n",
+    {"DeviceKeepsItsTag", {"write", "tag=FT-200", "--sim-fault", "18=keep"}, 1, "Tag (tag): FT-101 -> FT-101\n",
      "tag unconfirmed: asked FT-200, the device holds FT-101", nullptr},
     {"SetToNearestIsAWarning", {"write", "flow_damping_value=2.5", "--sim-reply", "34=8"}, 0,
-     "PV Damp (flow_damping_value): 2.50 s\n",
+     "PV Damp (flow_damping_value): 1.00 s -> 2.50 s\n",
      "the device set flow_damping_value to 2.50 s, the nearest value it takes (asked 2.50 s)", "unconfirmed"},
     {"NoAnswerTellsWhatTheDeviceNowHolds", {"write", "flow_damping_value=2.5", "--sim-silent", "34"}, 1, "",
      "no answer to command 34; the device now holds flow_damping_value 1.00 s", "not written"},
@@ -177,14 +177,14 @@ const Outcome kOutcomes[] = {
      "command 34 answered 0 without all the data its reply carries (flow_damping_value missing); the device now "
      "holds flow_damping_value 2.50 s", nullptr},
     // What the device takes but an engineer hardly means is said, never refused by the host.
-    {"CutoffAboveTheRangeIsWarned", {"write", "low_flow_cutoff=70"}, 0, "Lo flo cutoff (low_flow_cutoff): 70 Cum/h\n",
+    {"CutoffAboveTheRangeIsWarned", {"write", "low_flow_cutoff=70"}, 0, "Lo flo cutoff (low_flow_cutoff): 0.3 Cum/h -> 70 Cum/h\n",
      "warning: the low-flow cut-off 70 is above the upper range value 60", nullptr},
     {"RangeAboveTheSensorIsWarnedAndRefusedByTheDevice", {"write", "flow_range1_value=150"}, 1, "",
      "warning: the upper range value 150 is above the sensor's upper limit 120", nullptr},
     {"SpanBelowTheMinimumIsWarned", {"write", "flow_range1_value=1"}, 1, "",
      "warning: the span 1 is below the sensor's minimum span 1.2", nullptr},
     {"TheSensorLimitInTheUnitWritten", {"write", "flow_units=17", "flow_range1_value=2100"}, 1,
-     "Flow Unit (flow_units): L/min (17)\n", "warning: the upper range value 2100 is above the sensor's upper limit 2000",
+     "Flow Unit (flow_units): Cum/h (19) -> L/min (17)\n", "warning: the upper range value 2100 is above the sensor's upper limit 2000",
      nullptr},
     {"ShortReadReplyIsAnError", {"read", "flow_damping_value", "--sim-fault", "15=short"}, 1, "",
      "flow_damping_value not read: command 15 answered 0 without all the data its reply carries", nullptr},

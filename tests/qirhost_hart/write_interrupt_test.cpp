@@ -35,7 +35,7 @@ TEST(WriteInterruptTest, StopsAfterTheExchangeOnTheLineAndNamesWhatWasNotSent) {
 
   EXPECT_EQ(ended.status, 130) << ended.err;
   EXPECT_FALSE(ended.killed);
-  EXPECT_THAT(ended.out, HasSubstr("(flow_damping_value): 2.50 s"));  // sent, so read back
+  EXPECT_THAT(ended.out, HasSubstr("(flow_damping_value): 1.00 s -> 2.50 s"));  // sent, so read back
   EXPECT_THAT(ended.err, HasSubstr("tag not written: interrupted before it was sent"));
   EXPECT_FALSE(requested_in_capture(capture, 18));
   EXPECT_THAT(tag.out, HasSubstr("FT-101"));

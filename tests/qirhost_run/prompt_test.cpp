@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswerCase{"ValueInGerman",
                       {"run", "loop_test", "--lang", "de"},
                       "\n2\nvier\n",
-                      "\"vier\" ist keine Zahl; bitte erneut: "}),
+                      "\"vier\" ist keine Zahl; bitte erneut: "},
+        // The loop current the device can give: the device's 25 mA is refused before anything is sent.
+        BadAnswerCase{"ValueAboveTheLoopCurrent",
+                      {"run", "loop_test"},
+                      "\n2\n25\n",
+                      "25 is out of range: 3.8 to 20.5 mA; again: "},
+        BadAnswerCase{"ValueAboveTheLoopCurrentOfTheWideSpan",
+                      {"run", "loop_test", "--sim-set", "current_range=1"},
+                      "\n2\n26\n",
+                      "26 is out of range: 3.8 to 25 mA; again: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The analog value the simulated device holds: what the prompt offers.
@@ -68,8 +77,9 @@ const char* const kHeld = "[0-9]+\\.[0-9][0-9]";
 
 TEST(ValuePrompt, ShowsTheLabelUnitAndTheDevicesValue) {
   const ProgramRun run = run_typing({"run", "loop_test"}, "\n2\n");
-  EXPECT_THAT(run.out, ContainsRegex(std::string("\nAO1 \\[") + kHeld + " mA\\] \\(a number; empty keeps " + kHeld +
-                                     " mA, end of input aborts\\): "))
+  EXPECT_THAT(run.out,
+              ContainsRegex(std::string("\nAO1 \\[") + kHeld + " mA\\] \\(a number from 3.8 to 20.5 mA; empty keeps " +
+                            kHeld + " mA, end of input aborts\\): "))
       << run.out;
   EXPECT_THAT(run.out, Not(HasSubstr("flow_analog_value"))) << "the label, not the name";
 }
@@ -78,7 +88,7 @@ TEST(ValuePrompt, InGermanTheHostsWordsAreGerman) {
   const ProgramRun run = run_typing({"run", "loop_test", "--lang", "de"}, "\n2\n");
   EXPECT_THAT(run.out, HasSubstr("[Eingabe] weiter, [a] abbrechen: ")) << run.out;
   EXPECT_THAT(run.out, HasSubstr("Auswahl (0-3, a bricht ab): "));
-  EXPECT_THAT(run.out, ContainsRegex(std::string("\\(eine Zahl; leer beh") + "[^ ]+ " + kHeld +
+  EXPECT_THAT(run.out, ContainsRegex(std::string("\\(eine Zahl von 3.8 bis 20.5 mA; leer beh") + "[^ ]+ " + kHeld +
                                      " mA, Ende der Eingabe bricht ab\\): "));
   EXPECT_THAT(run.err, HasSubstr("loop_test vom Benutzer abgebrochen (Ende der Eingabe)"));
 }
@@ -94,7 +104,18 @@ TEST(ValuePrompt, OffersTheDevicesValueNeverARefusedOne) {
   const std::string offered = run.out.substr(first, run.out.find(']', first) - first);
   EXPECT_EQ(run.out.substr(second, offered.size()), offered) << run.out;
   EXPECT_THAT(offered, Not(HasSubstr("[5"))) << run.out;
-  EXPECT_THAT(run.err, HasSubstr("response code 4"));
+  // The method tells the refusal itself; the host does not tell it again.
+  EXPECT_THAT(run.out, HasSubstr("Value was too low\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("response code 4")));
+}
+
+// The multidrop device's refusal, which the method shows itself, is told once; the run's last line says why
+// it ended.
+TEST(ValuePrompt, ARefusalIsToldOnce) {
+  const ProgramRun refused = run_typing({"run", "loop_test", "--sim-reply", "40=11"}, "\n0\n");
+  EXPECT_THAT(refused.out, HasSubstr("In multidrop mode\n")) << refused.out;
+  EXPECT_THAT(refused.err, Not(HasSubstr("qirhost: command 40:"))) << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("loop_test aborted after a failed exchange: command 40: response code 11"));
 }
 
 }  // namespace

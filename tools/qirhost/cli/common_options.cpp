@@ -21,6 +21,10 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
                      "sim (default), hart-ip://HOST:PORT (TCP), hart-ip+udp://HOST:PORT or serial:/dev/TTY");
   command.add_option("--address", options.address, "the device's polling address, 0 (default) to 63")
       ->check(CLI::Range(0, 63));
+  add_simulated_device_options(command, options);
+}
+
+void add_simulated_device_options(CLI::App& command, DeviceOptions& options) {
   add_repeatable_option(command, "--sim-set", options.sim_settings, "NAME=VALUE: a value of the simulated device");
   add_repeatable_option(command, "--sim-status", options.sim_status,
                         "NAME=BITS: these bits of device_status or xmtr_specific_status_0 to _3 stay on "
@@ -37,8 +41,10 @@ void add_device_options(CLI::App& command, DeviceOptions& options) {
 }
 
 void add_set_option(CLI::App& command, std::vector<std::string>& settings) {
-  add_repeatable_option(command, "--set", settings,
-                        "NAME=VALUE: 3 an integer, 2.5 a double, \"text\" a text, empty for no value");
+  add_repeatable_option(
+      command, "--set", settings,
+      "NAME=VALUE: 3 an integer, 2.5 a double, \"text\" a text, empty for no value; an entry by its text or unit "
+      "symbol (flow_units=m3/h)");
 }
 
 void add_language_option(CLI::App& command, std::string& language, const std::string& what) {
@@ -51,8 +57,7 @@ void add_audit_options(CLI::App& command, AuditOptions& options) {
                                   "~/.local/share/qirhost/audit.db)");
   auto* off = command.add_flag("--no-audit", options.off, "keep no record of what is sent")->excludes(file);
   command
-      .add_option("--user", options.user,
-                  "your name, recorded beside the account qirhost runs under and the host name")
+      .add_option("--user", options.user, "your name, recorded beside the account qirhost runs under and the host name")
       ->excludes(off);
   command.add_option("--reason", options.reason, "why the values are sent (a work order, a fault), recorded with them")
       ->excludes(off);

@@ -18,6 +18,8 @@ void add_pcap_option(CLI::App& command, std::string& path);
 void add_delay_option(CLI::App& command, std::vector<std::string>& delays);
 // --device, --address and the simulated device's --sim-* options.
 void add_device_options(CLI::App& command, DeviceOptions& options);
+// The simulated device's --sim-* options alone, for what offers no other device.
+void add_simulated_device_options(CLI::App& command, DeviceOptions& options);
 // `--set NAME=VALUE`, repeatable.
 void add_set_option(CLI::App& command, std::vector<std::string>& settings);
 // `--lang`, English unless asked, so that what a script reads never depends on the machine's settings.

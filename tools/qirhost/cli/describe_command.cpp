@@ -68,7 +68,9 @@ const SubcommandRegistrar describe_registrar(
     "handling, validity and what they depend on, commands, menus, actions, relations",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<DescribeOptions>();
-      command.add_option("NAME", options->name, "the item's name, for example flow_damping_value")->required();
+      command
+          .add_option("NAME", options->name, "the item's name or label, for example flow_damping_value or \"PV Damp\"")
+          ->required();
       command.add_flag("--json", options->json, "print the description as one JSON object");
       add_language_option(command, options->language, "language of the texts");
       command.add_option("--offline", options->offline, "describe under a data set FILE's values (no device involved)")

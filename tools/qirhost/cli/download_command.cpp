@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <iostream>
-#include <set>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
@@ -33,33 +32,6 @@ struct DownloadOptions {
   std::vector<std::string> delays;
   AuditOptions audit;
 };
-
-void print_plan(const std::vector<PlannedWrite>& plan, const std::vector<DownloadRow>& skipped,
-                const std::string& where, const std::string& language) {
-  std::size_t values = 0;
-  for (const auto& write : plan) values += write.values.size();
-  std::cout << say(Phrase::kPlanHeading, language,
-                   {where, say_count(plan.size(), Phrase::kOneCommand, Phrase::kCommands, language),
-                    say_count(values, Phrase::kOneValue, Phrase::kValues, language)})
-            << "\n";
-  int number = 0;
-  for (const auto& write : plan) {
-    std::string carried;
-    for (const auto& [name, text] : write.values)
-      carried += (carried.empty() ? "" : ", ") + qirhart::utf8(name) + " = " + text;
-    std::cout << fmt::format("{:>3}. ", ++number)
-              << say(Phrase::kPlanCommand, language, {std::to_string(write.command), carried})
-              << (write.last_for_lock ? say(Phrase::kPlanLastForLock, language) : "") << "\n";
-    if (!write.judged_again.empty()) {
-      std::string again, after;
-      for (const auto& name : write.judged_again) again += (again.empty() ? "" : ", ") + qirhart::utf8(name);
-      for (const auto& [name, text] : write.values) after += (after.empty() ? "" : ", ") + qirhart::utf8(name);
-      std::cout << "     " << say(Phrase::kPlanJudgedAgain, language, {again, after}) << "\n";
-    }
-  }
-  for (const auto& row : skipped)
-    std::cout << say(Phrase::kPlanSkipped, language, {qirhart::utf8(row.name), row.detail}) << "\n";
-}
 
 void print_report(const std::vector<DownloadRow>& rows, bool locks_device, const std::string& language) {
   bool lock_written = false;
@@ -110,16 +82,9 @@ int run_download(const HostOptions& globals, const DownloadOptions& options) {
     return kExitFailure;
   }
   if (options.dry_run) {
-    const std::vector<PlannedWrite> plan = download.plan();
-    std::set<std::wstring> planned;
-    for (const auto& write : plan)
-      for (const auto& value : write.values) planned.insert(value.first);
-    // A value not valid under the data set's values that the device takes now is planned, not skipped.
-    std::vector<DownloadRow> skipped;
-    for (const auto& s : order.skipped)
-      if (!planned.count(s.name))
-        skipped.push_back({s.name, DownloadStatus::kSkipped, "", skip_reason_text(s.reason, options.language)});
-    print_plan(plan, skipped, device.describe(), options.language);
+    for (const auto& line :
+         plan_lines(planned_download(download, order, options.language), device.describe(), options.language))
+      std::cout << line << "\n";
     return 0;
   }
   const std::vector<DownloadRow> rows = download.run();

@@ -16,8 +16,8 @@ struct DumpOptions {
 // An item whose request fails still appears (as far as it was filled); the failure goes to standard
 // error and the exit status says so.
 int run_dump(const HostOptions& globals, const DumpOptions& options) {
-  auto settings = parse_settings(options.settings);
   auto session = open_session(globals);
+  auto settings = parse_settings(options.settings, session.get());
   apply_settings(*session, settings);
   auto document = dump_document(*session);
   std::cout << dump_text(document) << "\n";

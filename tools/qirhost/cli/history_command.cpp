@@ -1,5 +1,7 @@
 // qirhost history VAR...: reads a device's samples back from the historian, as CSV (as trend writes it) or
-// drawn as an SVG plot.
+// drawn as an SVG plot; without a variable, lists what the history holds.
+#include <fmt/format.h>
+
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -46,26 +48,54 @@ std::int64_t chosen_device(history::Historian& historian, const std::optional<st
   throw BadInput("the history holds several devices (" + ids + "): choose one with --device-id N");
 }
 
+// What the history holds, for an engineer who does not yet know what to ask of it.
+int list_contents(const std::filesystem::path& file) {
+  std::error_code missing;
+  std::vector<history::KeptVariable> kept;
+  if (std::filesystem::exists(file, missing)) kept = history::Historian(file).contents();
+  if (kept.empty()) {
+    std::cout << "The history " << file.string() << " holds no samples (qirhost trend keeps them).\n";
+    return 0;
+  }
+  std::cout << "The history " << file.string() << " holds:\n";
+  std::optional<std::int64_t> device;
+  for (const auto& variable : kept) {
+    if (variable.device_id != device) std::cout << "  device " << variable.device_id << "\n";
+    device = variable.device_id;
+    std::cout << fmt::format("    {:<24} {:>8} samples  {} to {}\n", variable.variable, variable.samples,
+                             audit::utc_text(variable.first), audit::utc_text(variable.last));
+  }
+  std::cout << "Read them with: qirhost history VAR... [--device-id N] [--since T] [--until T] [--csv F | --svg F]\n";
+  return 0;
+}
+
 int show_history(const HostOptions& globals, const HistoryOptions& options) {
   const auto since = bound(options.since, "--since");
   const auto until = bound(options.until, "--until");
   if (since && until && *until <= *since) throw BadInput("--until must come after --since");
-  {
-    auto host = open_session(globals);
-    for (const auto& name : options.variables) existing_item(*host, name, host::kVariableRef, globals.language);
-  }
-  for (const auto& file : {options.csv, options.svg})
-    if (!file.empty()) check_writable(file);
-
   const std::filesystem::path file =
       options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
+  if (options.variables.empty()) {
+    if (!options.csv.empty() || !options.svg.empty()) throw BadInput("--csv and --svg need the variables to read");
+    return list_contents(file);
+  }
+  // A label names its variable as well as its name does; the history keeps names.
+  std::vector<std::string> variables;
+  {
+    auto host = open_session(globals);
+    for (const auto& typed : options.variables)
+      variables.push_back(qirhart::utf8(existing_item(*host, typed, host::kVariableRef, globals.language)));
+  }
+  for (const auto& output : {options.csv, options.svg})
+    if (!output.empty()) check_writable(output);
+
   history::SampleTable table;
-  table.variables = options.variables;
-  table.units.resize(options.variables.size());
+  table.variables = variables;
+  table.units.resize(variables.size());
   std::error_code missing;
   if (std::filesystem::exists(file, missing)) {  // a history never kept is empty, and is not made
     history::Historian historian(file);
-    table = historian.read(chosen_device(historian, options.device_id), options.variables, since, until);
+    table = historian.read(chosen_device(historian, options.device_id), variables, since, until);
   }
 
   std::ostringstream csv;
@@ -80,7 +110,8 @@ const SubcommandRegistrar history_registrar(
     "history", "read sampled values back from the history, as CSV or an SVG plot",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<HistoryOptions>();
-      command.add_option("VAR", options->variables, "variables, for example flow_value")->required();
+      command.add_option("VAR", options->variables,
+                         "variables, by name or label, for example flow_value (none: list what the history holds)");
       command.add_option("--since", options->since, "from this UTC time on (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS][Z])");
       command.add_option("--until", options->until, "up to, not including, this UTC time");
       command.add_option("--device-id", options->device_id, "the device's id (needed when the history holds several)");

@@ -50,8 +50,7 @@ int set_values(const HostOptions& globals, const OfflineOptions& options) {
 }
 
 const SubcommandRegistrar offline_registrar(
-    "offline", "make or edit a data set without a device",
-    [](CLI::App& command, const HostOptions& globals) -> Action {
+    "offline", "make or edit a data set without a device", [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<OfflineOptions>();
       command.require_subcommand(1);
       CLI::App* made = command.add_subcommand("new", "a data set of the simulated device's configuration");
@@ -61,7 +60,8 @@ const SubcommandRegistrar offline_registrar(
                      "keep the lock codes (customer_code, code_entry) in the data set, so that a download writes them");
       CLI::App* set = command.add_subcommand("set", "change values of a data set, judged as the component judges them");
       set->add_option("FILE", options->file, "the data set, rewritten whole")->required();
-      set->add_option("NAME=VALUE", options->assignments, "for example flow_damping_value=2.5 or tag=FT-200")
+      set->add_option("NAME=VALUE", options->assignments,
+                      "by name or label: flow_damping_value=2.5, tag=FT-200, flow_units=m3/h")
           ->required();
       set->add_flag("--keep-numbers", options->keep_numbers,
                     "a unit changed keeps the numbers of the values given in it (which then mean something "

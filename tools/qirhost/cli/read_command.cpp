@@ -25,10 +25,6 @@ struct ReadOptions {
   std::string language = kDefaultLanguage;
 };
 
-void check_variable(DeviceSession& device, const std::wstring& name) {
-  existing_item(device.host(), qirhart::utf8(name), host::kVariableRef, device.language());
-}
-
 // A warning the device answered with (the values came, but the engineer should know).
 void report_warning(VariableAccess& access, const hart::Exchange& ex, int command) {
   int code = ex.outcome.response_code;
@@ -50,8 +46,8 @@ int read_variables(const HostOptions& globals, const ReadOptions& options) {
   int number = 0;
   const int count = static_cast<int>(options.variables.size());
   for (const auto& typed : options.variables) {
-    const std::wstring name = qirhart::wide(typed);
-    check_variable(device, name);
+    // A label names its variable as well as its name does.
+    const std::wstring name = existing_item(device.host(), typed, host::kVariableRef, device.language());
     progress.show("reading " + std::to_string(++number) + " of " + std::to_string(count) + ": " + typed);
     try {
       read_deciding_values(device, access, name);
@@ -85,7 +81,8 @@ const SubcommandRegistrar read_registrar(
     "read", "read device variables through the commands that carry them",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<ReadOptions>();
-      command.add_option("VAR", options->variables, "variables to read, for example flow_value")->required();
+      command.add_option("VAR", options->variables, "variables to read, by name or label: flow_value, \"PV Damp\"")
+          ->required();
       add_language_option(command, options->language, "language of labels, values and units");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);

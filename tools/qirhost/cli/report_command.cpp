@@ -3,26 +3,19 @@
 // configuration for a device online, or a data set's through the one for a configuration offline, as text
 // on standard output or as one printable HTML page.
 #include <iostream>
-#include <set>
 
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
-#include "tools/qirhost/engine/audit/audit_listing.h"
-#include "tools/qirhost/engine/audit/audit_trail.h"
-#include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/report.h"
+#include "tools/qirhost/engine/report_job.h"
 #include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
-
-constexpr const wchar_t* kPrintedOnline = L"menu_Print_Online";
-constexpr const wchar_t* kPrintedOffline = L"menu_Print_Offline";
-constexpr const wchar_t* kHeaderMenu = L"menu_Header";
 
 struct ReportOptions {
   std::string offline;
@@ -34,102 +27,16 @@ struct ReportOptions {
   std::string audit;  // the audit trail the last calibration is looked up in; empty: the default one
 };
 
-// The device's last calibration as the audit trail lists it. A trail that cannot be read costs the report
-// that line, not the report.
-std::string last_calibration(const std::string& file, std::int64_t device_id) {
-  try {
-    audit::Filter filter;
-    filter.device_id = device_id;
-    const auto calibrations =
-        audit::read_calibrations(file.empty() ? audit::default_file() : std::filesystem::path(file), filter);
-    return calibrations.empty() ? "" : audit::calibration_line(calibrations.back());
-  } catch (const audit::AuditError& error) {
-    std::cerr << "qirhost: no last calibration in the report: " << error.what() << "\n";
-    return "";
-  }
-}
-
-std::string trimmed_tag(const host::Variant& tag) {
-  const auto* text = std::get_if<host::WText>(&tag);
-  std::string out = text ? qirhart::utf8(*text) : "";
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-Report started(qirhart::Session& host, const std::string& language) {
-  Report report;
-  report.made = utc_timestamp(std::chrono::system_clock::now());
-  report.library = qirhart::kComponentLibrary;
-  report.version = qirhart::utf8(host.identity().GetLocalVersion());
-  report.language = language;
-  return report;
-}
-
 Report offline_report(const HostOptions& globals, const ReportOptions& options) {
   OfflineSession session(globals);
   const DataSet data_set = session.load(options.offline);
-  hart::ValueStore& values = session.values();
-  const DataSetDevice& device = data_set.device;
-  values.set(L"manufacturer_id", std::int32_t{device.manufacturer_id});
-  values.set(L"device_type", std::int32_t{device.device_type});
-  values.set(L"device_id", static_cast<std::int32_t>(device.device_id));
-  values.set(L"universal_revision", std::int32_t{device.universal_revision});
-  values.set(L"transmitter_revision", std::int32_t{device.transmitter_revision});
-  values.set(L"software_revision", std::int32_t{device.software_revision});
-  std::set<std::wstring> held(ReportMaker::identity_variables().begin(), ReportMaker::identity_variables().end());
-  for (const auto& value : data_set.values) held.insert(value.name);
-  if (!values.contains(L"tag")) values.set(L"tag", qirhart::wide(device.tag));
-
-  qirhart::SessionDefinitions shown_in(session.host(), options.language);
-  // A data set holds a configuration, no measurement: what it does not hold is left out, not shown empty.
-  ReportMaker maker(session.host(), shown_in, options.language,
-                    [&held](const std::wstring& name) { return held.count(name) > 0; });
-  Report report = started(session.host(), options.language);
-  report.tag = trimmed_tag(values.get(L"tag"));
-  report.source = "data set " + options.offline + " (" + data_set.source + ", created " + data_set.created + ")";
-  report.identity = maker.identity();
-  report.header = maker.flat(kHeaderMenu);
-  report.sections = maker.sections(kPrintedOffline);
-  // The offline print names only the identity texts; the configuration the data set holds follows, in
-  // the menus a device's report prints it in.
-  for (auto& section : maker.sections(kPrintedOnline)) report.sections.push_back(std::move(section));
-  return report;
-}
-
-// Reads every value the report shows, and what the component needs to decide their validity and units,
-// each command once (progress on a terminal, as the upload shows it). Values no command reads (the host's own) are
-// shown as the host holds them.
-void read_reported(DeviceSession& device) {
-  std::vector<std::wstring> shown = ReportMaker::identity_variables();
-  for (auto& name : reported_variables(device.host(), {kHeaderMenu, kPrintedOnline})) shown.push_back(std::move(name));
-  ValueDisplay display(device);
-  std::vector<std::wstring> wanted;
-  std::set<std::wstring> listed;
-  auto want = [&](const std::wstring& name) {
-    auto def = device.definitions().variable(name, device.values());
-    if (def && def->readable && listed.insert(name).second) wanted.push_back(name);
-  };
-  for (const auto& name : shown) {
-    want(name);
-    if (auto unit = display.unit_to_read(name)) want(*unit);
-  }
-  TerminalProgress progress;
-  read_with_context(device, wanted, progress.reporter(), [](const std::wstring&) {});
+  return data_set_report(session, data_set, options.offline, options.language);
 }
 
 Report online_report(const HostOptions& globals, const ReportOptions& options) {
   DeviceSession device(globals, options.device, options.pcap, options.delays);
-  read_reported(device);
-  qirhart::SessionDefinitions shown_in(device.host(), options.language);
-  ReportMaker maker(device.host(), shown_in, options.language, {});
-  Report report = started(device.host(), options.language);
-  report.tag = trimmed_tag(device.values().get(L"tag"));
-  report.source = "device on " + device.describe();
-  report.calibration = last_calibration(options.audit, device.identity().device_id);
-  report.identity = maker.identity();
-  report.header = maker.flat(kHeaderMenu);
-  report.sections = maker.sections(kPrintedOnline);
-  return report;
+  TerminalProgress progress;
+  return device_report(device, options.language, options.audit, progress.reporter(), globals.told());
 }
 
 int run_report(const HostOptions& globals, const ReportOptions& options) {
@@ -162,8 +69,9 @@ const SubcommandRegistrar report_registrar(
                       "output (whole or not at all)")
           ->type_name("OUT");
       add_language_option(command, options->language, "language of labels, values and help texts");
-      command.add_option("--audit", options->audit,
-                         "the audit trail whose last calibration of the device the report names (default as for write)");
+      command.add_option(
+          "--audit", options->audit,
+          "the audit trail whose last calibration of the device the report names (default as for write)");
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

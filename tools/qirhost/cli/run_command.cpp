@@ -18,15 +18,16 @@
 #include "tools/qirhost/cli/terminal_user.h"
 #include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/device_identity_check.h"
+#include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/answer_lines.h"
+#include "tools/qirhost/engine/entry_limits.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
-#include "tools/qirhost/engine/device_options.h"
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
 #include "tools/qirhost/engine/run_record.h"
@@ -53,16 +54,21 @@ struct RunOptions {
 
 // What a value prompt tells about its variable: label, unit and range or entries in the run's language,
 // computed under the values the host holds when it asks.
-EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display) {
-  return [&session, &shown_in, &display](const host::WText& variable) -> std::optional<EntryFacts> {
+EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& shown_in, ValueDisplay& display,
+                                MethodRun& run) {
+  return [&session, &shown_in, &display, &run](const host::WText& variable) -> std::optional<EntryFacts> {
     auto def = shown_in.variable(variable, session.values());
     if (!def) return std::nullopt;
     EntryFacts facts;
     facts.label = qirhart::utf8(def->label);
     while (!facts.label.empty() && facts.label.back() == ' ') facts.label.pop_back();
     facts.unit = display.unit(variable, session.values());
-    facts.min = def->min;
-    facts.max = def->max;
+    const EntryLimits limits = entry_limits(shown_in, *def, session.values(), [&](const std::wstring& name) {
+      if (!session.values().contains(name)) run.read({name});
+      return session.values().get(name);
+    });
+    facts.min = limits.min;
+    facts.max = limits.max;
     switch (def->type.kind) {
       case host::TypeKind::Float: facts.kind = EntryFacts::Kind::kNumber; break;
       case host::TypeKind::PackedAscii:
@@ -80,7 +86,6 @@ EntryFactsSource entry_facts_of(qirhart::Session& session, hart::Definitions& sh
 int run_method(const HostOptions& globals, const RunOptions& options) {
   check_language(options.language);
   if (options.cancel_at && *options.cancel_at < 1) throw BadInput("--cancel-at counts prompts from 1");
-  const auto settings = parse_settings(options.settings);
   const host::WText method = qirhart::wide(options.method);
 
   // A trail that cannot be kept stops the run before anything goes on the line.
@@ -92,6 +97,7 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   device_options.time_by_caller = options.scripted();
   DeviceSession device(globals, device_options, options.pcap, {}, SessionNeeds::method_run());
   qirhart::Session& session = device.host();
+  const auto settings = parse_settings(options.settings, &session);
   check_setting_names(session, settings);
 
   // What the host holds before it offers the method: the device's identity, the engineer's edits, and
@@ -123,11 +129,16 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
   std::unique_ptr<qirhart::runtime::UserInterface> user;
   std::unique_ptr<DescriptorLines> terminal;
   if (options.scripted()) {
-    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at);
+    // An answer for an enumeration may be an entry's text or unit symbol, as everywhere values are read.
+    auto entries_of = [&session, &shown_in](const host::WText& variable) {
+      auto def = shown_in.variable(variable, session.values());
+      return def && def->type.kind == host::TypeKind::Enumerated ? def->entries : qirhart::EntryTexts{};
+    };
+    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at, entries_of);
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
     user = std::make_unique<TerminalUser>(
-        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(session, shown_in, display)});
+        *terminal, std::cout, DialogueSettings{options.language, entry_facts_of(session, shown_in, display, run)});
   }
   RunUser runtime_user(*user, device, interruption, terminal.get(), options.language);
 
@@ -148,7 +159,11 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
       .notices = globals.told(),
       // From here on an interrupt ends the method through its abort methods instead of ending the program.
       .starting = [&interruption] { interruption.arm(); },
-      .answers = [&runtime_user] { return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()}; },
+      .answers =
+          [&runtime_user] {
+            return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()};
+          },
+      .read_as_they_come = !options.scripted(),
   });
   return result.status;
 }
@@ -157,10 +172,14 @@ const SubcommandRegistrar run_registrar(
     "run", "run a method of the device, interactively or from a script of answers",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<RunOptions>();
-      command.add_option("METHOD", options->method, "the method's name, for example loop_test")->required();
+      command
+          .add_option("METHOD", options->method, "the method's name or label, for example loop_test or \"Loop test\"")
+          ->required();
       add_set_option(command, options->settings);
-      add_repeatable_option(command, "--answer", options->answers,
-                            "the next selection (0-based option index) or value entry (3, 2.5, \"text\")");
+      add_repeatable_option(
+          command, "--answer", options->answers,
+          "the next selection (0-based option index) or value entry (3, 2.5, \"text\", an entry's text or "
+          "unit symbol)");
       command.add_option("--cancel-at", options->cancel_at, "cancel the N-th prompt (1-based), delays included");
       add_language_option(command, options->language, "language of the prompts and the host's words");
       command.add_flag("--transcript", options->transcript, "print the run's events as JSON lines");

@@ -47,7 +47,6 @@ hart::HartIpServerOptions server_options(const std::string& text) {
 }
 
 int serve(const HostOptions& globals, const ServeOptions& options) {
-  if (options.device.device != "sim") throw BadInput("serve offers the simulated device only");
   auto server_opts = server_options(options.hart_ip);
   sim::Simulator simulator(globals.component_folder);
   set_up_simulated_values(simulator, options.device);
@@ -110,7 +109,7 @@ const SubcommandRegistrar serve_registrar(
                          "hart-ip://ADDRESS:PORT, and hart-ip+udp://ADDRESS:PORT reaches the same device");
       command.add_flag("--pty", options->pty, "also serve on a pseudo-terminal, as a serial HART modem would");
       command.add_option("--duration", options->duration, "stop after SECONDS");
-      add_device_options(command, options->device);
+      add_simulated_device_options(command, options->device);
       add_delay_option(command, options->delays);
       return [&globals, options] { return serve(globals, *options); };
     });

@@ -113,7 +113,8 @@ void check_no_device(const ShowOptions& options) {
 int show_offline(const HostOptions& globals, const ShowOptions& options) {
   check_no_device(options);
   OfflineSession session(globals);
-  const host::WText menu = menu_named(session.host(), options.menu.empty() ? "offline_root_menu" : options.menu, options.language);
+  const host::WText menu =
+      menu_named(session.host(), options.menu.empty() ? "offline_root_menu" : options.menu, options.language);
   const DataSet data_set = session.load(options.offline);
   qirhart::SessionDefinitions shown_in(session.host(), options.language);
   ValueDisplay display(session.host(), shown_in);
@@ -135,7 +136,8 @@ int show(const HostOptions& globals, const ShowOptions& options) {
   check_language(options.language);
   if (!options.offline.empty()) return show_offline(globals, options);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
-  const host::WText menu = menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu, options.language);
+  const host::WText menu =
+      menu_named(device.host(), options.menu.empty() ? "root_menu" : options.menu, options.language);
   qirhart::SessionDefinitions shown_in(device.host(), options.language);
   ValueDisplay display(device.host(), shown_in);
   const bool whole_view = options.menu.empty();
@@ -181,7 +183,8 @@ const SubcommandRegistrar show_registrar(
     "show the identity and tag, then a menu with its values: a device's online menu, or a data set's offline one",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<ShowOptions>();
-      command.add_option("MENU", options->menu, "the menu to show (default root_menu, offline offline_root_menu)");
+      command.add_option("MENU", options->menu,
+                         "the menu to show, by name or label (default root_menu, offline offline_root_menu)");
       command
           .add_option("--offline", options->offline, "show a data set FILE instead of a device (no device involved)")
           ->type_name("FILE");

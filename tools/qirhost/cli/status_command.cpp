@@ -56,7 +56,10 @@ int show_status(const HostOptions& globals, const StatusOptions& options) {
     std::cout << "Status: " << verdict_text(health.verdict, options.language) << "\n";
     for (const auto& byte : health.bytes) {
       if (!byte.value) continue;
-      std::cout << fmt::format("  {:<24} 0x{:02X}\n", byte.variable, *byte.value);
+      // By its label in the language, with the name a script or `describe` takes.
+      const std::string label = display.show(qirhart::wide(byte.variable)).label;
+      const std::string named = label.empty() ? byte.variable : label + " (" + byte.variable + ")";
+      std::cout << fmt::format("  {:<40} 0x{:02X}\n", named, *byte.value);
       for (const auto& bit : byte.set_bits) std::cout << "    " << bit_line(bit, options.language) << "\n";
     }
     std::cout << say(Phrase::kHeaderStatus, options.language, {header}) << "\n"

@@ -93,7 +93,12 @@ std::variant<host::Variant, std::string> TerminalUser::entered(const std::string
   const std::string& language = settings_.language;
   const bool text = facts && facts->kind == EntryFacts::Kind::kText;
   // Text needs no quotes where only text fits.
-  auto value = text && !line.starts_with('"') ? host::Variant(qirhart::wide(line)) : qirhart::parse_value(line);
+  // A choice by its text or unit symbol too, as everywhere values are read.
+  qirhart::EntryTexts entries;
+  if (facts && facts->kind == EntryFacts::Kind::kChoice)
+    for (const auto& [code, label] : facts->choices) entries.emplace_back(code, qirhart::wide(label));
+  auto value =
+      text && !line.starts_with('"') ? host::Variant(qirhart::wide(line)) : qirhart::parse_value(line, entries);
   const bool whole =
       facts && (facts->kind == EntryFacts::Kind::kWholeNumber || facts->kind == EntryFacts::Kind::kChoice);
   if (!value || (facts && !text && !host::is_number(*value)))

@@ -31,8 +31,8 @@ int run_trace(const HostOptions& globals, const TraceOptions& options) {
   if (!operation) {
     throw BadInput("unknown operation: " + options.operation + " (one of " + operation_names() + ")");
   }
-  auto settings = parse_settings(options.settings);
   auto session = open_session(globals);
+  auto settings = parse_settings(options.settings, session.get());
   apply_settings(*session, settings);
   auto result = qirhart::trace_operation(*session, *operation, qirhart::wide(options.item));
   for (const auto& call : result.calls) std::cout << call << "\n";

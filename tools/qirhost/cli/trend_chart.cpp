@@ -1,15 +1,13 @@
 #include "tools/qirhost/cli/trend_chart.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include "tools/qirhost/engine/history/axis_numbers.h"
 
 namespace qirhost {
 namespace {
 
 const char* const kBlocks[] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
-
-std::string chart_number(double value) { return fmt::format("{:.6g}", value); }
 
 // Columns on the screen: one per character, whatever its length in UTF-8.
 std::size_t columns(const std::string& text) {
@@ -62,9 +60,10 @@ void TrendChart::add(const history::Sample& sample) {
     // Blocks are three bytes wide in UTF-8 and one column on the screen.
     spark.append(width_ > s.recent.size() ? width_ - s.recent.size() : 0, ' ');
     const std::string padding(name_width - columns(s.name), ' ');
-    out_ << "\r\x1b[K" << s.name << padding << "  " << spark << "  " << words_.lowest << " " << chart_number(s.low)
-         << "  " << words_.highest << " " << chart_number(s.high) << "  " << words_.latest << " "
-         << chart_number(s.last) << unit << "\n";
+    // Lowest, highest and latest with the same decimals, as many as tell them apart.
+    const auto numbers = history::axis_numbers({s.low, s.high, s.last});
+    out_ << "\r\x1b[K" << s.name << padding << "  " << spark << "  " << words_.lowest << " " << numbers[0] << "  "
+         << words_.highest << " " << numbers[1] << "  " << words_.latest << " " << numbers[2] << unit << "\n";
   }
   out_ << std::flush;
 }

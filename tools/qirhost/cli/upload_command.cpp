@@ -1,5 +1,6 @@
 // qirhost upload [-o FILE]: reads the device's configuration and writes it as a data set, to standard
-// output or whole into FILE (a failed upload leaves FILE as it was).
+// output or whole into FILE (a failed upload leaves FILE as it was), and says on standard error what it
+// wrote where.
 #include <iostream>
 
 #include "tools/qirhost/cli/common_options.h"
@@ -27,19 +28,24 @@ int run_upload(const HostOptions& globals, const UploadOptions& options) {
   // A stop waits for the read on the line, so that the link closes cleanly; nothing is written.
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  std::string text;
+  DataSet data_set;
   try {
     TerminalProgress progress;
-    text = data_set_text(upload_data_set(device, options.with_codes, progress.reporter(), &interruption));
+    data_set = upload_data_set(device, options.with_codes, progress.reporter(), &interruption);
   } catch (const UploadStopped& stopped) {
     std::cerr << "qirhost: interrupted: " << stopped.what() << "; nothing was written\n";
     return interruption.exit_status();
   }
+  const std::string text = data_set_text(data_set);
   if (options.output.empty()) {
     std::cout << text << std::flush;
   } else {
     write_whole(options.output, text);
   }
+  // Said on standard error, so that the data set on standard output stays the file it is.
+  std::cerr << "qirhost: wrote " << data_set.values.size() << " values of the device " << data_set.device.tag
+            << " (device id " << data_set.device.device_id << ", on " << device.describe() << ") to "
+            << (options.output.empty() ? std::string("standard output") : options.output) << "\n";
   return 0;
 }
 

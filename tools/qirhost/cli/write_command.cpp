@@ -1,6 +1,6 @@
 // qirhost write VAR=VALUE...: checks every value against what the component says of its variable, then
 // writes them through the commands that carry them (values that travel together go in one command), reads
-// each back and reports only what the device confirmed.
+// each back and reports only what the device confirmed, beside what it held before.
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,8 +53,7 @@ int write_variables(const HostOptions& globals, const WriteOptions& options) {
 
   // Every assignment checked before anything is written: all are written or none.
   std::vector<TypedValue> typed;
-  for (const auto& assignment : options.assignments)
-    typed.push_back(split_assignment(assignment, options.language));
+  for (const auto& assignment : options.assignments) typed.push_back(split_assignment(assignment, options.language));
   job.check(typed);
   confirm_polling_address(job.reaching(), options.yes);
   for (const auto& warning : job.warnings()) globals.told().notice("warning: " + warning);
@@ -62,14 +61,16 @@ int write_variables(const HostOptions& globals, const WriteOptions& options) {
   // Interrupted, the write stops after the exchange on the line; what was written is read back and shown.
   Interruption& interruption = Interruption::instance();
   interruption.arm();
-  return job.write({.stop = &interruption, .notices = &globals.told()}).status;
+  return job.write({.stop = &interruption, .notices = &globals.told(), .before_and_after = true}).status;
 }
 
 const SubcommandRegistrar write_registrar(
     "write", "write device variables through the commands that carry them, and read them back",
     [](CLI::App& command, const HostOptions& globals) -> Action {
       auto options = std::make_shared<WriteOptions>();
-      command.add_option("VAR=VALUE", options->assignments, "for example flow_damping_value=2.5 or tag=FT-200")
+      command
+          .add_option("VAR=VALUE", options->assignments,
+                      "by name or label: flow_damping_value=2.5, tag=FT-200, flow_units=m3/h, \"PV Damp\"=2.5")
           ->required();
       command.add_flag("--yes", options->yes,
                        "confirm a write that changes how the device is reached (a polling address other than 0)");

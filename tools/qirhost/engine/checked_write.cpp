@@ -11,26 +11,18 @@
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/dialogue/refusal_words.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/laid_over_values.h"
 
 namespace qirhost {
 namespace {
 
-// The session computes what the component says of a variable from the values it holds: while a value is
-// checked, it holds those the whole request asks for, so that a value and the unit or range it is given in
-// in the same request are judged together.
-class PlannedValues {
- public:
-  PlannedValues(hart::ValueStore& values, const std::vector<Assignment>& assignments) : values_(values), held_(values) {
-    for (const auto& a : assignments) values_.set(a.name, a.value);
-  }
-  ~PlannedValues() { values_ = held_; }
-  PlannedValues(const PlannedValues&) = delete;
-  PlannedValues& operator=(const PlannedValues&) = delete;
-
- private:
-  hart::ValueStore& values_;
-  hart::ValueStore held_;
-};
+// While a value is checked the session holds those the whole request asks for, so that a value and the
+// unit or range it is given in in the same request are judged together.
+std::vector<std::pair<std::wstring, host::Variant>> planned(const std::vector<Assignment>& assignments) {
+  std::vector<std::pair<std::wstring, host::Variant>> values;
+  for (const auto& a : assignments) values.emplace_back(a.name, a.value);
+  return values;
+}
 
 }  // namespace
 
@@ -59,32 +51,42 @@ std::vector<Assignment> parse_assignments(DeviceSession& device, VariableAccess&
   return parsed;
 }
 
-std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
-                                     const std::vector<Assignment>& assignments, const std::string& language) {
-  const Assignment* refused = nullptr;
+std::vector<Refusal> value_refusals(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
+                                    const std::vector<Assignment>& assignments, const std::string& language,
+                                    bool first_only) {
+  std::vector<const Assignment*> refused;
   {
-    PlannedValues planned(device.values(), assignments);
+    LaidOverValues laid_over(device.values(), planned(assignments));
     for (const auto& a : assignments) {
       auto def = device.definitions().variable(a.name, device.values());
       if (!def) throw BadInput("the component does not describe " + qirhart::utf8(a.name));
-      if (hart::value_refusal(*def, a.value)) {
-        refused = &a;
-        break;
+      if (!hart::value_refusal(*def, a.value)) continue;
+      refused.push_back(&a);
+      if (first_only) break;
+    }
+  }
+  std::vector<Refusal> refusals;
+  for (const Assignment* a : refused) {
+    if (auto unit = display.unit_variable(a->name); unit && !device.values().contains(*unit)) {
+      try {
+        access.read(*unit);
+      } catch (const std::exception&) {
+        // the limits are shown without their unit
       }
     }
+    LaidOverValues laid_over(device.values(), planned(assignments));
+    auto def = device.definitions().variable(a->name, device.values());
+    const auto why = hart::refusal_of(*def, a->value, display.unit(a->name, device.values()));
+    refusals.push_back({a->name, why ? refusal_text(*why, language) : ""});
   }
-  if (!refused) return std::nullopt;
-  if (auto unit = display.unit_variable(refused->name); unit && !device.values().contains(*unit)) {
-    try {
-      access.read(*unit);
-    } catch (const std::exception&) {
-      // the limits are shown without their unit
-    }
-  }
-  PlannedValues planned(device.values(), assignments);
-  auto def = device.definitions().variable(refused->name, device.values());
-  const auto why = hart::refusal_of(*def, refused->value, display.unit(refused->name, device.values()));
-  return Refusal{refused->name, why ? refusal_text(*why, language) : ""};
+  return refusals;
+}
+
+std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
+                                     const std::vector<Assignment>& assignments, const std::string& language) {
+  auto refusals = value_refusals(device, access, display, assignments, language, true);
+  if (refusals.empty()) return std::nullopt;
+  return std::move(refusals.front());
 }
 
 std::vector<Assignment> checked_assignments(DeviceSession& device, VariableAccess& access, ValueDisplay& shown,

@@ -39,6 +39,12 @@ struct Refusal {
 std::optional<Refusal> first_refusal(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
                                      const std::vector<Assignment>& assignments, const std::string& language = "en");
 
+// Every value the component refuses under the values all assignments set, as first_refusal words each, in
+// the assignments' order; `first_only` stops at the first.
+std::vector<Refusal> value_refusals(DeviceSession& device, VariableAccess& access, ValueDisplay& display,
+                                    const std::vector<Assignment>& assignments, const std::string& language = "en",
+                                    bool first_only = false);
+
 // The first value the component refuses: nothing was sent. The message is worded in the write's language.
 class WriteRefused : public BadInput {
  public:

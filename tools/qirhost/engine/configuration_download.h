@@ -97,4 +97,15 @@ class ConfigurationDownload {
   std::unique_ptr<Impl> impl_;
 };
 
+// What a dry run shows before anything is sent: the plan, and the values skipped that it does not write
+// after all (a value not valid under the data set's values that the device takes now is planned).
+struct DownloadPlan {
+  std::vector<PlannedWrite> writes;
+  std::vector<DownloadRow> skipped;
+  std::size_t values() const;  // the values the writes carry
+};
+DownloadPlan planned_download(ConfigurationDownload& download, const DownloadOrder& order, const std::string& language);
+// The plan as `qirhost download --dry-run` prints it, one line each; `where` names the device's link.
+std::vector<std::string> plan_lines(const DownloadPlan& plan, const std::string& where, const std::string& language);
+
 }  // namespace qirhost

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 
 namespace qirhost {
@@ -23,10 +24,28 @@ std::unique_ptr<qirhart::Session> open_session(const HostOptions& globals) {
   return session;
 }
 
-std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings) {
+namespace {
+
+// NAME=TEXT for an enumeration NAME whose entry TEXT names.
+std::optional<qirhart::Assignment> entry_setting(qirhart::Session& session, const std::string& setting) {
+  const auto equals = setting.find('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  const host::WText name = qirhart::wide(setting.substr(0, equals));
+  qirhart::SessionDefinitions definitions(session);
+  auto def = definitions.variable(name, session.values());
+  if (!def || def->type.kind != host::TypeKind::Enumerated) return std::nullopt;
+  auto value = qirhart::parse_value(std::string_view(setting).substr(equals + 1), def->entries);
+  if (!value) return std::nullopt;
+  return qirhart::Assignment{name, *value};
+}
+
+}  // namespace
+
+std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings, qirhart::Session* session) {
   std::vector<qirhart::Assignment> parsed;
   for (const auto& setting : settings) {
     auto assignment = qirhart::parse_assignment(setting);
+    if (!assignment && session) assignment = entry_setting(*session, setting);
     if (!assignment) {
       throw BadInput("malformed --set " + setting + " (expected NAME=VALUE with VALUE 3, 2.5, \"text\" or nothing)");
     }

@@ -15,8 +15,10 @@ namespace qirhost {
 // Throws BadInput when the folder or the library in it is not usable.
 std::unique_ptr<qirhart::Session> open_session(const HostOptions& globals);
 
-// Every setting parsed; throws BadInput naming the first malformed one.
-std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings);
+// Every setting parsed; throws BadInput naming the first malformed one. With the session, an enumeration's
+// value may be given by its entry's text or unit symbol too (flow_units=m3/h), as everywhere values are read.
+std::vector<qirhart::Assignment> parse_settings(const std::vector<std::string>& settings,
+                                                qirhart::Session* session = nullptr);
 
 // Throws BadInput for a setting whose name is no registered variable (a typing error would otherwise
 // change nothing, silently).

@@ -10,6 +10,7 @@
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/dump.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/validity_reason.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_writer.h"
 
@@ -32,23 +33,9 @@ bool names_listed(const qirhart::ReferenceNames& names, const host::WText& name)
   return std::any_of(names.begin(), names.end(), [&](const auto& n) { return n && *n == name; });
 }
 
-// The values the component looks up while it computes the item: computed once with none held, every
-// lookup is one it misses.
 Json depends_on(qirhart::Session& host, const host::WText& name) {
-  const hart::ValueStore held = host.values();
-  auto& asked = host.context()->asked_missing;
-  asked.clear();
-  host.values() = hart::ValueStore{};
-  try {
-    host.compute(name);
-  } catch (const std::exception&) {
-    // what it asked before the failure is still what it depends on
-  }
-  host.values() = held;
   Json names = Json::array();
-  for (const auto& asked_name : asked)
-    if (asked_name != name) names.push_back(qirhart::utf8(asked_name));
-  asked.clear();
+  for (const auto& looked_up : looked_up_values(host, name)) names.push_back(qirhart::utf8(looked_up));
   return names;
 }
 
@@ -212,8 +199,15 @@ DescribedItem find_any_item(qirhart::Session& host, const std::string& name, con
   const host::WText wide_name = qirhart::wide(name);
   for (std::int16_t kind : kKindsInLookupOrder)
     if (host.item(wide_name, kind)) return {wide_name, kind};
-  std::vector<std::string> known;
-  for (const auto& item : host.items()) known.push_back(qirhart::utf8(item.name));
+  // A label: of the first kind that has it, and of one item there.
+  std::vector<KnownItem> known;
+  for (std::int16_t kind : kKindsInLookupOrder) {
+    const auto of_kind = known_items(host, kind, language);
+    const auto names = labelled(name, of_kind);
+    if (names.size() == 1) return {qirhart::wide(names.front()), kind};
+    if (names.size() > 1) throw shared_label(name, names, language);
+    known.insert(known.end(), of_kind.begin(), of_kind.end());
+  }
   throw unknown_name(name, -1, known, language);
 }
 
@@ -245,6 +239,9 @@ Json variable_attributes(qirhart::Session& host, hart::Definitions& definitions,
   out["readable"] = state->readable;
   out["writable"] = state->writable;
   out["valid"] = state->valid;
+  // Why, where another value would make it valid: what a greyed value tells the engineer.
+  if (!state->valid)
+    if (const std::string why = why_not_valid(host, name, language); !why.empty()) out["validity"] = why;
   return out;
 }
 

@@ -31,6 +31,8 @@ MethodRunResult MethodRun::run(const Given& given) {
   qirhart::Session& session = device_.host();
   const std::string name = qirhart::utf8(method_);
   RunOutcome outcome(name, given.stop, given.notices, language_);
+  if (given.read_as_they_come) outcome.hold_failures();
+  WordsAfterFailures user(given.user, outcome);
   TranscriptTee shown(given.shown, &outcome);
   std::optional<RunAudit> audited;
   if (given.trail) {
@@ -44,7 +46,9 @@ MethodRunResult MethodRun::run(const Given& given) {
   TranscriptTee sink(&shown, audited ? &*audited : nullptr);
 
   qirhart::runtime::SessionItems items(session);
-  qirhart::runtime::MethodService service(session.context(), channel_, items, given.user, &sink, language_);
+  qirhart::runtime::MethodService service(
+      session.context(), channel_, items,
+      given.read_as_they_come ? static_cast<qirhart::runtime::UserInterface&>(user) : given.user, &sink, language_);
   service.watch_log(session.log_lines());
   service.watch_failures([&outcome](const std::string& line) { outcome.exchange_failed(line); });
   service.install(session);

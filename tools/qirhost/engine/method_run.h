@@ -59,6 +59,9 @@ class MethodRun {
     Notices& notices;
     std::function<void()> starting = {};       // just before the body starts (a terminal arms its interrupts)
     std::function<AnswersEnd()> answers = {};  // after the body has run
+    // A person reads the method's words as they come: a failed exchange the method tells itself is not
+    // told again (RunOutcome).
+    bool read_as_they_come = false;
   };
   // Runs the body to its end, its abort methods included.
   MethodRunResult run(const Given& given);

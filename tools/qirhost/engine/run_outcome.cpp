@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "qirhart/text.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 
 namespace qirhost {
@@ -20,15 +21,54 @@ const char* run_end_word(RunEnd end) {
 
 RunOutcome::RunOutcome(std::string method, StopSignal& stop, Notices& notices, std::string language)
     : method_(std::move(method)), stop_(stop), notices_(notices), language_(std::move(language)) {
-  stop_.set_notes(
-      "stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
-      method_ + " ended at once: the loop current may still be fixed");
+  stop_.set_notes("stopping " + method_ + ": the exchange on the line finishes, then its abort methods run",
+                  method_ + " ended at once: the loop current may still be fixed");
 }
 
 void RunOutcome::exchange_failed(const std::string& line) {
-  notices_.notice(line);
+  before_words();  // an earlier failure nothing has told yet
+  if (hold_failures_)
+    untold_ = line;
+  else
+    notices_.notice(line);
   failures_[in_abort_method()] = line;
   failure_awaits_send_ = true;
+}
+
+void RunOutcome::before_words(const std::string* shown) {
+  if (!untold_) return;
+  // "command 40: response code 3, Value was too high" is told by the method's "Value was too high".
+  const bool told_by_method = shown && !shown->empty() && untold_->ends_with(", " + *shown);
+  if (!told_by_method) notices_.notice(*untold_);
+  untold_.reset();
+}
+
+bool WordsAfterFailures::acknowledge(const host::WText& text) {
+  outcome_.before_words();
+  return user_.acknowledge(text);
+}
+
+bool WordsAfterFailures::delay(std::int32_t seconds, const host::WText& text) {
+  outcome_.before_words();
+  return user_.delay(seconds, text);
+}
+
+std::optional<std::int32_t> WordsAfterFailures::select(const host::WText& text,
+                                                       const std::vector<host::WText>& options) {
+  outcome_.before_words();
+  return user_.select(text, options);
+}
+
+std::optional<host::Variant> WordsAfterFailures::enter_value(const host::WText& text, const host::WText& variable,
+                                                             const host::Variant& current, const host::WText& shown) {
+  outcome_.before_words();
+  return user_.enter_value(text, variable, current, shown);
+}
+
+void WordsAfterFailures::show(const host::WText& text) {
+  const std::string shown = qirhart::utf8(text);
+  outcome_.before_words(&shown);
+  user_.show(text);
 }
 
 void RunOutcome::event(const runtime::Event& event) {
@@ -36,14 +76,13 @@ void RunOutcome::event(const runtime::Event& event) {
     ++depth_;
     if (started->in_abort) {
       aborted_ = true;
-      stop_.set_notes(
-          "still running abort method " + started->name + "; a third interrupt ends at once",
-          "ended before abort method " + started->name + " finished: the loop current may still be fixed");
+      stop_.set_notes("still running abort method " + started->name + "; a third interrupt ends at once",
+                      "ended before abort method " + started->name + " finished: the loop current may still be fixed");
     }
   } else if (const auto* ended = std::get_if<runtime::EndEvent>(&event)) {
     if (depth_-- == 2) {
       stop_.set_notes("stopping " + method_ + ": abort method " + ended->name + " has finished",
-                              method_ + " ended at once after abort method " + ended->name);
+                      method_ + " ended at once after abort method " + ended->name);
     }
   } else if (const auto* abort = std::get_if<runtime::AbortEvent>(&event); abort && depth_ == 1) {
     aborted_ = true;
@@ -60,6 +99,7 @@ void RunOutcome::event(const runtime::Event& event) {
 }
 
 int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
+  before_words();
   if (script_error) {
     end_ = RunEnd::kFailed;
     notices_.notice(say(Phrase::kScriptAborted, language_, {*script_error, method_}));

@@ -13,12 +13,16 @@
 //   moved past (a value too high, then another choice) does not decide the end.
 // - An interrupt ends with its own status (130, 143) and a script answer that fits no prompt with 2, each
 //   after the abort methods ran.
+// - Where a person reads the method's words as they come (a terminal), a failed exchange waits for the
+//   method's next word instead: a method that shows the response itself ("Value was too high") has told it,
+//   and it is not told twice; any other word, or the end of the run, tells it first.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "qirhart/runtime/events.h"
+#include "qirhart/runtime/user_interface.h"
 #include "tools/qirhost/engine/notices.h"
 #include "tools/qirhost/engine/stop_signal.h"
 
@@ -43,6 +47,10 @@ class RunOutcome final : public qirhart::runtime::EventSink {
 
   // A failed exchange as the method runtime tells it ("command 40: no answer").
   void exchange_failed(const std::string& line);
+  // Failed exchanges wait for the method's next word to the engineer (before_words).
+  void hold_failures() { hold_failures_ = true; }
+  // Before the method's next word to the engineer: `shown`, a message it shows, when it is one.
+  void before_words(const std::string* shown = nullptr);
   void event(const qirhart::runtime::Event& event) override;
   // Says why the method ended, when it did not end well, and answers the exit status.
   int finish(bool input_ended, const std::optional<std::string>& script_error);
@@ -64,6 +72,25 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   // The device failure left standing in the method's body ([0]) and in its abort methods ([1]).
   std::optional<std::string> failures_[2];
   bool failure_awaits_send_ = false;  // the next send event is the failed exchange itself
+  bool hold_failures_ = false;
+  std::optional<std::string> untold_;  // a failure waiting for the method's next word
+};
+
+// The user of a run whose outcome holds failures: the outcome hears of each word before the user shows it.
+class WordsAfterFailures final : public qirhart::runtime::UserInterface {
+ public:
+  WordsAfterFailures(qirhart::runtime::UserInterface& user, RunOutcome& outcome) : user_(user), outcome_(outcome) {}
+  bool acknowledge(const host::WText& text) override;
+  bool delay(std::int32_t seconds, const host::WText& text) override;
+  std::optional<std::int32_t> select(const host::WText& text, const std::vector<host::WText>& options) override;
+  std::optional<host::Variant> enter_value(const host::WText& text, const host::WText& variable,
+                                           const host::Variant& current, const host::WText& shown) override;
+  void show(const host::WText& text) override;
+  bool stop_requested() override { return user_.stop_requested(); }
+
+ private:
+  qirhart::runtime::UserInterface& user_;
+  RunOutcome& outcome_;
 };
 
 }  // namespace qirhost

@@ -40,8 +40,8 @@ std::vector<std::wstring> menu_variables(qirhart::Session& host, const std::wstr
 
 std::wstring trend_menu(qirhart::Session& host) { return host.identity().StdMenuEntry(kTrendMenuEntry); }
 
-std::vector<std::wstring> trend_variables(DeviceSession& device, const std::wstring& menu) {
-  existing_item(device.host(), qirhart::utf8(menu), host::kMenuRef, device.language());
+std::vector<std::wstring> trend_variables(DeviceSession& device, const std::wstring& typed) {
+  const std::wstring menu = existing_item(device.host(), qirhart::utf8(typed), host::kMenuRef, device.language());
   std::vector<std::wstring> numeric;
   for (const auto& name : menu_variables(device.host(), menu)) {
     auto def = device.definitions().variable(name, device.values());

@@ -11,6 +11,7 @@
 #include "qirhart/value_text.h"
 #include "tools/qirhost/engine/audit/audit_entry.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/dialogue/refusal_words.h"
 
 namespace qirhost {
 namespace {
@@ -145,12 +146,22 @@ std::string ValueDisplay::text(const std::wstring& variable, const host::Variant
   return in.empty() ? shown : shown + " " + in;
 }
 
-std::string ValueDisplay::line(const Shown& shown) {
+namespace {
+
+std::string line_with(const Shown& shown, const std::string& before) {
   std::string out = shown.label.empty() ? shown.name : shown.label + " (" + shown.name + ")";
-  out += ": " + shown.value;
+  out += ": " + before + shown.value;
   if (!shown.unit.empty()) out += " " + shown.unit;
   if (!shown.valid) out += say(Phrase::kNotValid, shown.language);
   return out;
+}
+
+}  // namespace
+
+std::string ValueDisplay::line(const Shown& shown) { return line_with(shown, ""); }
+
+std::string ValueDisplay::change_line(const Shown& after, const std::string& before) {
+  return line_with(after, before + " -> ");
 }
 
 host::Variant typed_value(const hart::VariableDef& def, const std::string& typed, const std::string& language) {
@@ -181,9 +192,9 @@ host::Variant typed_value(const hart::VariableDef& def, const std::string& typed
     case hart::TypeKind::Date: return qirhart::wide(text);
     case hart::TypeKind::Enumerated:
       if (auto n = whole()) return *n;
-      for (const auto& [code, entry] : def.entries)
-        if (qirhart::utf8(entry) == text) return code;
-      throw BadInput(say(Phrase::kNoValueOf, language, {typed, name}));
+      if (auto code = qirhart::entry_code(text, def.entries)) return *code;
+      throw BadInput(
+          say(Phrase::kNotAnEntry, language, {typed, name, refusal_text(hart::none_of_the_entries(def), language)}));
     default:
       if (auto n = whole()) return *n;
       if (auto d = number()) {

@@ -40,6 +40,8 @@ class ValueDisplay {
   std::string text(const std::wstring& variable, const host::Variant& value, const hart::ValueStore& values);
   // "PV (flow_value): 27.123 Cum/h", with " [not valid]" (in the shown language) for an invalid variable.
   static std::string line(const Shown& shown);
+  // The same after a change from `before` (its value and unit): "PV Damp (flow_damping_value): 1.00 s -> 2.50 s".
+  static std::string change_line(const Shown& after, const std::string& before);
 
  private:
   std::string value_text(const hart::VariableDef& def, const host::Variant& value);

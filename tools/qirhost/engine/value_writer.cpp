@@ -70,15 +70,18 @@ ValueWriter::ValueWriter(DeviceSession& device, VariableAccess& access, ValueDis
     : device_(device), access_(access), display_(display), options_(std::move(options)), trail_(trail) {}
 
 void ValueWriter::note_before(const std::vector<Assignment>& assignments) {
-  if (!trail_) return;
+  if (!trail_ && !options_.before_and_after) return;
   std::string ignored;
-  if (!device_.values().contains(L"tag")) reread(L"tag", ignored);
+  if (trail_ && !device_.values().contains(L"tag")) reread(L"tag", ignored);
   for (const auto& a : assignments) {
     if (!device_.values().contains(a.name) && !reread(a.name, ignored)) continue;
     read_unit(a.name);
-    before_[a.name] = display_.text(a.name, device_.values().get(a.name));
+    const host::Variant held = device_.values().get(a.name);
+    if (trail_) before_[a.name] = display_.text(a.name, held);
+    if (options_.before_and_after)
+      shown_before_[a.name] = (options_.shown ? *options_.shown : display_).text(a.name, held);
   }
-  device_identity_ = audit_device(device_.values());
+  if (trail_) device_identity_ = audit_device(device_.values());
 }
 
 void ValueWriter::write(const WriteGroup& asked) {
@@ -222,7 +225,9 @@ void ValueWriter::read_back(const Assignment& assignment) {
   read_unit(name);
   if (options_.notices) {
     Shown shown = (options_.shown ? *options_.shown : display_).show(name);
-    options_.notices->result_line(ValueDisplay::line(shown));
+    const auto before = shown_before_.find(name);
+    options_.notices->result_line(before == shown_before_.end() ? ValueDisplay::line(shown)
+                                                                : ValueDisplay::change_line(shown, before->second));
   }
   const host::Variant held = device_.values().get(name);
   const std::string held_text = text(name, held);

@@ -69,6 +69,9 @@ class ValueWriter {
     // The read-back lines in the engineer's language; the trail keeps `display`'s texts whatever it is.
     ValueDisplay* shown = nullptr;
     std::string reason;  // why, as the trail keeps it with each value
+    // Each read-back line shows what the device held before: "PV Damp (flow_damping_value): 1.00 s -> 2.50 s"
+    // (read first where the host does not hold it).
+    bool before_and_after = false;
   };
   ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
               Options options);
@@ -126,6 +129,7 @@ class ValueWriter {
   audit::AuditTrail* trail_;
   audit::Device device_identity_;
   std::map<std::wstring, std::string> before_;
+  std::map<std::wstring, std::string> shown_before_;  // in the read-back lines' language
   std::map<std::wstring, audit::Entry> sent_;
   std::map<std::wstring, std::string> echoed_;  // what the write's reply said the device took
   std::vector<std::string> lost_;

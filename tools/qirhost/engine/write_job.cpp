@@ -21,7 +21,11 @@ std::vector<std::string> WriteJob::warnings() { return range_warnings(device_, a
 WriteJob::Result WriteJob::write(const Run& run) {
   if (run.stop) note_how_writes_stop(*run.stop);
   ValueWriter writer(device_, access_, display_, setup_.trail,
-                     {.source = setup_.source, .notices = run.notices, .shown = &shown_, .reason = setup_.reason});
+                     {.source = setup_.source,
+                      .notices = run.notices,
+                      .shown = &shown_,
+                      .reason = setup_.reason,
+                      .before_and_after = run.before_and_after});
   writer.write_all(assignments_, [&run] { return run.stop && run.stop->requested(); });
 
   Result result;

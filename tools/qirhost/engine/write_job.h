@@ -35,15 +35,16 @@ class WriteJob {
 
   struct Result {
     std::vector<std::pair<std::wstring, WriteResult>> values;  // in the order given
-    std::vector<std::wstring> refreshed;                        // read again: recalculated by the device
-    std::vector<std::string> lost_records;                      // sent, confirmed, but not in the trail
-    int status = 0;                                             // as the command line's exit status
-    bool stopped = false;                                       // a stop ended it early
+    std::vector<std::wstring> refreshed;                       // read again: recalculated by the device
+    std::vector<std::string> lost_records;                     // sent, confirmed, but not in the trail
+    int status = 0;                                            // as the command line's exit status
+    bool stopped = false;                                      // a stop ended it early
   };
   struct Run {
-    StopSignal* stop = nullptr;      // looked at before each command goes out
-    Notices* notices = nullptr;      // each value read back and each failure, as it happens
+    StopSignal* stop = nullptr;  // looked at before each command goes out
+    Notices* notices = nullptr;  // each value read back and each failure, as it happens
     bool refresh_recalculated = false;
+    bool before_and_after = false;  // each read-back notice with what the device held before
   };
   // The checked values, sent; only once check() has passed.
   Result write(const Run& run);

@@ -19,6 +19,10 @@ constexpr const char* kJson = "application/json";
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; "
     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
+// The printed report: its own inline style and pictures, no script, nothing from elsewhere.
+constexpr const char* kReportPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src data:; frame-ancestors 'none'; base-uri 'none'; "
+    "form-action 'none'";
 // Several pages each hold a worker with their event stream; requests need the rest.
 constexpr std::size_t kWorkers = 24;
 
@@ -195,6 +199,14 @@ void WebServer::Impl::routes() {
                 send_json(rs, 200, w.read(names, language_of(rq, body)));
               }));
   server.Post("/api/write", answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.write(body_of(rq))); }));
+  server.Post("/api/check", answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.check(body_of(rq))); }));
+  server.Get("/api/report.html", answered([&w](const auto& rq, auto& rs) {
+               const std::string page = w.report_page(language_of(rq));
+               // The report is a page of its own: its style is inline, and it runs no script at all.
+               rs.headers.erase("Content-Security-Policy");
+               rs.set_header("Content-Security-Policy", kReportPolicy);
+               rs.set_content(page, "text/html; charset=utf-8");
+             }));
   server.Get("/api/status",
              answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.status(language_of(rq))); }));
 
@@ -246,7 +258,7 @@ void WebServer::Impl::routes() {
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200,
                           w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body),
-                                              w.reason_of(body)));
+                                              w.reason_of(body), body.value("dry_run", false)));
               }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");

@@ -14,6 +14,7 @@
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
+#include "tools/qirhost/engine/report_job.h"
 #include "tools/qirhost/engine/shown_reads.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
@@ -32,6 +33,7 @@ struct StandardEntry {
   const char* entry;
 };
 // Printing is the online or the offline printed configuration; the status display is the host's own view.
+constexpr const wchar_t* kMenusBesideTheRoot[] = {L"menu_Diagnosis", L"menu_Lock", L"menu_Reset"};
 constexpr StandardEntry kStandardEntries[] = {{1, "upload"}, {3, "print"},       {2, "print"},      {4, "observe"},
                                               {6, "status"}, {11, "simulation"}, {12, "connection"}};
 
@@ -81,6 +83,13 @@ class MenuJson : public MenuVisitor {
   std::vector<Json> open_;
 };
 
+bool in_tree(const Json& menu, const std::string& name) {
+  if (menu.value("name", "") == name) return true;
+  const auto below = menu.find("menus");
+  return below != menu.end() &&
+         std::any_of(below->begin(), below->end(), [&](const Json& m) { return in_tree(m, name); });
+}
+
 host::WText known_item(qirhart::Session& host, const std::string& name, std::int16_t kind,
                        const std::string& language) {
   try {
@@ -115,6 +124,8 @@ Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options
       throw BadInput("--offline works on a data set without a device: no device options with it");
     offline_ = std::make_unique<OfflineSession>(session_options_);
     data_set_ = offline_->load(options.offline);
+    // The header names the device the data set was read from, as a device's identity names it.
+    hold_data_set_identity(offline_->values(), data_set_->device);
   } else {
     // A trail that cannot be kept stops the workbench before anything is sent.
     trail_ = open_audit(options.audit);
@@ -233,6 +244,12 @@ Json Workbench::identity(const std::string& language) {
   out["device_type"] = text(L"device_type");
   out["device_id"] = host().values().contains(L"device_id") ? json_value(host().values().get(L"device_id")) : Json();
   out["tag"] = text(L"tag");
+  Json revisions = Json::object();
+  for (const auto& [key, name] :
+       {std::pair{"universal", L"universal_revision"}, std::pair{"transmitter", L"transmitter_revision"},
+        std::pair{"software", L"software_revision"}})
+    if (host().values().contains(name)) revisions[key] = json_value(host().values().get(name));
+  out["revisions"] = revisions;
   out["write_protect"] = text(L"write_protect");
   return out;
 }
@@ -243,6 +260,14 @@ Json Workbench::menu_tree(const std::string& language) {
   const host::WText root = device_ ? L"root_menu" : L"offline_root_menu";
   MenuJson tree([](const host::WText&) { return Json(); }, host(), language, true);
   walk_menu(host(), root, tree);
+  // The device's own menus no other menu lists: what the status points to, its lock and its reset.
+  if (device_)
+    for (const wchar_t* extra : kMenusBesideTheRoot) {
+      if (!host().item(extra, host::kMenuRef) || in_tree(tree.result, utf8(extra))) continue;
+      MenuJson beside([](const host::WText&) { return Json(); }, host(), language, true);
+      walk_menu(host(), extra, beside);
+      tree.result["menus"].push_back(std::move(beside.result));
+    }
   Json standard = Json::array();
   host::IKernelInformation& identity = host().identity();
   for (const auto& [id, entry] : kStandardEntries) {
@@ -255,7 +280,9 @@ Json Workbench::menu_tree(const std::string& language) {
                         {"label", label_or_name(state ? state->label : std::nullopt, menu, language)},
                         {"exists", state.has_value()}});
   }
-  // Every method, menu or not (the loop test is reached by name), offered or not under the values held.
+  // Every method, menu or not (the loop test is reached by name), valid or not under the values held, and
+  // whether the page offers it; offline none is, there is no device to run it on.
+  const std::vector<std::string> offered = device_ ? offered_methods() : std::vector<std::string>{};
   Json methods = Json::array();
   std::vector<const qirhart::Session::Item*> items;
   for (const auto& item : host().items())
@@ -265,9 +292,14 @@ Json Workbench::menu_tree(const std::string& language) {
     auto method = qirhart::computed_state<qirhart::MethodState>(host(), item->name, host::kMethodRef);
     methods.push_back({{"name", utf8(item->name)},
                        {"label", label_or_name(method ? method->label : std::nullopt, item->name, language)},
-                       {"valid", !method || method->valid}});
+                       {"valid", !method || method->valid},
+                       {"offered", std::find(offered.begin(), offered.end(), utf8(item->name)) != offered.end()}});
   }
-  return {{"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}, {"methods", methods}};
+  return {{"root", utf8(root)},
+          {"tree", tree.result},
+          {"standard", standard},
+          {"methods", methods},
+          {"online", online()}};
 }
 
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {

@@ -31,6 +31,9 @@
 namespace qirhost {
 class DeviceSession;
 class ValueDisplay;
+class ConfigurationDownload;
+struct Assignment;
+struct DownloadOrder;
 }  // namespace qirhost
 
 namespace qirhost::web {
@@ -94,6 +97,15 @@ class Workbench {
   // RequestError 400 for one the trail cannot take.
   std::string reason_of(const Json& request) const;
   Json status(const std::string& language);
+  // {"values": {NAME: TEXT, ...}, "menu": NAME, "lang": L}: each value checked as a write would check it,
+  // nothing sent: {"values": [{name, ok, said}]} and, with "menu", its variables ("items") as they would be
+  // with these values held.
+  Json check(const Json& request);
+  // The configuration report as one printable HTML page, as `qirhost report --html` makes it.
+  std::string report_page(const std::string& language);
+  // The methods an engineer starts by hand: those the menus list, and the loop test and leaving a fixed
+  // current by name; never what the component runs for itself (around an edit or a read, on an abort).
+  std::vector<std::string> offered_methods();
   // The component's icons as PNG: "device" or "manufacturer".
   std::string icon(const std::string& which);
 
@@ -105,7 +117,9 @@ class Workbench {
   // Each value of the data set against the device: {"rows": [...], "differences": N}.
   Json compare_data_set(const Json& file, const std::string& language);
   // Writes the data set to the device as `qirhost download` does: {"rows": [...], "status": ...}.
-  Json download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason = {});
+  // With `dry_run` only the plan, with the question the page asks before it writes: nothing is sent.
+  Json download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason = {},
+                         bool dry_run = false);
   // The held data set offline, as a file.
   std::string offline_data_set();
   Json audit_entries(std::size_t at_most);
@@ -136,8 +150,17 @@ class Workbench {
   void read_shown(const std::vector<std::wstring>& menus);
   Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
                  ValueDisplay& display);
-  Json write_online(const Json& values, bool confirm, const std::string& reason);
-  Json write_offline(const Json& values);
+  Json write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
+                    const std::string& language);
+  Json write_offline(const Json& values, bool dry_run);
+  // What a write would send and ask before it is sent ("dry_run"); the download's likewise.
+  Json write_plan(const std::vector<Assignment>& assignments, const std::vector<std::string>& warnings,
+                  const std::string& language);
+  Json download_plan(ConfigurationDownload& download, const DownloadOrder& order, bool device_id_differs,
+                     const std::string& language);
+  // Offline: the text as the variable keeps it; RequestError 400 for one that cannot be held.
+  host::Variant offline_value(const std::wstring& name, const std::string& text);
+  host::WText known_item_named(const std::string& name, std::int16_t kind);
   DataSet fresh_configuration();
   // The variable of that name; RequestError 404 with the closest names when there is none.
   std::wstring known_variable(const std::string& name);

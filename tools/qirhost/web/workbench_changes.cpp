@@ -69,8 +69,11 @@ history::Time time_of(const std::string& text, const char* what) {
 Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
-  if (!device_) return write_offline(request["values"]);
-  return write_online(request["values"], request.value("confirm", false), reason_of(request));
+  if (!device_) return write_offline(request["values"], request.value("dry_run", false));
+  const std::string language = request.value("lang", "en");
+  check_requested_language(language);
+  return write_online(request["values"], request.value("confirm", false), reason_of(request),
+                      request.value("dry_run", false), language);
 }
 
 std::string Workbench::reason_of(const Json& request) const {
@@ -82,20 +85,25 @@ std::string Workbench::reason_of(const Json& request) const {
   return reason.empty() ? options_.audit.reason : reason;
 }
 
-Json Workbench::write_online(const Json& values, bool confirm, const std::string& reason) {
+Json Workbench::write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
+                             const std::string& language) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
   for (const auto& value : typed) known_variable(value.name);
-  WriteJob job(*device_, {.trail = trail_.get(), .source = "ui", .reason = reason});
+  WriteJob job(*device_, {.trail = trail_.get(), .source = "ui", .reason = reason, .language = language});
   try {
     job.check(typed);
   } catch (const WriteRefused& refused) {
-    throw RequestError(422, refused.what(), {{"name", utf8(refused.refusal.name)}});
+    // Refused by the host before anything went out, in the words the command line's download uses for it.
+    throw RequestError(422, refused.what(),
+                       {{"name", utf8(refused.refusal.name)},
+                        {"said", say(Phrase::kNotSentBecause, language, {refused.refusal.reason})}});
   } catch (const BadInput& error) {
-    throw RequestError(400, error.what());
+    throw RequestError(400, error.what(), {{"said", say(Phrase::kNotSentBecause, language, {error.what()})}});
   } catch (const DeviceRefusal& refusal) {
     throw RequestError(502, refusal.what());
   }
+  if (dry_run) return write_plan(job.assignments(), job.warnings(), language);
   if (auto change = job.reaching(); change && !confirm)
     throw RequestError(409, change->message + ": send it again with \"confirm\": true", {{"confirm", true}});
 
@@ -106,10 +114,16 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
   Json results = Json::array();
   Json changed = Json::array();
   for (const auto& [name, result] : written.values) {
-    results.push_back({{"name", utf8(name)},
-                       {"outcome", outcome_word(result.outcome)},
-                       {"held", result.held},
-                       {"detail", result.detail}});
+    Json one{{"name", utf8(name)},
+             {"outcome", outcome_word(result.outcome)},
+             {"held", result.held},
+             {"detail", result.detail}};
+    // Whose refusal it was: the device's, or the host's before it sent anything.
+    if (result.outcome == WriteOutcome::kRefused)
+      one["said"] = say(Phrase::kRefusedByDevice, language, {result.detail});
+    else if (result.outcome == WriteOutcome::kNotSent)
+      one["said"] = say(Phrase::kNotSentBecause, language, {result.detail});
+    results.push_back(std::move(one));
     if (result.outcome != WriteOutcome::kNotSent) changed.push_back(utf8(name));
   }
   // What the device recalculated from the new values was read again, so that every page shows it.
@@ -121,7 +135,7 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
-Json Workbench::write_offline(const Json& values) {
+Json Workbench::write_offline(const Json& values, bool dry_run) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
   hart::ValueStore& held = host().values();
@@ -130,10 +144,7 @@ Json Workbench::write_offline(const Json& values) {
   try {
     for (const auto& [name, text] : typed) {
       const std::wstring wide = known_variable(name);
-      auto def = definitions().variable(wide, held);
-      if (!def) throw RequestError(400, "the component does not describe " + name);
-      if (!def->writable) throw RequestError(400, name + " is read only");
-      held.set(wide, hart::as_device_keeps(*def, typed_value(*def, text)));
+      held.set(wide, offline_value(wide, text));
     }
     for (const auto& [name, text] : typed) {
       const std::wstring wide = qirhart::wide(name);
@@ -149,6 +160,15 @@ Json Workbench::write_offline(const Json& values) {
     throw;
   }
   ValueDisplay display(host(), definitions());
+  if (dry_run) {
+    // Nothing goes to a device offline: the plan asks nothing, and the values are not kept.
+    Json shown = Json::array();
+    for (const auto& [name, text] : typed)
+      shown.push_back({{"name", name}, {"value", display.show(qirhart::wide(name)).value}});
+    held = before;
+    return {{"plan", {{"count", shown.size()}, {"values", shown}, {"cautions", Json::array()}, {"loop_warning", ""}}},
+            {"warnings", Json::array()}};
+  }
   Json changed = Json::array();
   for (const auto& [name, text] : typed) {
     edited_.insert(qirhart::wide(name));
@@ -158,6 +178,21 @@ Json Workbench::write_offline(const Json& values) {
   }
   events_.publish("values", {{"names", changed}});
   return {{"results", results}, {"refreshed", Json::array()}};
+}
+
+host::Variant Workbench::offline_value(const std::wstring& name, const std::string& text) {
+  auto def = definitions().variable(name, host().values());
+  if (!def) throw RequestError(400, "the component does not describe " + utf8(name));
+  if (!def->writable) throw BadInput(utf8(name) + " is read only");
+  return hart::as_device_keeps(*def, typed_value(*def, text));
+}
+
+host::WText Workbench::known_item_named(const std::string& name, std::int16_t kind) {
+  try {
+    return existing_item(host(), name, kind, globals_.language);
+  } catch (const BadInput& error) {
+    throw RequestError(404, error.what());
+  }
 }
 
 std::wstring Workbench::known_variable(const std::string& name) {
@@ -205,7 +240,8 @@ Json Workbench::compare_data_set(const Json& file, const std::string& language) 
   }
 }
 
-Json Workbench::download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason) {
+Json Workbench::download_data_set(const Json& file, bool all, const std::string& language, const std::string& reason,
+                                  bool dry_run) {
   check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to download to");
   auto lock = hold_device();
@@ -226,6 +262,7 @@ Json Workbench::download_data_set(const Json& file, bool all, const std::string&
   }
   ConfigurationDownload download(*device_, data_set, order, trail_.get(), {all, {}, {}, language, reason});
   if (download.protected_without_codes()) throw RequestError(409, say(Phrase::kProtectedWithoutCodes, "en"));
+  if (dry_run) return download_plan(download, order, device_id_differs, language);
   const std::vector<DownloadRow> rows = download.run();
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);

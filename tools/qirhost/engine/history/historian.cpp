@@ -98,6 +98,20 @@ std::vector<std::int64_t> Historian::devices() {
   }
 }
 
+std::vector<KeptVariable> Historian::contents() {
+  Statement select(db_,
+                   "SELECT device_id, variable, COUNT(*), MIN(time), MAX(time) FROM samples GROUP BY device_id, "
+                   "variable ORDER BY device_id, variable");
+  if (!select.ok()) fail("cannot read the history");
+  std::vector<KeptVariable> kept;
+  int step;
+  while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
+    kept.push_back({*select.number<std::int64_t>(0), select.text(1), *select.number<std::int64_t>(2),
+                    from_millis(*select.number<std::int64_t>(3)), from_millis(*select.number<std::int64_t>(4))});
+  if (step != SQLITE_DONE) fail("cannot read the history");
+  return kept;
+}
+
 SampleTable Historian::read(std::int64_t device_id, const std::vector<std::string>& variables,
                             std::optional<Time> since, std::optional<Time> until) {
   Statement select(db_,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tools/qirhost/engine/history/samples.h"
@@ -28,6 +29,15 @@ std::filesystem::path default_file();
 // what the clock holds as far as it goes; nothing for text of any other form.
 std::optional<Time> time_bound(const std::string& text);
 
+// What the history holds of one variable of one device.
+struct KeptVariable {
+  std::int64_t device_id = 0;
+  std::string variable;
+  std::int64_t samples = 0;
+  Time first;
+  Time last;
+};
+
 class Historian {
  public:
   // Opens the database, making it and its folders when missing. Throws HistoryError.
@@ -42,6 +52,8 @@ class Historian {
 
   // The devices that have samples, ascending.
   std::vector<std::int64_t> devices();
+  // Every variable of every device the history holds, by device and then name.
+  std::vector<KeptVariable> contents();
   // One device's samples of `variables` from `since` (inclusive) to `until` (exclusive).
   SampleTable read(std::int64_t device_id, const std::vector<std::string>& variables, std::optional<Time> since,
                    std::optional<Time> until);

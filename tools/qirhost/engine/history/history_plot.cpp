@@ -6,13 +6,15 @@
 #include <sstream>
 
 #include "tools/qirhost/engine/audit/audit_time.h"
-#include "tools/qirhost/engine/history/sample_csv.h"
+#include "tools/qirhost/engine/history/axis_numbers.h"
 #include "tools/qirhost/engine/markup_text.h"
 
 namespace qirhost::history {
 namespace {
 
 constexpr double kWidth = 900, kLeft = 100, kRight = 30, kTop = 30, kPanel = 150, kGap = 50;
+// An estimate of a character's width in the 11 px sans-serif of the labels, wide enough for digits.
+constexpr double kCharacterWidth = 6.5;
 constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b"};
 
 std::string fixed(double value) {
@@ -46,18 +48,57 @@ std::vector<Point> thinned(const std::vector<Point>& points) {
   return kept;
 }
 
+// A panel's value range and the texts of its value axis (bottom, middle, top), with the unit.
+struct ValueAxis {
+  double low = 0, high = 0;
+  std::vector<std::string> ticks;
+};
+
+ValueAxis value_axis(const SampleTable& table, std::size_t column) {
+  ValueAxis axis;
+  bool any = false;
+  for (const auto& row : table.rows) {
+    if (!row.values[column]) continue;
+    axis.low = any ? std::min(axis.low, *row.values[column]) : *row.values[column];
+    axis.high = any ? std::max(axis.high, *row.values[column]) : *row.values[column];
+    any = true;
+  }
+  if (axis.high == axis.low) {  // a flat line in the middle of its panel
+    axis.low -= 1;
+    axis.high += 1;
+  }
+  const std::string& unit = table.units[column];
+  for (const auto& text : axis_numbers({axis.low, (axis.low + axis.high) / 2, axis.high}))
+    axis.ticks.push_back(text + (unit.empty() ? "" : " " + unit));
+  return axis;
+}
+
+// Columns of text: one per character, whatever its length in UTF-8.
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 std::string svg_plot(const SampleTable& table) {
   const std::size_t panels = table.variables.size();
+  std::vector<ValueAxis> axes;
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < panels; ++i) {
+    axes.push_back(value_axis(table, i));
+    for (const auto& tick : axes.back().ticks) widest = std::max(widest, characters(tick));
+  }
+  // The value labels end 6 px left of the panel: the margin grows with the widest, so that none is cut.
+  const double left = std::max(kLeft, 6 + 6 + static_cast<double>(widest) * kCharacterWidth);
   const double height = kTop + panels * (kPanel + kGap);
-  const double plot_width = kWidth - kLeft - kRight;
+  const double plot_width = kWidth - left - kRight;
   const Time first = table.rows.empty() ? Time{} : table.rows.front().time;
   const Time last = table.rows.empty() ? Time{} : table.rows.back().time;
   const double span = std::chrono::duration<double>(last - first).count();
   auto x_of = [&](Time time) {
-    if (span <= 0) return kLeft + plot_width / 2;
-    return kLeft + std::chrono::duration<double>(time - first).count() / span * plot_width;
+    if (span <= 0) return left + plot_width / 2;
+    return left + std::chrono::duration<double>(time - first).count() / span * plot_width;
   };
 
   std::ostringstream svg;
@@ -67,33 +108,21 @@ std::string svg_plot(const SampleTable& table) {
       << R"(<rect width="100%" height="100%" fill="white"/>)" << '\n';
   for (std::size_t i = 0; i < panels; ++i) {
     const double top = kTop + i * (kPanel + kGap), bottom = top + kPanel;
-    double low = 0, high = 0;
-    bool any = false;
-    for (const auto& row : table.rows) {
-      if (!row.values[i]) continue;
-      low = any ? std::min(low, *row.values[i]) : *row.values[i];
-      high = any ? std::max(high, *row.values[i]) : *row.values[i];
-      any = true;
-    }
-    if (high == low) {  // a flat line in the middle of its panel
-      low -= 1;
-      high += 1;
-    }
+    const double low = axes[i].low, high = axes[i].high;
     auto y_of = [&](double value) { return bottom - (value - low) / (high - low) * kPanel; };
 
     const std::string& unit = table.units[i];
     const std::string title = table.variables[i] + (unit.empty() ? "" : " [" + unit + "]");
     svg << R"(<g class="panel">)" << '\n'
-        << R"(<rect x=")" << kLeft << R"(" y=")" << top << R"(" width=")" << plot_width << R"(" height=")" << kPanel
+        << R"(<rect x=")" << left << R"(" y=")" << top << R"(" width=")" << plot_width << R"(" height=")" << kPanel
         << R"(" fill="none" stroke="#999"/>)" << '\n'
-        << R"(<text class="axis-label" x=")" << kLeft << R"(" y=")" << top - 8 << R"(" font-weight="bold">)"
+        << R"(<text class="axis-label" x=")" << left << R"(" y=")" << top - 8 << R"(" font-weight="bold">)"
         << markup_text(title) << "</text>\n";
     // The value axis: its ends and middle, with the unit.
-    for (double fraction : {0.0, 0.5, 1.0}) {
-      const double value = low + fraction * (high - low);
-      svg << R"(<text class="value-tick" x=")" << kLeft - 6 << R"(" y=")" << fixed(y_of(value) + 4)
-          << R"(" text-anchor="end">)" << markup_text(number_text(value) + (unit.empty() ? "" : " " + unit))
-          << "</text>\n";
+    for (std::size_t t = 0; t < 3; ++t) {
+      const double value = low + static_cast<double>(t) / 2 * (high - low);
+      svg << R"(<text class="value-tick" x=")" << left - 6 << R"(" y=")" << fixed(y_of(value) + 4)
+          << R"(" text-anchor="end">)" << markup_text(axes[i].ticks[t]) << "</text>\n";
     }
     // The time axis: start, middle and end, in UTC.
     const int ticks = span > 0 ? 3 : 1;

@@ -1,10 +1,11 @@
 // The workbench page: the header with the device's identity, the menu tree, the chosen menu or panel, and
 // the event stream that keeps them current.
 import * as api from './api.js';
+import { askToWrite, asksFirst } from './confirm_dialog.js';
 import { el } from './dom.js';
 import { MenuView } from './menu_view.js';
 import { MethodDialog } from './method_dialog.js';
-import { auditPanel, dataSetsPanel, statusPanel, verdictClass, verdictText } from './panels.js';
+import { auditPanel, dataSetsPanel, diagnosisLink, statusPanel, verdictClass, verdictText } from './panels.js';
 import { outcomeText, t, useWords } from './texts.js';
 import { TrendPanel } from './trend_panel.js';
 
@@ -15,7 +16,7 @@ let identity = {};
 let tree = null;
 let shown = null; // {kind: 'menu', name} or {kind: 'panel', name}
 
-const menus = new MenuView({ onMethod: (method) => runMethod(method), onChange: countChanges });
+const menus = new MenuView({ onMethod: (method) => runMethod(method), onChange: countChanges, onEdit: checkSoon });
 const methods = new MethodDialog({ onEnd: methodEnded });
 const trend = new TrendPanel(notice);
 
@@ -26,7 +27,8 @@ function notice(text, isError = false) {
 }
 
 function countChanges(count) {
-  sendButton.disabled = count === 0;
+  // A value the host's check refuses is never sent: it says why on its row.
+  sendButton.disabled = count === 0 || menus.refusedHere.size > 0;
   document.getElementById('changes').textContent = count ? `${t('changes')}: ${count}` : '';
 }
 
@@ -58,6 +60,12 @@ async function showIdentity() {
       ),
   );
   saveButton.hidden = identity.online !== false;
+  // Offline there is no device to run a method on: none is offered.
+  menus.offline = identity.online === false;
+  document.getElementById('methods').hidden = menus.offline;
+  document.getElementById('method-launch').hidden = menus.offline;
+  if (!menus.offline && !document.getElementById('header-diagnosis'))
+    document.getElementById('verdict').after(diagnosisLink('header-diagnosis'));
 }
 
 function showVerdict(verdict, detail) {
@@ -69,6 +77,8 @@ function showVerdict(verdict, detail) {
 
 async function showTree() {
   tree = await api.get('/api/menus');
+  // Known before the first menu is drawn: offline its methods are not offered.
+  menus.offline = tree.online === false;
   const branch = (menu) =>
     el(
       'li',
@@ -100,7 +110,7 @@ async function showTree() {
   );
   // Methods no menu lists (the loop test) are started by name, or from the list when the server gives one.
   document.getElementById('methods').replaceChildren(
-    ...(tree.methods || []).map((method) =>
+    ...(tree.methods || []).filter((method) => method.offered).map((method) =>
       el('li', {}, el('button', { type: 'button', 'data-method': method.name, disabled: method.valid === false, onclick: () => runMethod(method) }, method.label)),
     ),
   );
@@ -122,6 +132,8 @@ function openStandard(entry) {
   if (entry.entry === 'observe') showPanel('trend');
   else if (entry.entry === 'status') showPanel('status');
   else if (entry.entry === 'upload') showPanel('datasets');
+  // The report as `qirhost report --html` makes it, on a page of its own to print.
+  else if (entry.entry === 'print') window.open(`/api/report.html?lang=${encodeURIComponent(api.currentLanguage())}`, '_blank');
   else showMenu(entry.menu, { fresh: true });
 }
 
@@ -153,6 +165,8 @@ async function showMenu(name, { fresh = false } = {}) {
       .after(el('button', { type: 'button', id: 'read-again', onclick: () => showMenu(name, { fresh: true }) }, t('readAgain')));
     view.replaceChildren(shownMenu);
     if (focused) document.getElementById(focused)?.focus();
+    // The edits not yet sent take effect on the others' validity again.
+    if (menus.pending.size) checkSoon();
   } catch (error) {
     view.replaceChildren(el('p', { class: 'error' }, error.message));
   } finally {
@@ -183,25 +197,60 @@ function refreshShown() {
   else if (shown.name !== 'trend' && shown.name !== 'datasets') showPanel(shown.name);
 }
 
-async function send(confirm = false) {
+// Each edit checked as it is typed, and the menu's validity under the edits, a moment after the last key.
+let checkTimer = null;
+let checkRound = 0;
+function checkSoon() {
+  clearTimeout(checkTimer);
+  checkTimer = setTimeout(checkPending, 120);
+}
+
+async function checkPending() {
+  if (shown?.kind !== 'menu') return;
+  const round = ++checkRound;
+  const menu = shown.name;
+  try {
+    const answer = await api.post('/api/check', {
+      values: Object.fromEntries(menus.pending), menu, lang: api.currentLanguage(),
+    });
+    // An answer overtaken by a later edit, or by another menu, is not shown.
+    if (round !== checkRound || shown?.kind !== 'menu' || shown.name !== menu) return;
+    menus.showChecks(answer.values);
+    menus.applyValidity(answer.items);
+  } catch (error) {
+    if (round === checkRound) notice(error.message, true);
+  }
+}
+
+async function send() {
   if (!menus.pending.size) return;
   sendButton.disabled = true;
   const values = Object.fromEntries(menus.pending);
+  const request = { values, lang: api.currentLanguage(), reason: api.currentReason() };
+  let confirm = false;
   try {
-    const answer = await api.post('/api/write', {
-      values, confirm, lang: api.currentLanguage(), reason: api.currentReason(),
-    });
+    // A range, a unit, an output function (or an address) asks first, with the plan; nothing else does.
+    const { plan } = await api.post('/api/write', { ...request, dry_run: true });
+    if (asksFirst(plan)) {
+      if (!(await askToWrite(plan))) {
+        notice(t('nothingWritten'));
+        return;
+      }
+      confirm = true;
+    }
+    const answer = await api.post('/api/write', { ...request, confirm });
     menus.settle(answer.results || []);
     notice((answer.results || []).map((result) => `${result.name}: ${outcomeText(result.outcome)}`).join(', '));
     if (shown?.kind === 'menu') await showMenu(shown.name);
     showIdentity().catch(() => {});
   } catch (error) {
-    if (error.status === 409 && error.body.confirm && !confirm) {
-      if (window.confirm(error.message)) return send(true);
-    } else if (error.status === 422 && error.body.name) {
-      menus.showResult(error.body.name, { outcome: 'refused', detail: error.message });
+    if (error.status === 422 && error.body.name) {
+      // Refused by the host before anything went out: the rows show the device's values again.
+      menus.dropPending();
+      menus.showResult(error.body.name, { outcome: 'not sent', said: error.body.said || error.message });
+      if (shown?.kind === 'menu') await showMenu(shown.name);
     }
-    notice(error.message, true);
+    notice(error.body?.said || error.message, true);
   } finally {
     countChanges(menus.pending.size);
   }
@@ -232,10 +281,13 @@ async function runMethod(method) {
 function methodEnded(event) {
   notice(`${document.getElementById('method-title').textContent}: ${event.outcome}${event.message ? ' – ' + event.message : ''}`);
   refreshShown();
+  showIdentity().catch(() => {});
 }
 
 let valuesTimer = null;
 function valuesChanged() {
+  // While a method runs it holds the device: what it changed is shown when it ends (methodEnded).
+  if (methods.run !== null) return;
   // Several changes in a burst are one refresh.
   clearTimeout(valuesTimer);
   valuesTimer = setTimeout(() => {
@@ -261,6 +313,17 @@ async function start() {
   document.getElementById('open-datasets').addEventListener('click', () => showPanel('datasets'));
   document.getElementById('open-status').addEventListener('click', () => showPanel('status'));
   document.getElementById('open-audit').addEventListener('click', () => showPanel('audit'));
+  // The status points to the diagnosis menu; the skip link leads past the menus to the values.
+  document.addEventListener('click', (event) => {
+    if (!event.target.closest?.('a.diagnosis-link')) return;
+    event.preventDefault();
+    showMenu('menu_Diagnosis', { fresh: true });
+  });
+  document.getElementById('skip-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    const first = view.querySelector('input:not([disabled]), select:not([disabled]), button:not([disabled])');
+    (first || view).focus();
+  });
   document.getElementById('method-launch').addEventListener('submit', (event) => {
     event.preventDefault();
     const name = document.getElementById('method-name').value.trim();

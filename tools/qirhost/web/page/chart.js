@@ -51,14 +51,14 @@ export function drawChart(canvas, series) {
     g.fillText(format(low), left - 4, bottom);
     g.strokeStyle = COLOURS[index % COLOURS.length];
     g.lineWidth = 1.5;
-    g.beginPath();
-    one.points.forEach(([time, value], at) => {
-      if (!Number.isFinite(value)) return;
-      if (at === 0) g.moveTo(x(time), y(value));
-      else g.lineTo(x(time), y(value));
-    });
-    if (one.points.length === 1) g.arc(x(one.points[0][0]), y(one.points[0][1]), 2, 0, 2 * Math.PI);
-    g.stroke();
+    // A gap in the samples (the trend stopped, the device did not answer) is no line: each run of samples
+    // is drawn on its own, a lone sample as a dot.
+    for (const run of runs(one.points)) {
+      g.beginPath();
+      run.forEach(([time, value], at) => (at === 0 ? g.moveTo(x(time), y(value)) : g.lineTo(x(time), y(value))));
+      if (run.length === 1) g.arc(x(run[0][0]), y(run[0][1]), 2, 0, 2 * Math.PI);
+      g.stroke();
+    }
   });
 
   g.fillStyle = '#69737d';
@@ -66,6 +66,32 @@ export function drawChart(canvas, series) {
   g.fillText(timeText(first), left, height - axis / 2);
   g.textAlign = 'right';
   g.fillText(timeText(last), right, height - axis / 2);
+}
+
+// The points split where a sample is missing: a value that is none, or a step in time well beyond the
+// usual one (three times the median step, and more than a second more).
+export function runs(points) {
+  const steps = [];
+  for (let at = 1; at < points.length; at++) steps.push(points[at][0] - points[at - 1][0]);
+  const sorted = [...steps].sort((a, b) => a - b);
+  const usual = sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
+  const gap = Math.max(3 * usual, usual + 1000);
+  const found = [];
+  let run = [];
+  points.forEach(([time, value], at) => {
+    if (!Number.isFinite(value)) {
+      if (run.length) found.push(run);
+      run = [];
+      return;
+    }
+    if (run.length && at > 0 && time - points[at - 1][0] > gap) {
+      found.push(run);
+      run = [];
+    }
+    run.push([time, value]);
+  });
+  if (run.length) found.push(run);
+  return found;
 }
 
 // Enough digits to tell the strip's top from its bottom, no more.

@@ -1,13 +1,17 @@
 // A menu's entries as the engineer edits them: one row per variable with a control that fits its type,
 // sub-menus as headed groups, methods as buttons. Changed values stay marked until they are sent; each
-// write's result stays beside its value.
+// write's result stays beside its value. A value not valid says why; each edit is checked as it is typed,
+// and what the edits make valid (or not) is shown before they are sent.
 import { el } from './dom.js';
 import { outcomeText, t } from './texts.js';
 
 export class MenuView {
-  constructor({ onMethod, onChange }) {
+  constructor({ onMethod, onChange, onEdit = () => {} }) {
     this.onMethod = onMethod;
     this.onChange = onChange;
+    this.onEdit = onEdit;
+    this.offline = false; // no device: the menus' methods are not offered
+    this.refusedHere = new Set(); // pending values the host's check refuses: nothing is sent while any is
     this.pending = new Map(); // name -> text to write
     this.results = new Map(); // name -> {outcome, detail}
     this.rows = new Map(); // name -> the rows that show it (a menu may show a variable twice)
@@ -38,7 +42,8 @@ export class MenuView {
               type: 'button',
               class: 'method',
               'data-method': entry.name,
-              disabled: !entry.valid,
+              disabled: !entry.valid || this.offline,
+              title: this.offline ? t('offlineNoMethods') : null,
               onclick: () => this.onMethod(entry),
             },
             entry.label + ' …',
@@ -65,8 +70,9 @@ export class MenuView {
       el('label', { for: id }, variable.label || variable.name),
       control,
       el('span', { class: 'unit' }, variable.unit || ''),
-      variable.valid ? result : el('span', { class: 'badge' }, t('notValid')),
+      variable.valid ? result : el('span', { class: 'badge validity' }, variable.validity || t('notValid')),
     );
+    row.variable = variable;
     row.result = result;
     row.control = control;
     row.original = editable ? readControl(control) : null;
@@ -139,7 +145,61 @@ export class MenuView {
       if (row !== edited && row.original !== null) writeControl(row.control, now);
       row.classList.toggle('changed', this.pending.has(name));
     }
+    if (!this.pending.has(name)) this.showCheck(name, null);
     this.onChange(this.pending.size);
+    this.onEdit();
+  }
+
+  // The host's check of the pending values (POST /api/check): each refused one says why on its row.
+  showChecks(checked) {
+    for (const value of checked || []) {
+      if (this.pending.has(value.name)) this.showCheck(value.name, value.ok ? null : value.said);
+    }
+    this.onChange(this.pending.size);
+  }
+
+  showCheck(name, said) {
+    if (said) this.refusedHere.add(name);
+    else this.refusedHere.delete(name);
+    for (const row of this.rows.get(name) || []) {
+      row.classList.toggle('refused-here', Boolean(said));
+      if (said) {
+        row.result.className = 'result not-sent';
+        row.result.textContent = said;
+      } else if (row.checkShown) {
+        // The last write's outcome again, where there was one.
+        if (this.results.has(name)) {
+          this.showResultIn(row, this.results.get(name));
+        } else {
+          row.result.className = 'result';
+          row.result.textContent = '';
+        }
+      }
+      row.checkShown = Boolean(said);
+    }
+  }
+
+  // The menu's variables as they would be with the pending values held: a row whose validity or handling
+  // changes is shown anew (a value being edited keeps its row).
+  applyValidity(items) {
+    for (const item of items || []) {
+      if (this.pending.has(item.name)) continue;
+      const rows = this.rows.get(item.name) || [];
+      const changed = rows.some((row) => row.variable.valid !== item.valid || row.variable.writable !== item.writable);
+      if (!changed) continue;
+      this.rows.set(item.name, []);
+      for (const old of rows) {
+        const fresh = this.row({ ...item, read_only: old.variable.read_only });
+        old.replaceWith(fresh);
+      }
+    }
+  }
+
+  // After a refusal the rows show the device's values again: nothing the device did not confirm stays.
+  dropPending() {
+    this.pending.clear();
+    this.refusedHere.clear();
+    this.onChange(0);
   }
 
   showResult(name, result) {
@@ -148,25 +208,30 @@ export class MenuView {
   }
 
   showResultIn(row, result) {
-    // The outcome, what the device (or the data set) holds now, and why.
+    // The outcome, what the device (or the data set) holds now, and why; a refusal says whose it was.
     const held = typeof result.held === 'string' && result.held ? ` (${result.held})` : '';
     row.result.className = 'result ' + result.outcome.replace(/ /g, '-');
-    row.result.textContent = outcomeText(result.outcome) + held + (result.detail ? ': ' + result.detail : '');
+    row.result.textContent = result.said
+      ? result.said
+      : outcomeText(result.outcome) + held + (result.detail ? ': ' + result.detail : '');
   }
 
-  // After a write: what the device took is no longer a change; what it refused stays marked.
+  // After a write every edit is settled: the rows show what the device holds now, each with its outcome.
   settle(results) {
     for (const result of results) {
-      if (!['refused', 'not sent'].includes(result.outcome)) this.pending.delete(result.name);
-      for (const row of this.rows.get(result.name) || []) row.classList.toggle('changed', this.pending.has(result.name));
+      this.pending.delete(result.name);
+      this.refusedHere.delete(result.name);
+      for (const row of this.rows.get(result.name) || []) row.classList.remove('changed', 'refused-here');
       this.showResult(result.name, result);
     }
+    this.pending.clear();
     this.onChange(this.pending.size);
   }
 
   forget() {
     this.pending.clear();
     this.results.clear();
+    this.refusedHere.clear();
     this.onChange(0);
   }
 }

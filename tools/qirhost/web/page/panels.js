@@ -1,6 +1,7 @@
 // The panels beside the menus: data sets (upload, open and compare, download with its report), the status
 // display and the audit trail.
 import * as api from './api.js';
+import { askToWrite } from './confirm_dialog.js';
 import { el, table } from './dom.js';
 import { outcomeText, t } from './texts.js';
 
@@ -43,14 +44,22 @@ export function dataSetsPanel(identity, notice) {
     }
   };
 
+  // The plan first (nothing sent), then the engineer's answer, then the download and its report.
   const download = async () => {
     if (opened === null) return;
     downloadButton.disabled = true;
+    const request = { data_set: opened, all: all.checked, lang: api.currentLanguage(), reason: api.currentReason() };
     try {
-      const report = await api.post('/api/datasets/download', {
-        data_set: opened, all: all.checked, lang: api.currentLanguage(), reason: api.currentReason(),
-      });
-      result.replaceChildren(downloadReport(report));
+      const { plan } = await api.post('/api/datasets/download', { ...request, dry_run: true });
+      const shownPlan = el('pre', { id: 'download-plan' }, plan.lines.join('\n'));
+      result.replaceChildren(shownPlan);
+      if (!plan.count) return;
+      if (!(await askToWrite(plan))) {
+        result.append(el('p', { id: 'download-cancelled' }, t('nothingWritten')));
+        return;
+      }
+      const report = await api.post('/api/datasets/download', request);
+      result.replaceChildren(shownPlan, downloadReport(report));
     } catch (error) {
       result.replaceChildren(el('p', { class: 'error' }, error.message));
     } finally {
@@ -133,7 +142,7 @@ export async function statusPanel() {
     el('h2', {}, t('status')),
     el('p', {}, el('span', { class: 'verdict ' + verdictClass(status.verdict) }, verdictText(status.verdict))),
     table([t('name'), t('value'), t('bits'), t('classes')], rows),
-    status.header_status ? el('p', {}, status.header_status) : null,
+    status.header_status ? el('p', {}, status.header_status, ' ', diagnosisLink()) : null,
     el('p', {}, `${t('writeProtect')}: ${text(status.write_protect)}`),
   );
 }
@@ -150,6 +159,11 @@ export async function auditPanel() {
     el('h2', {}, t('audit')),
     table(keys, [...(entries || [])].reverse().map((entry) => keys.map((key) => text(entry[key])))),
   );
+}
+
+// The menu the status points the engineer to.
+export function diagnosisLink(id = 'status-diagnosis') {
+  return el('a', { href: '#menu_Diagnosis', id, class: 'diagnosis-link', 'data-text': 'diagnosis' }, t('diagnosis'));
 }
 
 function text(value) {

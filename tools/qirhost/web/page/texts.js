@@ -2,6 +2,8 @@
 
 const WORDS = {
   en: {
+    write: 'Write', cancel: 'Cancel', nothingWritten: 'Nothing was written', skip: 'Skip to the values',
+    diagnosis: 'Diagnosis', offlineNoMethods: 'offline: no device to run it on',
     reason: 'Reason',
     outcome_confirmed: 'confirmed', outcome_set_to_nearest: 'set to nearest', outcome_unconfirmed: 'unconfirmed',
     outcome_refused: 'refused', outcome_not_read_back: 'not read back', outcome_not_sent: 'not sent',
@@ -26,6 +28,8 @@ const WORDS = {
     entry_connection: 'Connection', downloaded: 'Download', uploaded: 'Uploaded and offered for saving',
   },
   de: {
+    write: 'Schreiben', cancel: 'Abbrechen', nothingWritten: 'Nichts wurde geschrieben', skip: 'Zu den Werten springen',
+    diagnosis: 'Diagnose', offlineNoMethods: 'offline: kein Gerät, auf dem sie laufen könnte',
     reason: 'Grund',
     outcome_confirmed: 'bestätigt', outcome_set_to_nearest: 'auf den nächsten Wert gesetzt',
     outcome_unconfirmed: 'unbestätigt', outcome_refused: 'abgelehnt', outcome_not_read_back: 'nicht zurückgelesen',
@@ -51,6 +55,8 @@ const WORDS = {
     uploaded: 'Geladen und zum Speichern angeboten',
   },
   fr: {
+    write: 'Écrire', cancel: 'Annuler', nothingWritten: "Rien n'a été écrit", skip: 'Aller aux valeurs',
+    diagnosis: 'Diagnostic', offlineNoMethods: "hors ligne : pas d'appareil",
     reason: 'Motif',
     outcome_confirmed: 'confirmé', outcome_set_to_nearest: 'mis à la valeur la plus proche',
     outcome_unconfirmed: 'non confirmé', outcome_refused: 'refusé', outcome_not_read_back: 'non relu',
@@ -76,6 +82,8 @@ const WORDS = {
     uploaded: 'Lu et proposé à enregistrer',
   },
   it: {
+    write: 'Scrivi', cancel: 'Annulla', nothingWritten: 'Nulla è stato scritto', skip: 'Vai ai valori',
+    diagnosis: 'Diagnosi', offlineNoMethods: 'offline: nessun dispositivo',
     reason: 'Motivo',
     outcome_confirmed: 'confermato', outcome_set_to_nearest: 'impostato al valore più vicino',
     outcome_unconfirmed: 'non confermato', outcome_refused: 'rifiutato', outcome_not_read_back: 'non riletto',
@@ -101,6 +109,8 @@ const WORDS = {
     uploaded: 'Letto e offerto da salvare',
   },
   kt: {
+    write: 'kakikomi', cancel: 'kyanseru', nothingWritten: 'nani mo kakikomarete imasenn', skip: 'ti e sukippu',
+    diagnosis: 'sinndann', offlineNoMethods: 'ofurain: kiki nasi',
     reason: 'riyuu',
     outcome_confirmed: 'kakuninn zumi', outcome_set_to_nearest: 'tikai ti ni settei', outcome_unconfirmed: 'mikakuninn',
     outcome_refused: 'kyohi', outcome_not_read_back: 'yomimodosi nasi', outcome_not_sent: 'misousinn',
