@@ -1,5 +1,5 @@
-// HART on the wire: frame and codec throughput, and whole exchanges with the simulated device (a full read
-// of the parameter index map in process, and a read over HART-IP on loopback).
+// HART on the wire: frame, HART-IP message and codec throughput, and whole exchanges with the simulated
+// device (a full read of the parameter index map in process, and a read over HART-IP on loopback).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -84,6 +84,25 @@ void FrameDecodeStream(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100));
 }
 BENCHMARK(FrameDecodeStream);
+
+// The largest datagram a sender can fill with the smallest messages (8192 keep-alives), cut into messages
+// as the HART-IP server cuts each datagram it receives.
+void HartIpDecodeFullDatagram(benchmark::State& state) {
+  const Bytes keep_alive = ip::encode({{1, ip::kRequest, ip::kKeepAlive, 0, 1, 0}, {}});
+  Bytes datagram;
+  while (datagram.size() + keep_alive.size() <= 65536)
+    datagram.insert(datagram.end(), keep_alive.begin(), keep_alive.end());
+  const std::size_t expected = datagram.size() / keep_alive.size();
+  for (auto _ : state) {
+    ip::StreamDecoder decoder;
+    decoder.feed(datagram);
+    std::size_t messages = 0;
+    while (auto next = decoder.next()) messages += std::holds_alternative<ip::Message>(*next);
+    if (messages != expected) state.SkipWithError("messages lost");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * expected));
+}
+BENCHMARK(HartIpDecodeFullDatagram)->Unit(benchmark::kMicrosecond);
 
 void CodecDecodeDynamicVariables(benchmark::State& state) {
   Rig& r = rig();

@@ -58,6 +58,12 @@ void HartChannel::learn_address(const Frame& reply) {
 }
 
 Exchange HartChannel::run(int command, ValueStore& values) {
+  Exchange ex = attempt(command, values);
+  if (watcher_ && ex.tries > 0) watcher_(command, ex);
+  return ex;
+}
+
+Exchange HartChannel::attempt(int command, ValueStore& values) {
   Exchange ex;
   ex.command = codec_.command(command, values);
   if (!ex.command) {
@@ -131,6 +137,7 @@ Exchange HartChannel::run(int command, ValueStore& values) {
     ex.outcome = {true, comm_error->response_code(), comm_error->device_status(), {}, {}, {}};
   }
   if (on_line) ex.outcome.sent = carried;
+  ex.failure = got.failure;
   ex.error = failure_text(command, ex.tries, got, why);
   return ex;
 }

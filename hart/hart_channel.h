@@ -2,6 +2,7 @@
 // layout, framed to the device's address, sent over a link, the reply checked and decoded into the values.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ struct Exchange {
   Decoded decoded;                    // the reply's items, when it was decoded
   std::string error;                  // why nothing was sent, or why the reply could not be used
   int tries = 0;
+  // Why the last try brought no usable reply: silence, a damaged reply (a communication error among them)
+  // or the link itself; kNone when the reply was used.
+  LinkFailure failure = LinkFailure::kNone;
 };
 
 class HartChannel : public CommandChannel {
@@ -40,6 +44,12 @@ class HartChannel : public CommandChannel {
   // stored) for a frame that is no burst of this device, or of a command the description lacks.
   Exchange take_burst(const Frame& burst, ValueStore& values);
 
+  // Told of every exchange that reached the line, after its reply was stored (the identification a first
+  // exchange needs included): a host that follows the device's status and its link by what each reply
+  // brings. One watcher; an empty one stops the telling.
+  using Watcher = std::function<void(int command, const Exchange& exchange)>;
+  void watch(Watcher watcher) { watcher_ = std::move(watcher); }
+
   const std::string& last_error() const { return last_error_; }
   // The address requests go to (the polling address until the device has been identified).
   const Address& address() const { return address_; }
@@ -48,6 +58,7 @@ class HartChannel : public CommandChannel {
 
  private:
   Exchange run(int command, ValueStore& values);
+  Exchange attempt(int command, ValueStore& values);
   void identify(ValueStore& values);
   void learn_address(const Frame& reply);
   // One sentence on why the exchange brought nothing usable, naming the endpoint.
@@ -59,6 +70,7 @@ class HartChannel : public CommandChannel {
   Address address_;
   bool identified_ = false;
   std::string last_error_;
+  Watcher watcher_;
 };
 
 // Why an exchange got nothing usable after `tries` tries, as one sentence naming the link's endpoint: the

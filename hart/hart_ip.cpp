@@ -42,6 +42,8 @@ std::optional<SessionInitiate> parse_session_initiate(ByteView body) {
 
 void StreamDecoder::feed(ByteView bytes) {
   if (broken_) return;
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+  start_ = 0;
   std::size_t drop = std::min(skip_, bytes.size());
   skip_ -= drop;
   bytes = bytes.subspan(drop);
@@ -49,27 +51,29 @@ void StreamDecoder::feed(ByteView bytes) {
 }
 
 std::optional<std::variant<Message, StreamError>> StreamDecoder::next() {
-  if (broken_ || skip_ > 0 || buffer_.size() < kHeaderSize) return std::nullopt;
-  Header h = parse_header(buffer_);
+  if (broken_ || skip_ > 0 || rest().size() < kHeaderSize) return std::nullopt;
+  Header h = parse_header(rest());
   if (h.length < kHeaderSize) {
     broken_ = true;
     buffer_.clear();
+    start_ = 0;
     return StreamError{StreamFault::BadLength, h,
                        "message length " + std::to_string(h.length) + " is shorter than its own header"};
   }
   if (h.length > kMaxMessage) {
     // Drop the body as it arrives; never hold it.
     std::size_t body = h.length - kHeaderSize;
-    std::size_t here = std::min(body, buffer_.size() - kHeaderSize);
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + here));
+    std::size_t here = std::min(body, rest().size() - kHeaderSize);
+    start_ += kHeaderSize + here;
     skip_ = body - here;
     return StreamError{
         StreamFault::Oversized, h,
         "message length " + std::to_string(h.length) + " exceeds the largest accepted, " + std::to_string(kMaxMessage)};
   }
-  if (buffer_.size() < h.length) return std::nullopt;
-  Message m{h, Bytes(buffer_.begin() + kHeaderSize, buffer_.begin() + h.length)};
-  buffer_.erase(buffer_.begin(), buffer_.begin() + h.length);
+  if (rest().size() < h.length) return std::nullopt;
+  ByteView body = rest().subspan(kHeaderSize, h.length - kHeaderSize);
+  Message m{h, Bytes(body.begin(), body.end())};
+  start_ += h.length;
   return m;
 }
 

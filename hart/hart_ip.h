@@ -68,8 +68,9 @@ struct StreamError {
   std::string reason;
 };
 
-// Cuts a byte stream into messages by the header's length. An oversized message is skipped without
-// keeping its body; after a bad length the decoder stays broken.
+// Cuts a byte stream into messages by the header's length, in time linear in the bytes fed however many
+// messages they hold. An oversized message is skipped without keeping its body; after a bad length the
+// decoder stays broken.
 class StreamDecoder {
  public:
   void feed(ByteView bytes);
@@ -77,8 +78,10 @@ class StreamDecoder {
   bool broken() const { return broken_; }
 
  private:
+  ByteView rest() const { return ByteView(buffer_).subspan(start_); }
   Bytes buffer_;
-  std::size_t skip_ = 0;  // body bytes of an oversized message still to drop
+  std::size_t start_ = 0;  // where the next message starts: what is taken is dropped on the next feed
+  std::size_t skip_ = 0;   // body bytes of an oversized message still to drop
   bool broken_ = false;
 };
 

@@ -16,9 +16,8 @@ namespace {
 using asio::ip::tcp;
 using asio::ip::udp;
 
-ip::Message response(const ip::Header& to, std::uint8_t status, Bytes body = {}) {
-  return {{1, ip::kResponse, to.id, status, to.sequence, 0}, std::move(body)};
-}
+// The answer to a message whose length the server cannot take.
+ip::Message nak_to(const ip::Header& to) { return {{1, ip::kNak, to.id, 0, to.sequence, 0}, {}}; }
 
 }  // namespace
 
@@ -45,13 +44,17 @@ struct HartIpServer::Impl {
   asio::signal_set signals{io};
   bool accept_failing = false;  // said once for a run of failed accepts
   bool refusing = false;        // said once for a run of refused clients
+  bool displacing = false;      // said once for a run of clients that gave way to newcomers
   Log log;
 
   Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
   void accept();
   void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
-  void refuse_datagram(ByteView bytes);
+  void receive_from_stranger(ByteView bytes);
+  // Whether a newcomer finds a place, made for it when every place is taken; false when no client may give
+  // way.
+  bool room_for_newcomer();
   // In burst mode the device's burst frames go to every client with a session, as publish messages.
   void publish_bursts();
   bool full() const { return clients.load() >= options.max_connections; }
@@ -59,10 +62,17 @@ struct HartIpServer::Impl {
     if (!refusing) note("refusing clients: " + std::to_string(options.max_connections) + " are served at once");
     refusing = true;
   }
+  // Answers wait for the socket only up to a bound; beyond it they are dropped, as a network may drop
+  // datagrams, so that a flood of strays cannot pile them up in memory.
   void send_datagram(const asio::ip::udp::endpoint& to, Bytes bytes) {
+    if (datagrams_unsent >= kMostUnsentDatagrams) return;
+    ++datagrams_unsent;
     auto held = std::make_shared<Bytes>(std::move(bytes));
-    datagrams.async_send_to(asio::buffer(*held), to, [held](const asio::error_code&, std::size_t) {});
+    datagrams.async_send_to(asio::buffer(*held), to,
+                            [this, held](const asio::error_code&, std::size_t) { --datagrams_unsent; });
   }
+  static constexpr std::size_t kMostUnsentDatagrams = 256;
+  std::size_t datagrams_unsent = 0;
   void close_sockets() {
     asio::error_code ignored;
     acceptor.close(ignored);
@@ -103,6 +113,15 @@ class Peer : public std::enable_shared_from_this<Peer> {
     if (auto message = session_.publish(burst)) send(*message);
   }
 
+  // A client that holds a place and has no session yet (a connection that has sent no initiate).
+  bool without_session() const { return !finished_ && !session_.has_session(); }
+  // Gives the client's place up at once, to a newcomer.
+  void give_way() {
+    finished_ = true;
+    held_.clear();
+    let_go();
+  }
+
  protected:
   // The client's next message. While the device is late with an answer, what follows waits for it, up to
   // a bound beyond which the client is flooding.
@@ -112,12 +131,14 @@ class Peer : public std::enable_shared_from_this<Peer> {
     drain();
   }
   void send(const ip::Message& message) { transmit(ip::encode(message)); }
-  void nak(const ip::Header& to) { send({{1, ip::kNak, to.id, 0, to.sequence, 0}, {}}); }
-  // The client is done with: nothing more is taken from it.
+  void nak(const ip::Header& to) { send(nak_to(to)); }
+  // The client is done with: nothing more is taken from it, and its session's place is free at once,
+  // whatever is still to be sent to it.
   void finish() {
     if (finished_) return;
     finished_ = true;
     held_.clear();
+    end_session();
     hang_up();
   }
   // Ends the session and the timers; the carrier's own part is the subclass's.
@@ -134,6 +155,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
   virtual void transmit(Bytes bytes) = 0;
   // Lets the client go once what was sent to it has gone.
   virtual void hang_up() = 0;
+  // Lets the client go now.
+  virtual void let_go() = 0;
   // The client sent more requests than may wait for the device.
   virtual void overflow() = 0;
 
@@ -192,7 +215,8 @@ class Peer : public std::enable_shared_from_this<Peer> {
 // A client on a TCP connection: messages cut from the stream by their length.
 class Connection final : public Peer {
  public:
-  Connection(HartIpServer::Impl& server, tcp::socket socket) : Peer(server), socket_(std::move(socket)) {}
+  Connection(HartIpServer::Impl& server, tcp::socket socket)
+      : Peer(server), socket_(std::move(socket)), stalled_(server.io) {}
 
   void open() {
     start();
@@ -229,8 +253,7 @@ class Connection final : public Peer {
   void transmit(Bytes bytes) override {
     if (closed_) return;
     if (unsent_ + bytes.size() > server_.options.max_unsent_bytes) {
-      server_.note("closing a connection whose client reads no answers");
-      return close();
+      return abort("closing a connection whose client reads no answers");
     }
     unsent_ += bytes.size();
     queue_.push_back(std::move(bytes));
@@ -246,11 +269,21 @@ class Connection final : public Peer {
     closing_ = true;
     if (!writing_) close();
   }
+  void let_go() override { close(); }
 
+  // An answer that cannot leave in time ends the connection: its client reads nothing, and the system's
+  // buffers are full. A connection hung up (its session closed or timed out) so goes too, though the last
+  // answers to it could not be sent.
   void write() {
     writing_ = true;
+    stalled_.expires_after(server_.options.send_within);
+    stalled_.async_wait([self = self()](const asio::error_code& ec) {
+      if (!ec) self->abort("closing a connection whose client takes no answers");
+      // else the answer went, or the connection closed
+    });
     asio::async_write(socket_, asio::buffer(queue_.front()), [self = self()](const asio::error_code& ec, std::size_t) {
       self->writing_ = false;
+      self->stalled_.cancel();
       if (ec) return self->close();
       self->unsent_ -= self->queue_.front().size();
       self->queue_.pop_front();
@@ -259,17 +292,28 @@ class Connection final : public Peer {
     });
   }
 
+  // Ends the connection at once, with what waits for the client dropped: a close in order would leave the
+  // system sending it to a client that takes nothing.
+  void abort(const std::string& why) {
+    server_.note(why);
+    asio::error_code ignored;
+    socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    close();
+  }
+
   void close() {
     if (closed_) return;
     closed_ = true;
     closing_ = true;
     stop();
+    stalled_.cancel();
     asio::error_code ec;
     socket_.shutdown(tcp::socket::shutdown_both, ec);
     socket_.close(ec);
   }
 
   tcp::socket socket_;
+  asio::steady_timer stalled_;  // while an answer is being written
   ip::StreamDecoder decoder_;
   std::array<std::uint8_t, 512> chunk_{};
   std::deque<Bytes> queue_;
@@ -279,7 +323,9 @@ class Connection final : public Peer {
   bool closed_ = false;
 };
 
-// A client over UDP, known by its address and port: each datagram holds its messages whole.
+// A client over UDP with a session, known by its address and port: each datagram holds its messages whole.
+// A sender becomes one with the session initiate that opens its session, and is forgotten when the session
+// ends.
 class UdpPeer final : public Peer {
  public:
   UdpPeer(HartIpServer::Impl& server, udp::endpoint client) : Peer(server), client_(std::move(client)) {}
@@ -287,6 +333,16 @@ class UdpPeer final : public Peer {
   void take(ByteView datagram) {
     ip::StreamDecoder decoder;
     decoder.feed(datagram);
+    take(decoder);
+  }
+  // The opening initiate, and what its datagram holds after it.
+  void take(ip::Message initiate, ip::StreamDecoder& rest) {
+    receive(std::move(initiate));
+    take(rest);
+  }
+
+ private:
+  void take(ip::StreamDecoder& decoder) {
     while (!finished()) {
       auto next = decoder.next();
       if (!next) break;
@@ -299,7 +355,6 @@ class UdpPeer final : public Peer {
     }
   }
 
- private:
   void transmit(Bytes bytes) override { server_.send_datagram(client_, std::move(bytes)); }
   void overflow() override {}  // the surplus is dropped, as a network may drop datagrams
 
@@ -307,6 +362,7 @@ class UdpPeer final : public Peer {
     stop();
     server_.udp_peers.erase(client_);  // a later datagram from the client starts anew
   }
+  void let_go() override { hang_up(); }
 
   udp::endpoint client_;
 };
@@ -328,6 +384,25 @@ void HartIpServer::Impl::publish_bursts() {
   });
 }
 
+// A host opens its session as soon as it is connected: the client that has held a place longest without
+// one is idle or a stray, and gives its place to the newcomer. Only clients with a session so fill the
+// room for good.
+bool HartIpServer::Impl::room_for_newcomer() {
+  if (!full()) {
+    displacing = false;
+    return true;
+  }
+  for (const auto& weak : peers) {  // the oldest first
+    auto peer = weak.lock();
+    if (!peer || !peer->without_session()) continue;
+    if (!displacing) note("the room is full: the connection waiting longest for a session gives way to a newcomer");
+    displacing = true;
+    peer->give_way();
+    return !full();
+  }
+  return false;
+}
+
 void HartIpServer::Impl::accept() {
   acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;  // closed by stop()
@@ -343,12 +418,13 @@ void HartIpServer::Impl::accept() {
       return;
     }
     accept_failing = false;
-    if (full()) {
+    if (!room_for_newcomer()) {
       refuse(socket);
     } else {
       refusing = false;
       asio::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
+      socket.set_option(asio::socket_base::send_buffer_size(options.send_buffer_bytes), ignored);
       std::make_shared<serving::Connection>(*this, std::move(socket))->open();
     }
     accept();
@@ -367,34 +443,50 @@ void HartIpServer::Impl::refuse(tcp::socket& socket) {
   socket.close(ec);
 }
 
-// A UDP client more has no connection to close: its session initiate is answered as when every session
-// is taken, anything else is dropped.
-void HartIpServer::Impl::refuse_datagram(ByteView bytes) {
-  note_refusal();
+// A datagram from a sender without a session. UDP has no connection whose acceptance could be bounded: a
+// sender becomes a client, with a place of its own, only by a session initiate the server takes. Anything
+// else is answered as a client without a session is (no answer to what is no request, nor to bytes that
+// hold no header), and nothing of it is kept, so that strays from any number of ports hold no place. Nor
+// are they noted: a note each would let a flood fill the log.
+void HartIpServer::Impl::receive_from_stranger(ByteView bytes) {
   ip::StreamDecoder decoder;
   decoder.feed(bytes);
-  auto first = decoder.next();
-  if (!first) return;
-  auto* message = std::get_if<ip::Message>(&*first);
-  if (message && message->header.type == ip::kRequest && message->header.id == ip::kSessionInitiate) {
-    send_datagram(sender, ip::encode(response(message->header, ip::kSessionsInUse)));
+  while (auto next = decoder.next()) {
+    if (auto* error = std::get_if<ip::StreamError>(&*next)) {
+      send_datagram(sender, ip::encode(nak_to(error->header)));
+      continue;
+    }
+    ip::Message& message = std::get<ip::Message>(*next);
+    if (ip::ServerSession::opens_session(message) && sessions.load() < options.max_sessions) {
+      if (!room_for_newcomer()) {
+        note_refusal();
+      } else {
+        refusing = false;
+        auto peer = std::make_shared<serving::UdpPeer>(*this, sender);
+        udp_peers[sender] = peer;
+        peer->start();
+        peer->take(std::move(message), decoder);
+        return;
+      }
+    }
+    // An initiate without room for it is refused here (status 15), as the session would refuse it.
+    if (auto answer = ip::ServerSession::answer_sessionless(message).answer) {
+      send_datagram(sender, ip::encode(*answer));
+    }
   }
 }
 
 void HartIpServer::Impl::receive_datagram() {
   datagrams.async_receive_from(asio::buffer(datagram), sender, [this](const asio::error_code& ec, std::size_t n) {
     if (ec == asio::error::operation_aborted || !datagrams.is_open()) return;  // closed by stop()
-    if (!ec && !udp_peers.count(sender) && full()) {
-      refuse_datagram(ByteView(datagram.data(), n));
-    } else if (!ec) {
-      auto& peer = udp_peers[sender];
-      if (!peer) {
-        refusing = false;
-        peer = std::make_shared<serving::UdpPeer>(*this, sender);
-        peer->start();
+    if (!ec) {
+      const ByteView bytes(datagram.data(), n);
+      if (auto known = udp_peers.find(sender); known != udp_peers.end()) {
+        std::shared_ptr<serving::UdpPeer> held = known->second;  // the peer may forget itself as it takes them
+        held->take(bytes);
+      } else {
+        receive_from_stranger(bytes);
       }
-      std::shared_ptr<serving::UdpPeer> held = peer;  // the peer may forget itself while it takes the datagram
-      held->take(ByteView(datagram.data(), n));
     }
     receive_datagram();
   });

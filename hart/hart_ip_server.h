@@ -18,9 +18,11 @@ struct HartIpServerOptions {
   std::string address = "127.0.0.1";
   std::uint16_t port = ip::kPort;  // 0: any free port (see port())
   int max_sessions = 4;
-  // TCP connections and UDP clients served at once, with or without a session. One more connection is
-  // closed as soon as it is accepted; a UDP client more is answered only to a session initiate, with status
-  // 15. Idle clients so cannot use up the process's descriptors and memory.
+  // TCP connections (with or without a session) and UDP clients (a UDP sender is one only with a session)
+  // served at once. When all are taken, the connection waiting longest for a session gives way to a
+  // newcomer; with a session in every place, one more connection is closed as soon as it is accepted and a
+  // session initiate over UDP is answered with status 15. Idle clients so cannot use up the process's
+  // descriptors and memory, nor lock out hosts.
   int max_connections = 16;
   // The inactivity time a client may ask for; a request outside is adjusted (status 8). The upper bound
   // is short so that a session its client abandoned frees its place within minutes.
@@ -28,9 +30,15 @@ struct HartIpServerOptions {
   std::uint32_t max_inactivity_ms = 120000;
   // How long a connection may stay without a session: only a session initiate ends this wait.
   std::chrono::milliseconds initiate_within{10000};
+  // What the system buffers of the answers to each TCP client (left to itself, it lets the buffer grow to
+  // megabytes for a client that does not read). HART-IP answers are a few hundred bytes each.
+  int send_buffer_bytes = 65536;
   // Answers a TCP client may leave unread beyond what the system buffers for it: a client that reads no
   // further loses its connection.
   std::size_t max_unsent_bytes = 65536;
+  // How long an answer may take to leave for a TCP client: a client that takes none loses its connection,
+  // however little is waiting for it.
+  std::chrono::milliseconds send_within{10000};
 };
 
 // Error answers: a response echoing the message id and sequence number, without a body, with the status
@@ -41,11 +49,12 @@ struct HartIpServerOptions {
 // the header leaves the stream unreadable: NAK, then the connection is closed (over UDP, the rest of that
 // datagram is dropped). Requests that pile up while the device is late with an answer are bounded: a TCP
 // client that sends more loses its connection, a UDP client's surplus is dropped. A UDP client is known by
-// its address and port; its session ends as a connection's does (close, inactivity), and a datagram after
-// that starts anew. A damaged frame goes to the device, which answers it with a communication error where
-// it can tell the frame was its own. While the device bursts, each of its burst frames goes to every client
-// with a session as a publish message. What the server does with each client's messages is
-// hart/hart_ip_session.h; this class carries them.
+// its address and port, and is one only from the session initiate that opens its session until the session
+// ends (close, inactivity): before and after, its datagrams are answered as a client without a session is
+// answered, and nothing of them is kept, so that stray datagrams take no place. A damaged frame goes to the device,
+// which answers it with a communication error where it can tell the frame was its own. While the device bursts, each of
+// its burst frames goes to every client with a session as a publish message. What the server does with each client's
+// messages is hart/hart_ip_session.h; this class carries them.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});

@@ -39,6 +39,15 @@ class ServerSession {
   };
   Outcome handle(const Message& message);
 
+  // Whether the message opens a session for a client that has none: a session initiate the server can
+  // take (version 1, a whole body, a known master type). It alone may take a place on the server.
+  static bool opens_session(const Message& message);
+  // The answer to a client that has no session, for a message that opens none here: an initiate is refused
+  // (status 15 when only the room for it is missing), a frame or a keep-alive needs a session first (16), a
+  // close is granted, the rest as with a session. Nothing of the client is kept, so a server may answer
+  // any stranger this way without giving it a place.
+  static Outcome answer_sessionless(const Message& message);
+
   // The publish message that carries a burst frame to this client; nothing without a session.
   std::optional<Message> publish(const Frame& burst);
 

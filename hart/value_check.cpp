@@ -104,13 +104,24 @@ std::vector<std::string> entry_list(const VariableDef& def, bool bits) {
   return {list, std::to_string(def.entries.size() - shown)};
 }
 
+// The character a refusal names: as itself, unless a terminal would act on it (a control character, a
+// mark that turns the line around), which is named by its code instead.
+std::string shown_character(wchar_t c) {
+  const auto code = static_cast<std::uint32_t>(c);
+  const bool acts = code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0x200e && code <= 0x200f) ||
+                    (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+  if (!acts) return narrow(std::wstring(1, c));
+  std::string shown = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) shown += "0123456789ABCDEF"[(code >> shift) & 0xf];
+  return shown;
+}
+
 std::optional<ValueRefusal> text_refusal(const std::string& name, const VariableDef& def, const std::wstring& text) {
   const std::size_t chars = def.type.size > 0 ? static_cast<std::size_t>(def.type.size) : SIZE_MAX;
-  if (text.size() > chars)
-    return refused(Reason::kTooLong, name, {std::to_string(chars), std::to_string(text.size())});
+  if (text.size() > chars) return refused(Reason::kTooLong, name, {std::to_string(chars), std::to_string(text.size())});
   for (wchar_t c : text) {
     const wchar_t upper = c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c;
-    if (upper < 0x20 || upper > 0x5F) return refused(Reason::kBadCharacter, name, {narrow(std::wstring(1, c))});
+    if (upper < 0x20 || upper > 0x5F) return refused(Reason::kBadCharacter, name, {shown_character(c)});
   }
   return std::nullopt;
 }

@@ -2,12 +2,15 @@
 // lists it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "tests/audit/damaged_database.h"
 #include "tests/support/qirhost.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
@@ -234,6 +237,50 @@ TEST_F(AuditProgramTest, NoAuditKeepsNoRecordAndTheDefaultTrailIsInTheDataHome) 
   EXPECT_EQ(on.status, 0) << on.err;
   EXPECT_TRUE(std::filesystem::exists(default_file));
   EXPECT_EQ(Json::parse(listed.out).size(), 1u);
+}
+
+TEST_F(AuditProgramTest, ALimitListsTheLatestRecordsOldestFirst) {
+  ASSERT_EQ(audited({"write", "flow_damping_value=2.5", "tag=FT-200"}).status, 0);
+  ASSERT_EQ(audited({"write", "flow_damping_value=3"}).status, 0);
+  const Json latest = listing({"--limit", "2"});
+  ASSERT_EQ(latest.size(), 2u) << latest.dump(2);
+  EXPECT_EQ(latest[0]["variable"], "tag");
+  EXPECT_EQ(latest[1]["after"], "3.00 s");
+  EXPECT_EQ(listing({"--limit", "0"}).size(), 0u);
+  EXPECT_EQ(qirhost({"audit", "--limit", "many", "--audit", database()}).status, 2);
+  EXPECT_EQ(qirhost({"audit", "--limit", "-1", "--audit", database()}).status, 2);
+}
+
+// Another user's trail, which this one may read and not write (nor make anything beside): it is listed as
+// it is. Run as root, the listing runs as nobody, whom the permissions hold.
+TEST_F(AuditProgramTest, ATrailThatMayOnlyBeReadIsListed) {
+  ASSERT_EQ(audited({"write", "flow_damping_value=2.5"}).status, 0);
+  const std::string held = lines();
+  ASSERT_THAT(held, HasSubstr("flow_damping_value"));
+  chmod(database().c_str(), 0444);
+  chmod(folder_.path().c_str(), 0555);
+  std::vector<std::string> command = qirhost_command({"audit", "--audit", database()});
+  if (geteuid() == 0)
+    command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  const ProgramRun listed = run_program(command, 60);
+  chmod(folder_.path().c_str(), 0755);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, held);
+  EXPECT_EQ(listed.err, "");
+  EXPECT_FALSE(std::filesystem::exists(database() + "-wal"));
+}
+
+// A damaged trail gets no more records: the write stops before anything is sent, saying why.
+TEST_F(AuditProgramTest, ADamagedTrailIsRefusedForWritingWithTheReason) {
+  Served device(false);
+  make_damaged_trail(database());
+  const ProgramRun write = audited({"write", "flow_damping_value=7.5", "--device", device.url});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_THAT(write.err, HasSubstr("cannot open the audit trail " + database() + ": it is damaged ("));
+  EXPECT_THAT(write.err, HasSubstr("nothing is added to it"));
+  const ProgramRun read = qirhost({"read", "flow_damping_value", "--device", device.url});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_THAT(read.out, Not(HasSubstr("7.5")));
 }
 
 TEST_F(AuditProgramTest, ABadDateIsBadInput) {

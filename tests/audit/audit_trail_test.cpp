@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "tests/audit/damaged_database.h"
 #include "tests/support/temp_folder.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
@@ -151,6 +153,102 @@ TEST(AuditTrailTest, AFilterKeepsOneDeviceAndLaterRecords) {
   EXPECT_EQ(later[0].variable, "tag");
   EXPECT_TRUE(qirhost::audit::read_entries(folder.path() / "none.db").empty());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.db"));  // listing makes no database
+}
+
+// The records of a long trail come a page at a time, chosen by the database: the latest first, then the
+// page before, each oldest first.
+TEST(AuditTrailTest, APageIsTheLatestRecordsBeforeAnyGivenOldestFirst) {
+  TempFolder folder;
+  const auto file = folder.path() / "audit.db";
+  {
+    AuditTrail trail(file);
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 250; ++i) {
+      entries.push_back(trail_change("flow_damping_value", std::to_string(i), std::to_string(i + 1)));
+      if (i % 2 == 0) entries.back().device.device_id = 7;
+    }
+    trail.record_all(entries);
+    for (const char* method : {"loop_test", "dac_trim"}) {
+      qirhost::audit::Calibration calibration;
+      calibration.run = 1;
+      calibration.method = method;
+      calibration.outcome = "completed";
+      trail.record_calibration(calibration);
+    }
+  }
+  const auto ids = [](const std::vector<Entry>& entries) {
+    std::vector<std::int64_t> found;
+    for (const auto& entry : entries) found.push_back(entry.id);
+    return found;
+  };
+  const auto latest = qirhost::audit::read_entries(file, {}, {100, std::nullopt});
+  ASSERT_EQ(latest.size(), 100u);
+  EXPECT_EQ(latest.front().id, 151);
+  EXPECT_EQ(latest.back().id, 250);
+  const auto latest_ids = ids(latest);
+  EXPECT_TRUE(std::is_sorted(latest_ids.begin(), latest_ids.end()));
+  const auto before = qirhost::audit::read_entries(file, {}, {100, latest.front().id});
+  ASSERT_EQ(before.size(), 100u);
+  EXPECT_EQ(before.front().id, 51);
+  EXPECT_EQ(before.back().id, 150);
+  EXPECT_EQ(qirhost::audit::read_entries(file, {}, {100, 51}).size(), 50u);
+  EXPECT_EQ(qirhost::audit::read_entries(file, {}, {0, std::nullopt}).size(), 0u);
+  EXPECT_EQ(qirhost::audit::read_entries(file).size(), 250u);
+  // The filter first, then the page: the latest three of one device's records.
+  const auto odd = qirhost::audit::read_entries(file, {123456, std::nullopt}, {3, std::nullopt});
+  EXPECT_EQ(ids(odd), (std::vector<std::int64_t>{245, 247, 249}));
+  const auto last_calibration = qirhost::audit::read_calibrations(file, {}, {1, std::nullopt});
+  ASSERT_EQ(last_calibration.size(), 1u);
+  EXPECT_EQ(last_calibration[0].method, "dac_trim");
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Listing reads: the database stays as it was, and nothing is left beside it. (A database this process
+// may not write is listed by tests/audit/audit_program_test.cpp, as another user.)
+TEST(AuditTrailTest, ListingChangesNothingNotEvenBesideTheFile) {
+  TempFolder folder;
+  const auto file = folder.path() / "audit.db";
+  {
+    AuditTrail trail(file);
+    trail.record(trail_change("tag", "A", "B"));
+  }
+  ASSERT_EQ(files_in(folder.path()), (std::vector<std::string>{"audit.db"}));
+  const std::string held = bytes_of(file);
+  EXPECT_EQ(qirhost::audit::read_entries(file).size(), 1u);
+  EXPECT_TRUE(qirhost::audit::read_calibrations(file).empty());
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"audit.db"}));
+  EXPECT_EQ(bytes_of(file), held);
+
+  // A database with nothing recorded yet (no tables) lists nothing.
+  std::ofstream(folder.path() / "empty.db").close();
+  EXPECT_TRUE(qirhost::audit::read_entries(folder.path() / "empty.db").empty());
+}
+
+TEST(AuditTrailTest, ADamagedDatabaseIsRefusedForWritingWithTheReasonAndLeftAsItIs) {
+  TempFolder folder;
+  const auto file = folder.path() / "audit.db";
+  make_damaged_trail(file);
+  const std::string damaged = bytes_of(file);
+  try {
+    AuditTrail trail(file);
+    FAIL() << "a damaged database was opened for writing";
+  } catch (const AuditError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("cannot open the audit trail " + file.string() + ": it is damaged ("));
+    EXPECT_THAT(error.what(), HasSubstr("nothing is added to it"));
+  }
+  EXPECT_EQ(bytes_of(file), damaged);
 }
 
 struct SinceCase {

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 #include "tests/dataset/component_definitions.h"
+#include "tests/support/printable.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/json/value_json.h"
 
@@ -74,6 +76,7 @@ TEST_P(BadDataSetFile, IsRefusedNamingWhereAndWhat) {
     FAIL() << "read without complaint";
   } catch (const DataSetError& error) {
     EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+    EXPECT_TRUE(printable_ascii(error.what())) << error.what();
   }
 }
 
@@ -125,6 +128,28 @@ const BadFile kBadFiles[] = {
      "values.flow_units.value: expected a whole number"},
     {"DeviceIdBeyond32Bits", [](Json& f) { f["device"]["device_id"] = 18446744073709551615ULL; },
      "device.device_id: expected a whole number"},
+    {"DeviceIdNegative", [](Json& f) { f["device"]["device_id"] = -5; },
+     "device.device_id: expected a whole number from 0 to 16777215, found number -5"},
+    {"DeviceIdBeyond24Bits", [](Json& f) { f["device"]["device_id"] = 16777216; },
+     "device.device_id: expected a whole number from 0 to 16777215, found number 16777216"},
+    {"RevisionBeyondAByte", [](Json& f) { f["device"]["universal_revision"] = 256; },
+     "device.universal_revision: expected a whole number from 0 to 255"},
+    {"TagWithATerminalsControl", [](Json& f) { f["device"]["tag"] = "FT\x1b[2J"; },
+     "device.tag: expected a tag of printable characters, at most 32, found string \"FT\\x1b[2J\""},
+    {"TextWithATerminalsControl", [](Json& f) { value_of(f, "tag") = "FT\x1b[2J"; },
+     "values.tag: tag holds only space, digits, capital letters and the signs"},
+    {"FloatBeyondSinglePrecision", [](Json& f) { value_of(f, "flow_damping_value") = 1e39; },
+     "values.flow_damping_value.value: expected a number within single precision"},
+    {"UnknownVariableNamedWithAnEscape",
+     [](Json& f) {
+       f["values"]["\x1b[31mred"] = {{"value", 1}};
+     },
+     "values.\"\\x1b[31mred\": the component has no variable named \"\\x1b[31mred\""},
+    {"UnitWithAnEscape",
+     [](Json& f) {
+       f["values"]["flow_range1_value"] = {{"value", 60.0}, {"unit", "\x1b]0;x\x07"}};
+     },
+     "values.flow_range1_value.unit: \"\\x1b]0;x\\x07\" is not the unit flow_units holds"},
     {"NumberForAText", [](Json& f) { value_of(f, "tag") = 101; },
      "values.tag.value: expected a text (tag is a text), found number 101"},
     {"DateOfAnotherForm", [](Json& f) { value_of(f, "date") = "31.01.2026"; },
@@ -142,6 +167,53 @@ const BadFile kBadFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shape, BadDataSetFile, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// What only the file's text can hold: a key twice, a number no double holds, nesting, bytes of no JSON.
+struct BadText {
+  const char* name;
+  std::function<std::string(std::string)> change;
+  const char* message;
+};
+
+class BadDataSetText : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(BadDataSetText, IsRefusedNamingTheKeyWithoutEchoingTheFile) {
+  try {
+    qirhost::read_data_set(GetParam().change(good_file().dump(1)), component_definitions());
+    FAIL() << "read without complaint";
+  } catch (const DataSetError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+    EXPECT_TRUE(printable_ascii(error.what())) << error.what();
+  }
+}
+
+// TEXT with the first FROM replaced by TO.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+const BadText kBadTexts[] = {
+    {"AVariableGivenTwice",
+     [](std::string t) {
+       return replaced(t, "\"values\": {", R"x("values": {"flow_units": {"value": 17, "text": "L/min (17)"},)x");
+     },
+     "values: the key \"flow_units\" is given twice"},
+    {"AKeyOfAValueGivenTwice",
+     [](std::string t) { return replaced(t, "\"value\": 19", "\"value\": 19, \"value\": 17"); },
+     "values.flow_units: the key \"value\" is given twice"},
+    {"ANumberNoDoubleHolds", [](std::string t) { return replaced(t, "\"value\": 1.0", "\"value\": 1e999"); },
+     "values.flow_damping_value.value: a number too large to be held"},
+    {"NestedArraysAsAValue",
+     [](std::string t) {
+       return replaced(t, "\"value\": 19", "\"value\": " + std::string(100000, '[') + std::string(100000, ']'));
+     },
+     "values.flow_units.value[0][0]"},
+    {"BytesOfNoJson", [](std::string t) { return replaced(t, "\"tag\": \"FT-101\"", "\"tag\": \x1b[2J"); },
+     "device.tag: syntax error at line"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Text, BadDataSetText, ::testing::ValuesIn(kBadTexts),
+                         [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
 TEST(DataSetFile, TextThatIsNoJsonIsRefused) {
   EXPECT_THROW(qirhost::read_data_set("{\"format\": \"qirhost-dataset\",", component_definitions()), DataSetError);

@@ -1,5 +1,6 @@
 // The HART-IP server's session logic without sockets: the sessions its clients share, the inactivity time
-// each request renews, and the publish messages that carry burst frames to the clients with a session.
+// each request renews, the publish messages that carry burst frames to the clients with a session, and the
+// answers to clients without one.
 #include "hart/hart_ip_session.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,51 @@ TEST_F(ServerSessionTest, EachRequestOfASessionRenewsItsInactivityTime) {
   stray.header.type = kResponse;
   auto ignored = client.handle(stray);
   EXPECT_FALSE(ignored.answer || ignored.inactivity || ignored.finish);
+}
+
+// The server answers a UDP sender without a session from answer_sessionless alone, keeping nothing of it:
+// that answer must be the one a client without a session gets, and only a session initiate the server can
+// take may open a session.
+TEST_F(ServerSessionTest, AClientWithoutASessionIsAnsweredWithoutTakingAPlace) {
+  Message response = request(kKeepAlive, 1);
+  response.header.type = kResponse;
+  Message version_2 = request(kKeepAlive, 1);
+  version_2.header.version = 2;
+  const struct {
+    const char* what;
+    Message message;
+    std::optional<std::uint8_t> status;  // nothing: no answer
+  } cases[] = {
+      {"keep-alive", request(kKeepAlive, 1), kAccessRestricted},
+      {"frame", request(kTokenPassing, 1, {0x02, 0x80, 0x00, 0x00, 0x82}), kAccessRestricted},
+      {"token-passing without a frame", request(kTokenPassing, 1), kAccessRestricted},
+      {"session close", request(kSessionClose, 1), kSuccess},
+      {"initiate cut short", request(kSessionInitiate, 1, {0x01}), kTooFewBytes},
+      {"initiate of master type 2", request(kSessionInitiate, 1, {0x02, 0, 0, 0x75, 0x30}), kInvalidSelection},
+      {"unknown message id", request(9, 1), kInvalidSelection},
+      {"version 2", version_2, kVersionNotSupported},
+      {"response", response, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ServerSession::opens_session(c.message));
+    auto stateless = ServerSession::answer_sessionless(c.message);
+    ServerSession client(device, sessions, limits);
+    auto handled = client.handle(c.message);
+    ASSERT_EQ(stateless.answer.has_value(), c.status.has_value());
+    ASSERT_EQ(handled.answer.has_value(), c.status.has_value());
+    if (c.status) {
+      EXPECT_EQ(stateless.answer->header.status, *c.status);
+      EXPECT_EQ(encode(*stateless.answer), encode(*handled.answer));
+    }
+    EXPECT_EQ(stateless.finish, handled.finish);
+    EXPECT_FALSE(stateless.inactivity || handled.inactivity);  // nothing keeps the client
+    EXPECT_EQ(sessions.load(), 0);
+  }
+  // A well-formed initiate opens a session; where none may be opened it is refused as when all are taken.
+  EXPECT_TRUE(ServerSession::opens_session(initiate(1)));
+  EXPECT_EQ(ServerSession::answer_sessionless(initiate(1)).answer->header.status, kSessionsInUse);
+  EXPECT_EQ(sessions.load(), 0);
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ const Case kCases[] = {
     {"text too long", tag, host::WText(L"TOOLONGTAG12"), "", "tag holds at most 8 characters (12 given)"},
     {"character outside the set", tag, host::WText(L"A~B"), "",
      "tag holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"~\" is none of them)"},
+    // A character a terminal would act on is named by its code, never echoed.
+    {"control character", tag, host::WText(L"FT\x1b[2J"), "",
+     "tag holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"U+001B\" is none of them)"},
+    {"mark turning the line around", tag, host::WText(L"FT\x202e"), "",
+     "tag holds only space, digits, capital letters and the signs !\"#$%&'()*+,-./:;<=>?@[\\]^_ (\"U+202E\" is none of them)"},
     {"text as a number", tag, std::int32_t{3}, "", "tag needs a text"},
     // Dates: a real day of the calendar HART carries.
     {"date", date, host::WText(L"2025-03-01"), "", nullptr},

@@ -79,7 +79,7 @@ TEST(FailureToldOnce, TheEndOfTheRunTellsWhatIsLeft) {
   Told t;
   t.outcome.hold_failures();
   t.outcome.exchange_failed(kTooHigh);
-  EXPECT_EQ(t.outcome.finish(false, std::nullopt), 1);
+  EXPECT_EQ(t.outcome.finish(qirhost::AnswersEnd{}), 1);
   ASSERT_GE(t.said.size(), 1u);
   EXPECT_EQ(t.said.front(), std::string("notice ") + kTooHigh);
 }

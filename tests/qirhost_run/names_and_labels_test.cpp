@@ -30,7 +30,9 @@ TEST_P(LabelLookup, FindsTheItemOrSaysWhy) {
   host::WText found;
   const std::string refusal = refusal_of([&] { found = qirhost::existing_item(*host, c.typed, c.kind, c.language); });
   EXPECT_EQ(refusal, c.refusal);
-  if (c.found) EXPECT_EQ(qirhart::utf8(found), c.found);
+  if (c.found) {
+    EXPECT_EQ(qirhart::utf8(found), c.found);
+  }
 }
 
 constexpr std::int16_t kVariable = host::kVariableRef, kMenu = host::kMenuRef, kMethod = host::kMethodRef;

@@ -32,6 +32,13 @@ std::vector<std::string> report_lines(const std::string& text) {
   return lines;
 }
 
+// The text without the test's own folder, whose random name may hold any digits.
+std::string without_folder(std::string text, const std::filesystem::path& folder) {
+  const std::string path = folder.string();
+  for (auto at = text.find(path); at != std::string::npos; at = text.find(path, at)) text.erase(at, path.size());
+  return text;
+}
+
 std::string file_text(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -165,7 +172,7 @@ TEST_F(ReportOffline, TextShowsEveryPrintedMenuWithItsValuesInColumns) {
   // A data set holds no measurement: what it does not hold is left out.
   EXPECT_THAT(report.out, Not(HasSubstr("  flow_value ")));
   EXPECT_THAT(report.out, HasSubstr("  customer_code "));
-  EXPECT_THAT(report.out, Not(HasSubstr(kLockCode)));
+  EXPECT_THAT(without_folder(report.out, folder_.path()), Not(HasSubstr(kLockCode)));
 }
 
 TEST_F(ReportOffline, HtmlIsOneWellFormedPageWithEveryMenuAndHelp) {
@@ -187,7 +194,7 @@ TEST_F(ReportOffline, HtmlIsOneWellFormedPageWithEveryMenuAndHelp) {
     EXPECT_THAT(page, HasSubstr("<h2>" + escaped(title) + "</h2>")) << title;
   EXPECT_THAT(page, HasSubstr("Customer Code - Safety code for local control"));  // help texts
   EXPECT_THAT(page, HasSubstr("<td class=\"value\">R&amp;D &lt;LINE 2&gt;</td>"));
-  EXPECT_THAT(page, Not(HasSubstr(kLockCode)));
+  EXPECT_THAT(without_folder(page, folder_.path()), Not(HasSubstr(kLockCode)));
   for (const char* outside : {"<script", "http:", "https:", " src=", "<link"})
     EXPECT_THAT(page, Not(HasSubstr(outside)));
   // Nothing but the page is left in the folder.

@@ -1,14 +1,17 @@
 // `qirhost serve` under clients that hold on to it: an idle session that asked for an hour, a client
 // stopped mid-message, one that floods requests and never reads, and connections beyond the server's
 // room; and with a standard error nobody reads, which a client's damaged frames fill with notes. A signal
-// must still end it at once, and an ordinary read must be served. The tests record the server's resident
-// memory and the connections it held and refused.
+// must still end it at once, and an ordinary read must be served. Stray datagrams from many ports must
+// leave reads over UDP and TCP served. The tests record the server's resident memory and the connections
+// it held and refused.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/support/hart_ip_clients.h"
 #include "tests/support/process_memory.h"
@@ -65,13 +68,17 @@ TEST_P(ServeUnderAbuse, EndsAtOnceOnASignalWhateverItsClientsDo) {
   RecordProperty("flood_bytes_written", static_cast<int>(flooded));
   EXPECT_TRUE(flooder_dropped) << flooded << " bytes of requests written, the connection still open";
 
-  // As many more connections as the server has room for in all: those beyond it are closed at once.
+  // As many more connections as the server has room for in all, none of which opens a session: the two
+  // beyond the room take the places of those waiting longest for a session, the client mid-message and the
+  // first of the crowd.
   std::vector<std::unique_ptr<RawClient>> crowd;
   for (int i = 0; i < 16; ++i) crowd.push_back(std::make_unique<RawClient>(port));
-  // Those refused are closed within moments; the rounds end when two were, and the last looks again at all.
+  EXPECT_TRUE(mid_message.closed_in_order());
+  // Those that gave way are closed within moments; the rounds end when one was, and the last looks again
+  // at all.
   std::vector<bool> closed(crowd.size(), false);
   int refused = 0;
-  for (int round = 0; round < 20 && refused < 2; ++round) {
+  for (int round = 0; round < 20 && refused < 1; ++round) {
     for (std::size_t i = 0; i < crowd.size(); ++i) {
       if (closed[i] || !crowd[i]->closed_in_order(std::chrono::milliseconds(5))) continue;
       closed[i] = true;
@@ -83,7 +90,8 @@ TEST_P(ServeUnderAbuse, EndsAtOnceOnASignalWhateverItsClientsDo) {
   }
   RecordProperty("crowd_held", 16 - refused);
   RecordProperty("crowd_refused", refused);
-  EXPECT_EQ(16 - refused, 14);  // beside the idle session and the client mid-message
+  EXPECT_EQ(16 - refused, 15);  // beside the idle session
+  EXPECT_TRUE(closed[0]);
   RecordProperty("vmrss_kib_loaded", static_cast<int>(resident_kib(server.pid())));
 
   const auto signalled = std::chrono::steady_clock::now();
@@ -132,6 +140,31 @@ TEST(ServeWithUnreadErrors, GoesOnServingAndEndsOnASignal) {
   EXPECT_EQ(server.stop(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
   ::close(err[0]);
+}
+
+// Stray datagrams from a hundred ports, a thousand a second, and as many TCP connections as the server has
+// places, none of which opens a session, while hosts read the served device over UDP and over TCP: the
+// strays take no place, the idle connections give theirs way, and both reads succeed.
+TEST(ServeUnderStrayDatagrams, ReadsOverUdpAndTcpSucceed) {
+  BackgroundProgram server(qirhost_command({"serve", "--hart-ip", "127.0.0.1:0"}), 30);
+  const std::string url = server.read_line();
+  const std::uint16_t port = port_of(url);
+  ASSERT_NE(port, 0);
+  RecordProperty("vmrss_kib_before", static_cast<int>(resident_kib(server.pid())));
+
+  StrayFlood flood(port, 100, 1000, 4000, std::chrono::seconds(4));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<RawClient>(port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // far more ports than the server has places
+  for (const std::string scheme : {"hart-ip+udp", "hart-ip"}) {
+    const std::string device = scheme + url.substr(std::string("hart-ip").size());
+    const ProgramRun read = qirhost({"read", "flow_value", "--device", device});
+    EXPECT_EQ(read.status, 0) << device << ": " << read.err;
+    EXPECT_THAT(read.out, ::testing::HasSubstr("(flow_value): ")) << device;
+  }
+  RecordProperty("strays_sent", flood.stop());
+  RecordProperty("vmrss_kib_loaded", static_cast<int>(resident_kib(server.pid())));
+  EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(TrendTest, ADeviceThatFallsSilentEndsTheTrendWithTheSamplesTakenKept) {
 }
 
 TEST_F(TrendTest, CtrlCEndsALiveTrendWithCompleteLinesAndTheSamplesKept) {
-  InteractiveProgram trend(qirhost_command({"trend", "--interval", "0.05", "--history", history()}), 30);
+  InteractiveProgram trend(qirhost_command({"trend", "--interval", "0.1", "--history", history()}), 30);
   ASSERT_TRUE(trend.wait_for_out(kHeader + "\n"));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(trend.wait_for_out("Z,"));  // samples come on the wall clock
   trend.signal(SIGINT);
@@ -243,6 +243,8 @@ TEST_F(TrendTest, BadInputIsRefusedBeforeAnythingIsSampled) {
   };
   const std::vector<Case> cases = {
       {{"trend", "--interval", "0"}, "--interval"},
+      {{"trend", "--interval", "0.05"}, "--interval must be a number of seconds from 0.1 to 3600"},
+      {{"trend", "--interval", "1e300"}, "--interval must be a number of seconds from 0.1 to 3600"},
       {{"trend", "--duration", "-1"}, "--duration"},
       {{"trend", "no_such_menu"}, "no_such_menu"},
       {{"trend", "UPLOAD_MENU_DTM"}, "holds a number"},  // tag, descriptor, message and date: nothing to draw

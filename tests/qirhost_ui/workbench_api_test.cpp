@@ -102,6 +102,9 @@ TEST_F(WorkbenchApi, AWriteIsCheckedSentReadBackAndAudited) {
   server_->post("/api/write", {{"values", {{"flow_damping_value", "1"}}}});
 }
 
+// Deeper than any request the workbench takes: refused where the body is read.
+const std::string kNestedBody = std::string(65, '[') + std::string(65, ']');
+
 struct BadRequest {
   const char* what;
   const char* method;
@@ -150,13 +153,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"unknown language of a download", "POST", "/api/datasets/download",
                    R"({"data_set": {"format": "x"}, "lang": "xx"})", 400, "unknown language xx"},
         BadRequest{"bad history time", "GET", "/api/history?vars=flow_value&since=yesterday", nullptr, 400,
-                   "yesterday"}),
+                   "yesterday"},
+        // A member of the wrong JSON type is named, with the type it must have.
+        BadRequest{"a run that is no number", "POST", "/api/methods/answer",
+                   R"({"run": "1", "prompt": 1, "answer": 0})", 400, "\"run\": expected a whole number, found a text"},
+        BadRequest{"all that is no flag", "POST", "/api/datasets/download", R"({"data_set": {}, "all": "yes"})", 400,
+                   "\"all\": expected true or false, found a text"},
+        BadRequest{"confirm that is no flag", "POST", "/api/write",
+                   R"({"values": {"flow_damping_value": "2"}, "confirm": 1})", 400,
+                   "\"confirm\": expected true or false, found a number"},
+        BadRequest{"a language that is no text", "POST", "/api/read", R"({"names": ["flow_value"], "lang": 5})", 400,
+                   "\"lang\": expected a text, found a number"},
+        BadRequest{"a method name that is no text", "POST", "/api/methods/start", R"({"name": ["loop_test"]})", 400,
+                   "\"name\": expected a text, found an array"},
+        BadRequest{"a key given twice", "POST", "/api/write",
+                   R"({"values": {"flow_damping_value": "2", "flow_damping_value": "3"}})", 400,
+                   "the body: values: the key \"flow_damping_value\" is given twice"},
+        BadRequest{"a number no double holds", "POST", "/api/trend/start", R"({"interval": 1e999})", 400,
+                   "the body: interval: a number too large to be held"},
+        BadRequest{"nested too deep", "POST", "/api/write", kNestedBody.c_str(), 400, "nested deeper than 64 levels"},
+        BadRequest{"an audit limit that is no number", "GET", "/api/audit?limit=all", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit limit beyond a page", "GET", "/api/audit?limit=5000", nullptr, 400,
+                   "limit must be a whole number from 0 to 1000"},
+        BadRequest{"an audit page before no id", "GET", "/api/audit?before=-3", nullptr, 400, "before must be"}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+// The trail comes a page at a time, newest last; `before` asks for the page before one.
+TEST_F(WorkbenchApi, TheAuditTrailIsPagedNewestLast) {
+  int status = 0;
+  for (const char* damping : {"2", "3", "1"}) {
+    server_->post("/api/write", {{"values", {{"flow_damping_value", damping}}}}, &status);
+    ASSERT_EQ(status, 200);
+  }
+  const Json latest = server_->get("/api/audit?limit=1", &status);
+  ASSERT_EQ(status, 200) << latest.dump();
+  ASSERT_EQ(latest["entries"].size(), 1u);
+  EXPECT_EQ(latest["more"], true);
+  EXPECT_EQ(latest["entries"][0]["after"], "1.00 s");
+  const std::int64_t id = latest["entries"][0]["id"];
+  const Json before = server_->get("/api/audit?limit=2&before=" + std::to_string(id));
+  ASSERT_EQ(before["entries"].size(), 2u) << before.dump();
+  EXPECT_EQ(before["entries"][0]["after"], "2.00 s");
+  EXPECT_EQ(before["entries"][1]["after"], "3.00 s");
+  EXPECT_EQ(before["entries"][1]["id"], id - 1);
+  EXPECT_EQ(server_->get("/api/audit?limit=1000&before=1")["more"], false);
+}
 
 TEST_F(WorkbenchApi, AChangeThatIsNoJsonPostIsRefused) {
   auto answer = server_->client().Post("/api/write", "values=1", "application/x-www-form-urlencoded");
@@ -223,16 +270,29 @@ TEST(WorkbenchToken, IsAskedForWhenTheServerSaysSo) {
   EXPECT_EQ(with_cookie->status, 200);
 }
 
-// Waits for the method's prompt of that kind numbered after `after` (or for its end).
-Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
-  for (int i = 0; i < 200; ++i) {
-    const Json current = server.get("/api/methods/current");
-    if (current["run"].is_null() && kind == "end") return current;
-    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
-      return current["prompt"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A browser keeps one set of cookies for a host whatever the port: two workbenches on one machine each
+// name their cookie by their port, so that opening the second leaves the first page in.
+TEST(WorkbenchToken, TwoWorkbenchesOnOneHostKeepTheirOwnCookies) {
+  WorkbenchServer first({"--token", "--no-audit"}), second({"--token", "--no-audit"});
+  ASSERT_FALSE(first.token.empty() || second.token.empty()) << first.first_line << second.first_line;
+  // The cookie each sets, as "NAME=VALUE".
+  auto cookie_of = [](const WorkbenchServer& server) {
+    auto visit = server.client().Get(("/?token=" + server.token).c_str());
+    const std::string cookie = visit ? visit->get_header_value("Set-Cookie") : "";
+    return cookie.substr(0, cookie.find(';'));
+  };
+  const std::string first_cookie = cookie_of(first), second_cookie = cookie_of(second);
+  EXPECT_EQ(first_cookie.substr(0, first_cookie.find('=')), "qirhost_token_" + std::to_string(first.port));
+  EXPECT_NE(first_cookie.substr(0, first_cookie.find('=')), second_cookie.substr(0, second_cookie.find('=')));
+  // The browser sends both to each.
+  for (const WorkbenchServer* server : {&first, &second}) {
+    auto answer = server->client().Get("/api/identity", {{"Cookie", first_cookie + "; " + second_cookie}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << server->port;
   }
-  return Json();
+  auto foreign = first.client().Get("/api/identity", {{"Cookie", second_cookie}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 401) << "the other workbench's cookie does not open this one";
 }
 
 TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
@@ -255,6 +315,11 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   prompt = prompt_of(server, "acknowledge", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
   EXPECT_THAT(prompt["text"].get<std::string>(), HasSubstr("fixed at 20.00 mA"));
+  // The status is the method's own replies': a fixed current is checked function, at once.
+  const Json during = server.get("/api/status", &status);
+  EXPECT_EQ(status, 200) << during.dump();
+  EXPECT_EQ(during["verdict"], "Check function") << during.dump();
+  EXPECT_EQ(during["held"], true);
   server.post("/api/methods/answer", {{"run", run}, {"prompt", prompt["prompt"]}, {"answer", true}});
   prompt = prompt_of(server, "select", prompt["prompt"]);
   ASSERT_FALSE(prompt.is_null());
@@ -263,6 +328,29 @@ TEST(WorkbenchMethod, AnAbortedLoopTestLeavesTheLoopCurrentNormal) {
   ASSERT_FALSE(prompt_of(server, "end").is_null());
   const Json health = server.get("/api/status");
   EXPECT_EQ(health["verdict"], "OK") << health.dump();
+}
+
+// While a page listens, the live values are read at the refresh period and reach it with their times.
+TEST(WorkbenchEvents, LiveValuesReachTheStreamAtTheRefreshPeriod) {
+  WorkbenchServer server({"--no-audit", "--refresh", "0.2"});
+  std::string stream;
+  const auto whole = [&] {
+    const auto at = stream.find("event: live");
+    return at != std::string::npos && stream.find("\n\n", at) != std::string::npos;
+  };
+  auto client = server.client();
+  client.Get("/api/events", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return !whole();
+  });
+  const auto at = stream.find("event: live\ndata: ");
+  ASSERT_NE(at, std::string::npos) << stream;
+  const Json live = Json::parse(stream.substr(at + 18, stream.find('\n', at + 18) - at - 18));
+  EXPECT_EQ(live["lang"], "en");
+  for (const char* name : {"flow_value", "flow_analog_value", "flow_percent_range", "flow_totalisator"}) {
+    EXPECT_TRUE(live["values"][name]["raw"].is_number()) << name << " " << live.dump();
+    EXPECT_TRUE(live["values"][name]["read_at"].is_string()) << name;
+  }
 }
 
 TEST(WorkbenchEvents, ATrendSampleReachesTheStreamAsItIsRead) {

@@ -84,7 +84,9 @@ TEST_F(WorkbenchReview, EachValueIsCheckedWithTheCommandLinesWords) {
     ASSERT_EQ(status, 200) << answer.dump();
     const Json& value = answer["values"][0];
     EXPECT_EQ(value["ok"], c.ok) << c.text;
-    if (!c.ok) EXPECT_THAT(value["said"].get<std::string>(), StartsWith(c.said)) << c.text;
+    if (!c.ok) {
+      EXPECT_THAT(value["said"].get<std::string>(), StartsWith(c.said)) << c.text;
+    }
   }
   // The same refusal on Send: the error a script reads is kept, the page's words come beside it.
   int status = 0;

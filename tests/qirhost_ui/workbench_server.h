@@ -5,8 +5,10 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/qirhost.h"
@@ -70,6 +72,7 @@ class WorkbenchServer {
   }
 
   int stop(int signal = SIGTERM) { return server_->stop(signal); }
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
 
   int port = 0;
   std::string url;
@@ -80,5 +83,17 @@ class WorkbenchServer {
   std::unique_ptr<BackgroundProgram> server_;
   int err_ = -1;
 };
+
+// Waits for the method's prompt of that kind numbered after `after` (or for its end).
+inline Json prompt_of(const WorkbenchServer& server, const std::string& kind, int after = 0) {
+  for (int i = 0; i < 200; ++i) {
+    const Json current = server.get("/api/methods/current");
+    if (current["run"].is_null() && kind == "end") return current;
+    if (!current["prompt"].is_null() && current["prompt"]["kind"] == kind && current["prompt"]["prompt"] > after)
+      return current["prompt"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Json();
+}
 
 }  // namespace qirtest

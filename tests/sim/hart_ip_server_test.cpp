@@ -1,6 +1,10 @@
 // The HART-IP server against malformed and unexpected messages, sent byte by byte from a plain socket.
 #include "hart/hart_ip_server.h"
 
+#include <cctype>
+#include <tuple>
+
+#include "hart/hart_ip_carrier.h"
 #include "hart/status.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/hart_ip_clients.h"
@@ -112,16 +116,29 @@ struct Malformed {
   std::uint8_t status;
 };
 
-class MalformedMessage : public ServerTest, public ::testing::WithParamInterface<Malformed> {};
+class MalformedMessage : public ServerTest, public ::testing::WithParamInterface<std::tuple<Malformed, ip::Transport>> {
+ protected:
+  template <class Client>
+  void expect_error_answer(Client& c, const Malformed& m) {
+    if (m.session_first) expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
+    c.send(m.version, m.id, 7, m.body);
+    expect_answer(c.receive(), m.id, 7, m.status);
+    c.send(1, ip::kKeepAlive, 8);  // still served
+    ASSERT_TRUE(c.receive());
+  }
+};
 
-TEST_P(MalformedMessage, GetsTheErrorAnswerAndTheConnectionGoesOn) {
-  const auto& m = GetParam();
-  RawClient c(server.port());
-  if (m.session_first) expect_answer(c.initiate(1), ip::kSessionInitiate, 1, ip::kSuccess);
-  c.send(m.version, m.id, 7, m.body);
-  expect_answer(c.receive(), m.id, 7, m.status);
-  c.send(1, ip::kKeepAlive, 8);  // still served
-  ASSERT_TRUE(c.receive());
+TEST_P(MalformedMessage, GetsTheErrorAnswerAndTheClientIsStillServed) {
+  const auto& [m, transport] = GetParam();
+  if (transport == ip::Transport::kTcp) {
+    RawClient c(server.port());
+    expect_error_answer(c, m);
+  } else {
+    RawDatagrams c(server.port());
+    expect_error_answer(c, m);
+    // Over UDP a client without a session holds no place: only the initiate gives it one.
+    EXPECT_EQ(server.connections(), m.session_first ? 1 : 0);
+  }
 }
 
 const Malformed kMalformed[] = {
@@ -135,7 +152,15 @@ const Malformed kMalformed[] = {
     {"frame cut short", 1, ip::kTokenPassing, {0x82, 0xBE, 0x52}, true, ip::kTooFewBytes},
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, MalformedMessage, ::testing::ValuesIn(kMalformed));
+INSTANTIATE_TEST_SUITE_P(Answers, MalformedMessage,
+                         ::testing::Combine(::testing::ValuesIn(kMalformed),
+                                            ::testing::Values(ip::Transport::kTcp, ip::Transport::kUdp)),
+                         [](const auto& info) {
+                           std::string name = std::get<1>(info.param) == ip::Transport::kTcp ? "Tcp_" : "Udp_";
+                           for (const char* c = std::get<0>(info.param).what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 TEST_F(ServerTest, DamagedFrameIsAnsweredByTheDevice) {
   RawClient c(server.port());

@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "hart/hart_ip.h"
 
@@ -63,6 +66,12 @@ class RawClient {
   // True once the server has closed the connection in order (within `within`): no reset.
   bool closed_in_order(std::chrono::milliseconds within = std::chrono::seconds(5)) {
     return ending(within) == Ending::InOrder;
+  }
+  // True once the server has ended the connection (within `within`), seen without reading what it sent:
+  // for a client that never reads.
+  bool hung_up_unread(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, static_cast<int>(within.count())) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
   }
   std::optional<hart::ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
     send(1, hart::ip::kSessionInitiate, seq, hart::ip::encode_body({1, timer}));
@@ -133,6 +142,13 @@ class RawDatagrams {
   void send(std::uint8_t id, std::uint16_t seq, hart::Bytes body = {}) {
     send(hart::ip::encode({{1, hart::ip::kRequest, id, 0, seq, 0}, std::move(body)}));
   }
+  void send(std::uint8_t version, std::uint8_t id, std::uint16_t seq, hart::Bytes body = {}) {
+    send(hart::ip::encode({{version, hart::ip::kRequest, id, 0, seq, 0}, std::move(body)}));
+  }
+  std::optional<hart::ip::Message> initiate(std::uint16_t seq = 1, std::uint32_t timer = 30000) {
+    send(hart::ip::kSessionInitiate, seq, hart::ip::encode_body({1, timer}));
+    return receive();
+  }
   // The next datagram as a message, or nothing within `wait_ms`.
   std::optional<hart::ip::Message> receive(int wait_ms = 5000) {
     pollfd p{fd_, POLLIN, 0};
@@ -150,6 +166,91 @@ class RawDatagrams {
  private:
   int fd_ = -1;
   sockaddr_in to_{};
+};
+
+// What strangers send a HART-IP server over UDP without ever opening a session: bytes that hold no header,
+// headers of messages cut short or of a length no message has, messages that are no requests, and requests
+// of every kind but the session initiate that would open a session.
+struct StrayDatagram {
+  const char* what;
+  hart::Bytes bytes;
+};
+
+inline hart::Bytes stray_message(std::uint8_t version, std::uint8_t type, std::uint8_t id, hart::Bytes body = {}) {
+  return hart::ip::encode({{version, type, id, 0, 7, 0}, std::move(body)});
+}
+
+inline const std::vector<StrayDatagram>& stray_datagrams() {
+  using namespace hart::ip;
+  static const std::vector<StrayDatagram> strays = {
+      {"three bytes", {0x01, 0x00, 0x02}},
+      {"half a header", {0x01, 0x00, 0x00, 0x00, 0x00}},
+      {"eight bytes of noise", {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01, 0x00, 0x08}},
+      {"a header longer than its datagram", {0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0xC8}},
+      {"a length shorter than the header", {0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x04}},
+      {"a length beyond the largest message", {0x01, 0x00, 0x03, 0x00, 0x00, 0x01, 0x0F, 0xA0}},
+      {"keep-alive", stray_message(1, kRequest, kKeepAlive)},
+      {"frame", stray_message(1, kRequest, kTokenPassing, {0x02, 0x80, 0x00, 0x00, 0x82})},
+      {"session close", stray_message(1, kRequest, kSessionClose)},
+      {"initiate cut short", stray_message(1, kRequest, kSessionInitiate, {0x01, 0x00})},
+      {"initiate of master type 7", stray_message(1, kRequest, kSessionInitiate, {0x07, 0x00, 0x00, 0x75, 0x30})},
+      {"version 2", stray_message(2, kRequest, kKeepAlive)},
+      {"unknown message id", stray_message(1, kRequest, 9)},
+      {"response", stray_message(1, kResponse, kKeepAlive)},
+      {"publish", stray_message(1, kPublish, kTokenPassing, {0x81, 0x80, 0x01, 0x02, 0x00, 0x00, 0x03})},
+      {"NAK", stray_message(1, kNak, kKeepAlive)},
+  };
+  return strays;
+}
+
+// Sends the stray datagrams in turn, from `ports` sockets of their own (each its own source port), at a
+// rate of `per_second` on a thread of its own, until `most` went, `limit` passed or stop(). Answers are
+// never read.
+class StrayFlood {
+ public:
+  StrayFlood(std::uint16_t port, int ports, int per_second, int most, std::chrono::milliseconds limit) {
+    for (int i = 0; i < ports; ++i) senders_.push_back(::socket(AF_INET, SOCK_DGRAM, 0));
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    thread_ = std::thread([this, per_second, most, limit] { run(per_second, most, limit); });
+  }
+  ~StrayFlood() {
+    stop();
+    for (int fd : senders_) ::close(fd);
+  }
+  StrayFlood(const StrayFlood&) = delete;
+  StrayFlood& operator=(const StrayFlood&) = delete;
+  // Ends the flood; answers the datagrams sent.
+  int stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    return sent_;
+  }
+  int sent() const { return sent_; }
+
+ private:
+  void run(int per_second, int most, std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto gap = std::chrono::microseconds(1000000 / per_second);
+    const auto& strays = stray_datagrams();
+    for (int i = 0; i < most && !stopping_; ++i) {
+      const auto due = start + gap * i;
+      if (due - start > limit) break;
+      std::this_thread::sleep_until(due);
+      const hart::Bytes& bytes = strays[static_cast<std::size_t>(i) % strays.size()].bytes;
+      const int fd = senders_[static_cast<std::size_t>(i) % senders_.size()];
+      if (::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) ==
+          static_cast<ssize_t>(bytes.size()))
+        ++sent_;
+    }
+  }
+
+  std::vector<int> senders_;
+  sockaddr_in to_{};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
 };
 
 inline void expect_answer(const std::optional<hart::ip::Message>& m, std::uint8_t id, std::uint16_t seq,

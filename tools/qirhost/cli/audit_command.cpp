@@ -14,6 +14,7 @@ struct AuditListOptions {
   std::string since;
   bool json = false;
   bool calibrations = false;
+  std::optional<std::int64_t> limit;
   std::string file;
 };
 
@@ -39,10 +40,12 @@ int list_audit(const AuditListOptions& options) {
     }
   }
   const auto file = options.file.empty() ? audit::default_file() : std::filesystem::path(options.file);
+  if (options.limit && *options.limit < 0) throw BadInput("--limit must be a number of records, 0 or more");
+  const audit::Page page{options.limit ? std::optional<std::size_t>(*options.limit) : std::nullopt, std::nullopt};
   if (options.calibrations) {
-    print(audit::read_calibrations(file, filter), options.json, audit::calibration_json, audit::calibration_line);
+    print(audit::read_calibrations(file, filter, page), options.json, audit::calibration_json, audit::calibration_line);
   } else {
-    print(audit::read_entries(file, filter), options.json, audit::listing_json, audit::listing_line);
+    print(audit::read_entries(file, filter, page), options.json, audit::listing_json, audit::listing_line);
   }
   return 0;
 }
@@ -54,6 +57,7 @@ const SubcommandRegistrar audit_registrar(
       command.add_option("--device-id", options->device_id, "only the records of the device with this id");
       command.add_option("--since", options->since, "only records from this UTC date or time on (YYYY-MM-DD)");
       command.add_flag("--json", options->json, "one JSON array of the records");
+      command.add_option("--limit", options->limit, "only the latest N records (still oldest first)")->type_name("N");
       command.add_flag("--calibrations", options->calibrations,
                        "the calibrations the loop test and the D/A trim left instead: levels, readings, trims, "
                        "as found and as left");

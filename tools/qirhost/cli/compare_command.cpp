@@ -1,10 +1,8 @@
 // qirhost compare A B [--json]: a saved configuration against another or against the device, as an
 // engineer checks a replacement device or what changed since the last visit. A and B are data set files
 // or the word `device`; the device is read as `qirhost upload` reads it.
-#include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
@@ -19,6 +17,7 @@
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/value_display.h"
+#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -37,12 +36,9 @@ struct CompareOptions {
 };
 
 DataSet data_set_file(const std::string& file, hart::Definitions& definitions) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw BadInput("cannot read the data set " + file);
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = read_whole(file, kDataSetSizeLimit, "the data set");
   try {
-    return read_data_set(text.str(), definitions);
+    return read_data_set(text, definitions);
   } catch (const DataSetError& error) {
     throw DataSetError(file + ": " + error.what());
   }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/history/historian.h"
@@ -14,7 +15,6 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -87,7 +87,7 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
       variables.push_back(qirhart::utf8(existing_item(*host, typed, host::kVariableRef, globals.language)));
   }
   for (const auto& output : {options.csv, options.svg})
-    if (!output.empty()) check_writable(output);
+    if (!output.empty()) check_output(output);
 
   history::SampleTable table;
   table.variables = variables;
@@ -100,8 +100,8 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
 
   std::ostringstream csv;
   history::write_csv(csv, table);
-  if (!options.csv.empty()) write_whole(options.csv, csv.str());
-  if (!options.svg.empty()) write_whole(options.svg, history::svg_plot(table));
+  if (!options.csv.empty()) write_output(options.csv, csv.str());
+  if (!options.svg.empty()) write_output(options.svg, history::svg_plot(table));
   if (options.csv.empty() && options.svg.empty()) std::cout << csv.str() << std::flush;
   return 0;
 }

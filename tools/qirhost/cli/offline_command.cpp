@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/offline_edit.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -20,16 +20,12 @@ struct OfflineOptions {
 
 void put(const std::string& output, const DataSet& data_set) {
   const std::string text = data_set_text(data_set);
-  if (output.empty()) {
-    std::cout << text << std::flush;
-  } else {
-    write_whole(output, text);
-  }
+  write_output(output.empty() ? "-" : output, text);
 }
 
 // The simulated device's configuration as it starts: a data set an engineer edits into a device's.
 int new_data_set(const HostOptions& globals, const OfflineOptions& options) {
-  if (!options.output.empty()) check_writable(options.output);
+  if (!options.output.empty()) check_output(options.output);
   put(options.output, new_offline_data_set(globals, options.with_codes));
   return 0;
 }

@@ -6,13 +6,13 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/report.h"
 #include "tools/qirhost/engine/report_job.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -45,12 +45,12 @@ int run_report(const HostOptions& globals, const ReportOptions& options) {
   if (offline && device_options_given(options.device, options.pcap, options.delays))
     throw BadInput("--offline reports a data set without a device: no device options with it");
   // A page that cannot be written is known before the device is asked anything.
-  if (!options.html.empty()) check_writable(options.html);
+  if (!options.html.empty()) check_output(options.html);
   const Report report = offline ? offline_report(globals, options) : online_report(globals, options);
   if (options.html.empty()) {
     std::cout << report_text(report) << std::flush;
   } else {
-    write_whole(options.html, report_html(report));
+    write_output(options.html, report_html(report));
   }
   return 0;
 }

@@ -161,7 +161,10 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
       .starting = [&interruption] { interruption.arm(); },
       .answers =
           [&runtime_user] {
-            return AnswersEnd{runtime_user.input_ended(), runtime_user.script_error()};
+            AnswersEnd end;
+            end.input_ended = runtime_user.input_ended();
+            end.script_error = runtime_user.script_error();
+            return end;
           },
       .read_as_they_come = !options.scripted(),
   });

@@ -14,6 +14,7 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/trend_chart.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
@@ -52,12 +53,16 @@ std::vector<std::optional<double>> values_of(const history::Sample& sample) {
 class TrendOutputs {
  public:
   explicit TrendOutputs(const TrendOptions& options) {
-    if (!options.csv.empty()) {
+    // Lines go out as they are sampled: into the file (a link's, a FIFO's reader) or with `-` to
+    // standard output, which then carries no chart.
+    if (is_standard_output(options.csv)) {
+      csv_ = &std::cout;
+    } else if (!options.csv.empty()) {
       file_.open(options.csv, std::ios::trunc);
       if (!file_) throw BadInput("cannot write " + options.csv);
       csv_ = &file_;
     }
-    if (::isatty(STDOUT_FILENO) == 1) {
+    if (::isatty(STDOUT_FILENO) == 1 && csv_ != &std::cout) {
       chart_out_ = &std::cout;
     } else if (!csv_) {
       csv_ = &std::cout;
@@ -121,7 +126,8 @@ class ChartLanguage {
 
 int run_trend(const HostOptions& globals, TrendOptions options) {
   check_language(options.language);
-  if (options.interval && !(*options.interval > 0)) throw BadInput("--interval must be more than 0 seconds");
+  if (options.interval)
+    if (auto refusal = trend_interval_refusal("--interval", *options.interval)) throw BadInput(*refusal);
   if (options.duration && !(*options.duration > 0)) throw BadInput("--duration must be more than 0 seconds");
   // A trend of a set length on the simulated device lives through its time at once.
   options.device.time_by_caller = options.device.device == "sim" && options.duration.has_value();

@@ -65,6 +65,9 @@ void open_in_browser(const std::string& url) {
 
 int serve_workbench(const HostOptions& globals, const UiOptions& options) {
   const ListenAddress address = listen_address(options.listen);
+  const double prompt_timeout = options.workbench.prompt_timeout;
+  if (!(prompt_timeout > 0 && prompt_timeout <= 86400))
+    throw BadInput("--prompt-timeout must be a number of seconds more than 0, at most 86400 (a day)");
   const bool token_needed = options.token || !web::is_loopback(address.host);
   const std::string token = token_needed ? web::random_token() : "";
 
@@ -73,7 +76,7 @@ int serve_workbench(const HostOptions& globals, const UiOptions& options) {
   web::WebServer server(workbench, events, web::AccessGuard({}, token));
   // The address is known once bound (port 0 takes a free one): then the guard learns it.
   const int port = server.bind(address.host, address.port);
-  server.guard().set_hosts(own_hosts(address, port));
+  server.guard().set_address(own_hosts(address, port), port);
 
   Interruption& interruption = Interruption::instance();
   interruption.arm();
@@ -105,6 +108,26 @@ const SubcommandRegistrar ui_registrar(
           ->type_name("FILE");
       command.add_option("--history", options->workbench.history,
                          "the history database of the trend (default history.db beside the audit trail)");
+      command
+          .add_option("--prompt-timeout", options->workbench.prompt_timeout,
+                      "seconds a method's prompt waits with no page open and no answer before the method is "
+                      "cancelled through its abort methods (default 60)")
+          ->type_name("S");
+      command
+          .add_option("--refresh", options->workbench.refresh,
+                      "read the dynamic values every S seconds (0.1 to 60) instead of at the connection menu's "
+                      "dynamic refresh (5 s unless changed there)")
+          ->type_name("S")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                double seconds = 0;
+                try {
+                  seconds = std::stod(text);
+                } catch (const std::exception&) {
+                }
+                return seconds >= 0.1 && seconds <= 60 ? std::string() : "takes 0.1 to 60 seconds, not " + text;
+              },
+              ""));
       add_device_options(command, options->workbench.device);
       add_pcap_option(command, options->workbench.pcap);
       add_delay_option(command, options->workbench.delays);

@@ -5,11 +5,11 @@
 
 #include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/interruption.h"
+#include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/terminal_progress.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
-#include "tools/qirhost/engine/whole_file.h"
 
 namespace qirhost {
 namespace {
@@ -23,7 +23,7 @@ struct UploadOptions {
 };
 
 int run_upload(const HostOptions& globals, const UploadOptions& options) {
-  if (!options.output.empty()) check_writable(options.output);
+  if (!options.output.empty()) check_output(options.output);
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   // A stop waits for the read on the line, so that the link closes cleanly; nothing is written.
   Interruption& interruption = Interruption::instance();
@@ -37,15 +37,13 @@ int run_upload(const HostOptions& globals, const UploadOptions& options) {
     return interruption.exit_status();
   }
   const std::string text = data_set_text(data_set);
-  if (options.output.empty()) {
-    std::cout << text << std::flush;
-  } else {
-    write_whole(options.output, text);
-  }
+  write_output(options.output.empty() ? "-" : options.output, text);
   // Said on standard error, so that the data set on standard output stays the file it is.
   std::cerr << "qirhost: wrote " << data_set.values.size() << " values of the device " << data_set.device.tag
             << " (device id " << data_set.device.device_id << ", on " << device.describe() << ") to "
-            << (options.output.empty() ? std::string("standard output") : options.output) << "\n";
+            << (options.output.empty() || is_standard_output(options.output) ? std::string("standard output")
+                                                                             : options.output)
+            << "\n";
   return 0;
 }
 

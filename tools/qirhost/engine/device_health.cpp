@@ -90,10 +90,14 @@ const std::vector<const wchar_t*>& status_variables() {
 }
 
 DeviceHealth device_health(qirhart::Session& host, const std::string& language) {
+  return device_health(host, language, host.values());
+}
+
+DeviceHealth device_health(qirhart::Session& host, const std::string& language, const hart::ValueStore& bytes) {
   DeviceHealth health;
   for (const wchar_t* name : status_variables()) {
     StatusByte byte{qirhart::utf8(name), std::nullopt, {}};
-    const host::Variant value = host.values().get(name);
+    const host::Variant value = bytes.get(name);
     if (host::is_number(value)) byte.value = static_cast<int>(host::to_double(value));
     auto state = qirhart::computed_state<qirhart::VariableState>(host, name, host::kVariableRef);
     if (byte.value && state && state->type) {
@@ -139,8 +143,12 @@ Json health_json(const DeviceHealth& health) {
 Json status_display_json(DeviceSession& device, const std::string& language) {
   VariableAccess access(device);
   read_status(device, access);
+  return held_status_display_json(device, language, device.values());
+}
+
+Json held_status_display_json(DeviceSession& device, const std::string& language, const hart::ValueStore& bytes) {
   ValueDisplay display(device);
-  Json out = health_json(device_health(device.host(), language));
+  Json out = health_json(device_health(device.host(), language, bytes));
   out["header_status"] = display.text(L"header_status", device.values().get(L"header_status"));
   out["write_protect"] = display.text(L"write_protect", device.values().get(L"write_protect"));
   return out;

@@ -53,6 +53,8 @@ const std::vector<const wchar_t*>& status_variables();
 // uncorrectable; maintenance required: a set bit of class Hardware or Correctable; check function: a set
 // bit of class Mode or State, or an output in manual mode (a fixed loop current); otherwise OK.
 DeviceHealth device_health(qirhart::Session& host, const std::string& language);
+// The same with the status bytes as `bytes` holds them (what the last replies carried).
+DeviceHealth device_health(qirhart::Session& host, const std::string& language, const hart::ValueStore& bytes);
 
 Json health_json(const DeviceHealth& health);
 
@@ -63,5 +65,8 @@ void read_status(DeviceSession& device, VariableAccess& access);
 // The status display as one JSON object: the health, the header status and the write protection, read as
 // read_status reads them. Throws DeviceRefusal.
 Json status_display_json(DeviceSession& device, const std::string& language);
+// The same reading nothing, the status bytes as `bytes` holds them: what the replies of others (a method's)
+// brought.
+Json held_status_display_json(DeviceSession& device, const std::string& language, const hart::ValueStore& bytes);
 
 }  // namespace qirhost

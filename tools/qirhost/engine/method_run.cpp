@@ -66,7 +66,7 @@ MethodRunResult MethodRun::run(const Given& given) {
 
   const AnswersEnd answers = given.answers ? given.answers() : AnswersEnd{};
   MethodRunResult result;
-  result.status = outcome.finish(answers.input_ended, answers.script_error);
+  result.status = outcome.finish(answers);
   result.end = outcome.end();
   if (audited) result.status = audited->finish(result.status, result.end);
   return result;

@@ -33,12 +33,6 @@ struct MethodRunResult {
   RunEnd end = RunEnd::kFailed;
 };
 
-// How the engineer's answers ended, as the front end's user knows it after the body has run.
-struct AnswersEnd {
-  bool input_ended = false;                 // the terminal's input ended
-  std::optional<std::string> script_error;  // a script answer that fitted no prompt, with why
-};
-
 class MethodRun {
  public:
   // The run's reads, from now on: what the host reads before it starts the body counts as the run's.

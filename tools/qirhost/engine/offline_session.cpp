@@ -11,7 +11,7 @@ OfflineSession::OfflineSession(const HostOptions& globals)
 }
 
 DataSet OfflineSession::load(const std::string& file) {
-  DataSet data_set = read_data_set(read_whole(file), *definitions_);
+  DataSet data_set = read_data_set(read_whole(file, kDataSetSizeLimit), *definitions_);
   hold(data_set);
   return data_set;
 }

@@ -20,8 +20,8 @@ std::string last_calibration(const std::string& file, std::int64_t device_id, No
   try {
     audit::Filter filter;
     filter.device_id = device_id;
-    const auto calibrations =
-        audit::read_calibrations(file.empty() ? audit::default_file() : std::filesystem::path(file), filter);
+    const auto calibrations = audit::read_calibrations(
+        file.empty() ? audit::default_file() : std::filesystem::path(file), filter, {1, std::nullopt});
     return calibrations.empty() ? "" : audit::calibration_line(calibrations.back());
   } catch (const audit::AuditError& error) {
     notices.notice(std::string("no last calibration in the report: ") + error.what());

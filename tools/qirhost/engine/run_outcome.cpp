@@ -4,6 +4,7 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/history/sample_csv.h"
 
 namespace qirhost {
 
@@ -14,6 +15,7 @@ const char* run_end_word(RunEnd end) {
     case RunEnd::kCompleted: return "completed";
     case RunEnd::kCancelledByUser: return "cancelled by the user";
     case RunEnd::kAbortedByMethod: return "aborted by the method";
+    case RunEnd::kCancelledUnattended: return "cancelled unattended";
     case RunEnd::kFailed: break;
   }
   return "failed";
@@ -98,11 +100,11 @@ void RunOutcome::event(const runtime::Event& event) {
   }
 }
 
-int RunOutcome::finish(bool input_ended, const std::optional<std::string>& script_error) {
+int RunOutcome::finish(const AnswersEnd& answers) {
   before_words();
-  if (script_error) {
+  if (answers.script_error) {
     end_ = RunEnd::kFailed;
-    notices_.notice(say(Phrase::kScriptAborted, language_, {*script_error, method_}));
+    notices_.notice(say(Phrase::kScriptAborted, language_, {*answers.script_error, method_}));
     return 2;
   }
   if (stop_.requested()) {
@@ -110,10 +112,16 @@ int RunOutcome::finish(bool input_ended, const std::optional<std::string>& scrip
     notices_.notice(say(aborted_ ? Phrase::kInterruptedAborted : Phrase::kInterruptedAsItEnded, language_, {method_}));
     return stop_.exit_status();
   }
+  if (answers.unattended_after) {
+    end_ = RunEnd::kCancelledUnattended;
+    notices_.notice(
+        say(Phrase::kAbortedUnattended, language_, {method_, history::number_text(*answers.unattended_after)}));
+    return 0;  // as a cancel: the abort methods ran
+  }
   if (aborted_by_user_) {
     end_ = RunEnd::kCancelledByUser;
     notices_.notice(say(Phrase::kAbortedByUser, language_, {method_}) +
-                    (input_ended ? say(Phrase::kEndOfInput, language_) : ""));
+                    (answers.input_ended ? say(Phrase::kEndOfInput, language_) : ""));
     return 0;  // the user's choice, carried out: the abort methods ran
   }
   for (const auto& failure : failures_) {

@@ -37,8 +37,18 @@ enum class RunEnd {
   kCancelledByUser,
   kAbortedByMethod,  // the body gave up through its abort protocol on a device failure left standing
   kFailed,           // any other failure left standing: no answer, an abort method's exchange, a bad script
+  // A prompt waited with nobody watching the run (a script that started it and went away): cancelled, its
+  // abort methods run.
+  kCancelledUnattended,
 };
 const char* run_end_word(RunEnd end);
+
+// How the engineer's answers ended, as the front end's user knows it after the body has run.
+struct AnswersEnd {
+  bool input_ended = false;                 // the terminal's input ended
+  std::optional<std::string> script_error;  // a script answer that fitted no prompt, with why
+  std::optional<double> unattended_after;   // the seconds a prompt waited unwatched before it was cancelled
+};
 
 class RunOutcome final : public qirhart::runtime::EventSink {
  public:
@@ -53,7 +63,7 @@ class RunOutcome final : public qirhart::runtime::EventSink {
   void before_words(const std::string* shown = nullptr);
   void event(const qirhart::runtime::Event& event) override;
   // Says why the method ended, when it did not end well, and answers the exit status.
-  int finish(bool input_ended, const std::optional<std::string>& script_error);
+  int finish(const AnswersEnd& answers);
   // After finish().
   RunEnd end() const { return end_; }
 

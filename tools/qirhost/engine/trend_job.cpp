@@ -2,11 +2,19 @@
 
 #include <fmt/format.h>
 
+#include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/variable_access.h"
 
 namespace qirhost {
+
+std::optional<std::string> trend_interval_refusal(const std::string& named, double seconds) {
+  if (seconds >= kShortestTrendInterval && seconds <= kLongestTrendInterval) return std::nullopt;
+  return say(Phrase::kTrendIntervalBounds, "en",
+             {named, history::number_text(kShortestTrendInterval), history::number_text(kLongestTrendInterval),
+              history::number_text(seconds)});
+}
 namespace {
 
 // The command the device bursts for a trend: the dynamic variables, the loop current and their units.

@@ -17,6 +17,14 @@
 
 namespace qirhost {
 
+// The intervals a trend samples at, in seconds: from a tenth of a second (a few commands' time on the line)
+// to an hour.
+constexpr double kShortestTrendInterval = 0.1;
+constexpr double kLongestTrendInterval = 3600;
+// Why `seconds` is no interval a trend samples at, naming the value as the front end asked for it
+// (`--interval`, `"interval"`); nothing when it is one.
+std::optional<std::string> trend_interval_refusal(const std::string& named, double seconds);
+
 class TrendJob {
  public:
   using Seconds = std::chrono::duration<double>;

@@ -6,13 +6,12 @@
 #include "qirhart/item_views.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/refresh_settings.h"
 
 namespace qirhost {
 namespace {
 
 constexpr int kTrendMenuEntry = 4;
-constexpr int kConnectionMenuEntry = 12;
-const wchar_t* const kDynamicRefresh = L"__QIR__DynAvailTime";
 constexpr std::chrono::duration<double> kFallbackInterval{5.0};
 
 bool holds_number(hart::TypeKind kind) {
@@ -56,13 +55,8 @@ std::vector<std::wstring> trend_variables(DeviceSession& device, const std::wstr
 }
 
 std::chrono::duration<double> default_trend_interval(DeviceSession& device) {
-  const std::wstring connection = device.host().identity().StdMenuEntry(kConnectionMenuEntry);
-  for (const auto& name : menu_variables(device.host(), connection)) {
-    if (name != kDynamicRefresh) continue;
-    const host::Variant held = device.values().get(name);
-    if (host::is_number(held) && host::to_double(held) > 0) return std::chrono::duration<double>(host::to_double(held));
-  }
-  return kFallbackInterval;
+  const auto dynamic = refresh_periods(device.values()).dynamic;
+  return dynamic.count() > 0 ? dynamic : kFallbackInterval;
 }
 
 TrendSampler::TrendSampler(DeviceSession& device, std::vector<std::wstring> variables)

@@ -23,8 +23,8 @@ std::wstring trend_menu(qirhart::Session& host);
 // out with a note. Throws BadInput for a menu that does not exist or has no such variable.
 std::vector<std::wstring> trend_variables(DeviceSession& device, const std::wstring& menu);
 
-// How often the host refreshes dynamic values: the dynamic refresh period of the component's connection
-// menu as the host holds it, or 5 s when it is 0 (no refresh) or not held.
+// How often the host refreshes dynamic values: the dynamic refresh period as the host holds it
+// (refresh_settings.h), or 5 s when it is 0 (no refresh) or not held.
 std::chrono::duration<double> default_trend_interval(DeviceSession& device);
 
 class TrendSampler {

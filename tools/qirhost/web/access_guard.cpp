@@ -1,11 +1,14 @@
 #include "tools/qirhost/web/access_guard.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
 #include <random>
 
 namespace qirhost::web {
 namespace {
-
-constexpr const char* kCookieName = "qirhost_token";
 
 // Compares in time independent of where the texts differ, so that the token cannot be guessed digit by
 // digit from the time of the answers.
@@ -16,8 +19,8 @@ bool same_secret(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
-std::string cookie_value(const std::string& header) {
-  const std::string key = std::string(kCookieName) + "=";
+std::string cookie_value(const std::string& header, const std::string& name) {
+  const std::string key = name + "=";
   std::size_t at = 0;
   while (at < header.size()) {
     while (at < header.size() && (header[at] == ' ' || header[at] == ';')) ++at;
@@ -28,6 +31,18 @@ std::string cookie_value(const std::string& header) {
     at = end + 1;
   }
   return "";
+}
+
+bool is_loopback_address(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(ipv4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address->sa_family == AF_INET6) {
+    const in6_addr& ipv6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&ipv6) || (IN6_IS_ADDR_V4MAPPED(&ipv6) && ipv6.s6_addr[12] == 127);
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,16 +70,16 @@ bool AccessGuard::shows_token(const RequestHeaders& request) const {
   const std::string bearer = "Bearer ";
   if (request.authorization.rfind(bearer, 0) == 0 && same_secret(request.authorization.substr(bearer.size()), token_))
     return true;
-  return same_secret(cookie_value(request.cookie), token_);
+  return same_secret(cookie_value(request.cookie, cookie_name()), token_);
 }
 
 bool AccessGuard::token_matches(const std::string& offered) const {
   return needs_token() && same_secret(offered, token_);
 }
 
-std::string AccessGuard::cookie() const {
-  return std::string(kCookieName) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/";
-}
+std::string AccessGuard::cookie_name() const { return "qirhost_token_" + std::to_string(port_); }
+
+std::string AccessGuard::cookie() const { return cookie_name() + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/"; }
 
 std::string random_token() {
   std::random_device source;
@@ -78,7 +93,19 @@ std::string random_token() {
 }
 
 bool is_loopback(const std::string& host) {
-  return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  const std::string bare =
+      host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+  if (bare.empty()) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  // The server binds to what the name resolves to: each of its addresses must be the loopback interface's.
+  if (::getaddrinfo(bare.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, &::freeaddrinfo);
+  for (const addrinfo* each = found; each; each = each->ai_next)
+    if (!is_loopback_address(each->ai_addr)) return false;
+  return true;
 }
 
 }  // namespace qirhost::web

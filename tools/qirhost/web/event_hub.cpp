@@ -3,12 +3,20 @@
 namespace qirhost::web {
 
 void EventHub::publish(const std::string& type, const Json& data) {
+  std::function<void()> listener;
   {
     std::lock_guard lock(mutex_);
     kept_.push_back({next_id_++, type, data.dump()});
     if (kept_.size() > kKept) kept_.pop_front();
+    listener = listener_;
   }
   changed_.notify_all();
+  if (listener) listener();
+}
+
+void EventHub::on_publish(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
 }
 
 std::vector<Event> EventHub::after(std::uint64_t last, std::chrono::milliseconds timeout) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class EventHub {
   // once the hub is closed or nothing came.
   std::vector<Event> after(std::uint64_t last, std::chrono::milliseconds timeout);
   std::uint64_t last_id() const;
+  // Called after each event is kept, with no lock of the hub's held: wakes whoever sends the events on.
+  void on_publish(std::function<void()> listener);
   // Ends every wait: the server is stopping.
   void close();
   bool closed() const;
@@ -46,6 +49,7 @@ class EventHub {
   std::uint64_t next_id_ = 1;
   bool closed_ = false;
   int streams_ = 0;
+  std::function<void()> listener_;
 };
 
 // A job's notices as every page's messages.

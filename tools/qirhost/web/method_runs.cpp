@@ -9,6 +9,7 @@
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/event_json.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/method_run.h"
 #include "tools/qirhost/engine/run_audit.h"
@@ -70,7 +71,7 @@ class PageUser final : public qirhart::runtime::UserInterface {
       if (typed.empty()) return current;
       std::optional<host::Variant> value = entered(variable, typed);
       if (!value) {
-        prompt["refused"] = "\"" + typed + "\" is no value of this kind";
+        prompt["refused"] = quoted_input(typed) + " is no value of this kind";
       } else if (auto refusal = qirhart::runtime::entry_refusal(*value)) {
         prompt["refused"] = *refusal;
       } else {
@@ -156,6 +157,8 @@ Json MethodRuns::start(const std::string& name, const std::string& language, con
     answer_.reset();
     name_ = name;
     id = ++run_;
+    attended_ = std::chrono::steady_clock::now();
+    unattended_ = false;
   }
   workbench_.give_device_to_method(device);
   thread_ = std::thread([this, id, method, language, reason] { run(id, method, language, reason); });
@@ -184,6 +187,7 @@ void MethodRuns::run(int id, std::wstring method, std::string language, std::str
           .reason = reason,
           .stop = workbench_.stopping(),
           .notices = told,
+          .answers = [this] { return answers_end(); },
       });
       end = result.end;
     } catch (const std::exception& error) {
@@ -212,7 +216,7 @@ std::optional<Json> MethodRuns::ask(Json prompt) {
   waiting_ = prompt;
   answer_.reset();
   workbench_.events().publish("method", prompt);
-  changed_.wait(lock, [&] { return abort_ || answer_.has_value(); });
+  await_answer(lock);
   waiting_.reset();
   if (abort_) return std::nullopt;
   Json answer = std::move(*answer_);
@@ -220,11 +224,41 @@ std::optional<Json> MethodRuns::ask(Json prompt) {
   return answer;
 }
 
+void MethodRuns::await_answer(std::unique_lock<std::mutex>& lock) {
+  using Clock = std::chrono::steady_clock;
+  // Whether a page is open is looked at this often; an answer or an abort ends the wait at once.
+  constexpr std::chrono::seconds kLookForPages{1};
+  const auto timeout =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(workbench_.options().prompt_timeout));
+  auto watched = Clock::now();
+  while (!abort_ && !answer_) {
+    const auto now = Clock::now();
+    if (workbench_.events().streams() > 0) watched = now;
+    const auto until = std::max(watched, attended_) + timeout;
+    if (now >= until) {
+      unattended_ = true;
+      abort_ = true;
+      return;
+    }
+    changed_.wait_until(lock, std::min(until, now + kLookForPages));
+  }
+}
+
+AnswersEnd MethodRuns::answers_end() {
+  std::lock_guard lock(mutex_);
+  AnswersEnd end;
+  if (unattended_) end.unattended_after = workbench_.options().prompt_timeout;
+  return end;
+}
+
 void MethodRuns::answer(const Json& request) {
   std::lock_guard lock(mutex_);
+  attended_ = std::chrono::steady_clock::now();
   if (!request.is_object() || !request.contains("answer"))
     throw RequestError(400, "the body must be {\"run\": N, \"prompt\": P, \"answer\": A}");
-  if (!waiting_ || request.value("run", -1) != run_ || request.value("prompt", -1) != (*waiting_)["prompt"])
+  const std::int64_t run = whole_member(request, "run").value_or(-1);
+  const std::int64_t prompt = whole_member(request, "prompt").value_or(-1);
+  if (!waiting_ || run != run_ || prompt != (*waiting_)["prompt"])
     throw RequestError(409, "that prompt is not waiting for an answer");
   answer_ = request["answer"];
   workbench_.events().publish("method", {{"run", run_}, {"kind", "answered"}, {"prompt", (*waiting_)["prompt"]}});
@@ -234,7 +268,8 @@ void MethodRuns::answer(const Json& request) {
 void MethodRuns::abort(const Json& request) {
   {
     std::lock_guard lock(mutex_);
-    if (!running_ || request.value("run", -1) != run_) throw RequestError(409, "that method is not running");
+    if (!running_ || whole_member(request, "run").value_or(-1) != run_)
+      throw RequestError(409, "that method is not running");
   }
   request_abort();
 }
@@ -275,8 +310,14 @@ bool MethodRuns::pause(int seconds, bool cuttable) {
 
 Json MethodRuns::current() {
   std::lock_guard lock(mutex_);
+  attended_ = std::chrono::steady_clock::now();
   if (!running_) return {{"run", nullptr}};
   return {{"run", run_}, {"name", name_}, {"prompt", waiting_ ? *waiting_ : Json(nullptr)}};
+}
+
+bool MethodRuns::running() {
+  std::lock_guard lock(mutex_);
+  return running_;
 }
 
 void MethodRuns::page_gone() {

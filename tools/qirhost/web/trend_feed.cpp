@@ -26,10 +26,14 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
   if (!workbench_.online()) throw RequestError(409, "offline: a trend samples a device");
   std::optional<double> asked;
   if (request.is_object() && request.contains("interval")) {
-    if (!request["interval"].is_number() || !(request["interval"].get<double>() >= 0.1))
-      throw RequestError(400, "\"interval\" must be a number of seconds, 0.1 or more");
-    asked = request["interval"].get<double>();
+    const Json& interval = request["interval"];
+    const auto refusal = trend_interval_refusal("\"interval\"", interval.is_number() ? interval.get<double>() : -1);
+    if (!interval.is_number() || refusal)
+      throw RequestError(400, refusal.value_or("\"interval\" must be a number of seconds"));
+    asked = interval.get<double>();
   }
+  // Told at once, before anything waits for the device or the trend's other requests.
+  if (workbench_.methods().running()) throw method_is_running();
   {
     std::lock_guard control(control_);
     if (closed_) throw RequestError(409, "the workbench is stopping: the trend starts no more");

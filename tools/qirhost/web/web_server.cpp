@@ -3,12 +3,19 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/variable_access.h"
+#include "tools/qirhost/web/connection_stream.h"
+#include "tools/qirhost/web/event_streams.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/page_files.h"
+#include "tools/qirhost/web/request_heads.h"
 #include "tools/qirhost/web/trend_feed.h"
 
 namespace qirhost::web {
@@ -23,8 +30,12 @@ constexpr const char* kContentSecurityPolicy =
 constexpr const char* kReportPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; frame-ancestors 'none'; base-uri 'none'; "
     "form-action 'none'";
-// Several pages each hold a worker with their event stream; requests need the rest.
+// The threads that answer requests once their heads are here; the event streams hold none of them.
 constexpr std::size_t kWorkers = 24;
+// A connection kept open is closed after this many requests, or once a request's bytes (its head here
+// already) have not all come this long after it began.
+constexpr int kRequestsPerConnection = 100;
+constexpr std::chrono::seconds kRequestDeadline{30};
 
 void send_json(httplib::Response& response, int status, const Json& body) {
   response.status = status;
@@ -36,18 +47,33 @@ void send_error(httplib::Response& response, int status, const std::string& mess
   send_json(response, status, details);
 }
 
+// As the page asks for them; a page further back of a long trail is asked for with `before`.
+constexpr std::int64_t kMostAuditEntries = 1000;
+
 Json body_of(const httplib::Request& request) {
   if (request.body.empty()) return Json::object();
   try {
-    return Json::parse(request.body);
-  } catch (const Json::parse_error& error) {
-    throw RequestError(400, std::string("the body is no JSON: ") + error.what());
+    return read_json(request.body);
+  } catch (const JsonInputError& error) {
+    throw RequestError(400, error.where().empty() ? "the body is no JSON: " + error.problem()
+                                                  : "the body: " + std::string(error.what()));
   }
 }
 
 std::string language_of(const httplib::Request& request, const Json& body = Json::object()) {
-  if (body.is_object() && body.contains("lang") && body["lang"].is_string()) return body["lang"].get<std::string>();
+  if (auto language = text_member(body, "lang")) return *language;
   return request.has_param("lang") ? request.get_param_value("lang") : "en";
+}
+
+// A query parameter that counts (entries, an entry's id): digits, up to `most`; nothing when not given.
+std::optional<std::int64_t> count_param(const httplib::Request& request, const char* name, std::int64_t most) {
+  if (!request.has_param(name)) return std::nullopt;
+  const std::string text = request.get_param_value(name);
+  const bool digits = !text.empty() && text.size() <= 18 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoll(text) > most)
+    throw RequestError(400, std::string(name) + " must be a whole number from 0 to " + std::to_string(most));
+  return std::stoll(text);
 }
 
 std::vector<std::string> comma_list(const std::string& text) {
@@ -81,32 +107,84 @@ httplib::Server::Handler answered(Handler handler) {
   };
 }
 
+// The library hands each accepted connection to its task queue: passed on at once, on the accepting thread.
+class PassedOnAtOnce final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override { task(); }
+  void shutdown() override {}
+};
+
+// The event stream a request on this worker opened: the connection goes to the stream writer once the
+// answer's head has gone out.
+struct StreamOpening {
+  EventStreams::Ticket place;
+  std::uint64_t after;
+};
+thread_local std::optional<StreamOpening> opened_by_this_worker;
+
 }  // namespace
 
 struct WebServer::Impl {
   Impl(Workbench& workbench, EventHub& events, AccessGuard guard)
-      : workbench(workbench), events(events), guard(std::move(guard)) {}
+      : workbench(workbench),
+        events(events),
+        guard(std::move(guard)),
+        heads([this](std::unique_ptr<ClientConnection> connection) { to_worker(std::move(connection)); }),
+        streams(events, [&workbench] { workbench.methods().page_gone(); }) {}
+
+  // The library's server, with each connection taken from it as it is accepted: its heads are read by the
+  // reader of heads, its requests answered on the workers, its event stream written by the stream writer.
+  class ConnectionServer final : public httplib::Server {
+   public:
+    std::function<void(int socket)> accepted;
+    // Reads the rest of the request whose head `stream` holds and answers it. `last`: the connection closes
+    // after the answer; `closed`: the client asked for that.
+    bool answer(httplib::Stream& stream, bool last, bool& closed) {
+      return process_request(stream, last, closed, nullptr);
+    }
+
+   private:
+    bool process_and_close_socket(socket_t socket) override {
+      accepted(socket);
+      return true;
+    }
+  };
 
   void routes();
   void files();
   void event_stream();
   httplib::Server::HandlerResponse screen(const httplib::Request& request, httplib::Response& response);
+  void to_worker(std::unique_ptr<ClientConnection> connection);
+  void answer(std::unique_ptr<ClientConnection> connection);
 
   Workbench& workbench;
   EventHub& events;
   AccessGuard guard;
-  httplib::Server server;
+  ConnectionServer server;
   int listening = -1;  // the socket the server listens on, once bound
+  std::atomic<bool> stopping{false};
+  std::unique_ptr<httplib::ThreadPool> workers;  // while serving
+  RequestHeads heads;
+  EventStreams streams;
 };
 
 WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     : impl_(std::make_unique<Impl>(workbench, events, std::move(guard))) {
-  httplib::Server& server = impl_->server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  Impl::ConnectionServer& server = impl_->server;
+  server.new_task_queue = [] { return new PassedOnAtOnce; };
+  server.accepted = [this](int socket) {
+    auto connection = std::make_unique<ClientConnection>(socket);
+    if (!impl_->stopping) impl_->heads.admit(std::move(connection));
+  };
+  server.set_keep_alive_max_count(kRequestsPerConnection);
+  server.set_keep_alive_timeout(kHeadDeadline.count());
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     return impl_->screen(request, response);
   });
   server.set_payload_max_length(4 * 1024 * 1024);
+  // An answer's headers and body go out as written: waiting to fill a packet held each answer back for the
+  // client's delayed acknowledgement, 40 ms on loopback.
+  server.set_tcp_nodelay(true);
   server.set_socket_options([this](socket_t socket) {
     httplib::default_socket_options(socket);
     impl_->listening = socket;
@@ -133,14 +211,57 @@ int WebServer::bind(const std::string& host, int port) {
   return bound;
 }
 
-void WebServer::serve() { impl_->server.listen_after_bind(); }
+void WebServer::serve() {
+  impl_->workers = std::make_unique<httplib::ThreadPool>(kWorkers);
+  impl_->server.listen_after_bind();
+  // Nothing is accepted any more: what waits is closed, what is being answered ends (every wait for a
+  // client ends at the stop), and then the streams.
+  impl_->heads.stop();
+  impl_->workers->shutdown();
+  impl_->streams.stop();
+}
 
-void WebServer::stop() { impl_->server.stop(); }
+void WebServer::stop() {
+  impl_->stopping = true;
+  impl_->server.stop();
+}
+
+void WebServer::Impl::to_worker(std::unique_ptr<ClientConnection> connection) {
+  auto passed = std::make_shared<std::unique_ptr<ClientConnection>>(std::move(connection));
+  workers->enqueue([this, passed] { answer(std::move(*passed)); });
+}
+
+void WebServer::Impl::answer(std::unique_ptr<ClientConnection> connection) {
+  if (stopping) return;
+  const bool last = ++connection->requests >= kRequestsPerConnection;
+  bool closed = false;
+  const std::optional<std::size_t> length = request_length(connection->received());
+  ConnectionStream stream(*connection, stopping, ConnectionStream::Clock::now() + kRequestDeadline);
+  opened_by_this_worker.reset();
+  const bool answered = server.answer(stream, last, closed);
+  if (opened_by_this_worker) {
+    StreamOpening opening = std::move(*opened_by_this_worker);
+    opened_by_this_worker.reset();
+    streams.adopt(std::move(connection), std::move(opening.place), opening.after);
+    return;
+  }
+  // A request answered without its body being read (refused before it) leaves the body behind: the next
+  // request begins after it, or, where its end is not known or not here, the connection closes.
+  if (!answered || closed || last || stopping || !length || stream.taken() > *length) return;
+  const std::size_t left = *length - stream.taken();
+  if (connection->received().size() < left) return;
+  connection->take(left);
+  heads.admit(std::move(connection));
+}
 
 AccessGuard& WebServer::guard() { return impl_->guard; }
 
 // Every request passes here first: the headers every answer carries, then who may ask.
 httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request& request, httplib::Response& response) {
+  // Every answer goes uncompressed: the library compresses with brotli at its slowest setting, about 1 ms
+  // per kB, which made the first page wait longer for compressing than a workbench's link takes to carry the
+  // bytes. The request is the library's own, not a constant.
+  const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
   response.set_header("Content-Security-Policy", kContentSecurityPolicy);
   response.set_header("X-Content-Type-Options", "nosniff");
   response.set_header("Referrer-Policy", "no-referrer");
@@ -212,10 +333,9 @@ void WebServer::Impl::routes() {
 
   server.Post("/api/methods/start", answered([&w](const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
-                if (!body.contains("name") || !body["name"].is_string())
-                  throw RequestError(400, "the body must be {\"name\": METHOD}");
-                send_json(rs, 200,
-                          w.methods().start(body["name"].get<std::string>(), language_of(rq, body), w.reason_of(body)));
+                const auto name = text_member(body, "name");
+                if (!name) throw RequestError(400, "the body must be {\"name\": METHOD}");
+                send_json(rs, 200, w.methods().start(*name, language_of(rq, body), w.reason_of(body)));
               }));
   server.Post("/api/methods/answer", answered([&w](const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
@@ -253,60 +373,50 @@ void WebServer::Impl::routes() {
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200, w.compare_data_set(body["data_set"], language_of(rq, body)));
               }));
-  server.Post("/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
-                const Json body = body_of(rq);
-                if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
-                send_json(rs, 200,
-                          w.download_data_set(body["data_set"], body.value("all", false), language_of(rq, body),
-                                              w.reason_of(body), body.value("dry_run", false)));
-              }));
+  server.Post(
+      "/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
+        const Json body = body_of(rq);
+        if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
+        send_json(rs, 200,
+                  w.download_data_set(body["data_set"], flag_member(body, "all").value_or(false), language_of(rq, body),
+                                      w.reason_of(body), flag_member(body, "dry_run").value_or(false)));
+      }));
   server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                rs.set_content(w.offline_data_set(), kJson);
              }));
   server.Get("/api/audit", answered([&w](const auto& rq, auto& rs) {
-               std::size_t limit = 100;
-               if (rq.has_param("limit")) {
-                 try {
-                   limit = std::stoul(rq.get_param_value("limit"));
-                 } catch (const std::exception&) {
-                   throw RequestError(400, "limit must be a number of entries");
-                 }
-               }
-               send_json(rs, 200, w.audit_entries(limit));
+               const auto limit = count_param(rq, "limit", kMostAuditEntries);
+               const auto before = count_param(rq, "before", INT64_MAX);
+               send_json(rs, 200, w.audit_entries(limit.value_or(100), before));
              }));
 }
 
 void WebServer::Impl::event_stream() {
   server.Get("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
+    std::optional<EventStreams::Ticket> place = streams.reserve(request.remote_addr);
+    if (!place)
+      return send_error(response, 429,
+                        "too many event streams are open (at most " + std::to_string(EventStreams::kPerClient) +
+                            " from one address, " + std::to_string(EventStreams::kAtMost) +
+                            " in all): close a page first");
     std::uint64_t last = events.last_id();
     if (request.has_header("Last-Event-ID")) {
       try {
-        last = std::stoull(request.get_header_value("Last-Event-ID"));
+        // A page never has an event not yet published.
+        last = std::min<std::uint64_t>(std::stoull(request.get_header_value("Last-Event-ID")), last);
       } catch (const std::exception&) {
         // a page's own number or none: from now on
       }
     }
-    events.stream_opened();
-    auto position = std::make_shared<std::uint64_t>(last);
+    auto opening = std::make_shared<std::optional<StreamOpening>>(StreamOpening{std::move(*place), last});
     response.set_header("X-Accel-Buffering", "no");
-    response.set_chunked_content_provider(
-        "text/event-stream",
-        [this, position](std::size_t, httplib::DataSink& sink) {
-          // A short wait, so that a closed page is noticed at the next write within a second or two.
-          const auto got = events.after(*position, std::chrono::seconds(1));
-          if (events.closed()) return false;
-          std::string text = got.empty() ? ": still here\n\n" : "";
-          for (const auto& event : got) {
-            text += stream_text(event);
-            *position = event.id;
-          }
-          return sink.write(text.data(), text.size());
-        },
-        [this](bool) {
-          events.stream_closed();
-          workbench.methods().page_gone();
-        });
+    response.set_chunked_content_provider("text/event-stream", [opening](std::size_t, httplib::DataSink&) {
+      // The answer's head has gone out: the rest is the stream writer's, and the library writes no more.
+      if (*opening) opened_by_this_worker.emplace(std::move(**opening));
+      opening->reset();
+      return false;
+    });
   });
 }
 

@@ -13,11 +13,14 @@
 #include "tools/qirhost/engine/item_description.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/languages.h"
+#include "tools/qirhost/engine/live_values.h"
 #include "tools/qirhost/engine/menu_walk.h"
+#include "tools/qirhost/engine/refresh_settings.h"
 #include "tools/qirhost/engine/report_job.h"
 #include "tools/qirhost/engine/shown_reads.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
+#include "tools/qirhost/web/live_feed.h"
 #include "tools/qirhost/web/method_runs.h"
 #include "tools/qirhost/web/picture_png.h"
 #include "tools/qirhost/web/trend_feed.h"
@@ -101,6 +104,8 @@ host::WText known_item(qirhart::Session& host, const std::string& name, std::int
 
 }  // namespace
 
+RequestError method_is_running() { return RequestError(409, "a method is running: answer or abort it first"); }
+
 void check_requested_language(const std::string& language) {
   try {
     check_language(language);
@@ -130,10 +135,12 @@ Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options
     // A trail that cannot be kept stops the workbench before anything is sent.
     trail_ = open_audit(options.audit);
     device_ = std::make_unique<DeviceSession>(session_options_, options.device, options.pcap, options.delays);
+    hold_default_refresh(device_->values());
     connected_values_ = device_->values();
   }
   methods_ = std::make_unique<MethodRuns>(*this);
   trend_ = std::make_unique<TrendFeed>(*this);
+  live_ = std::make_unique<LiveFeed>(*this, options.refresh);
 }
 
 Workbench::~Workbench() { stop(); }
@@ -141,6 +148,7 @@ Workbench::~Workbench() { stop(); }
 void Workbench::stop() {
   if (methods_) methods_->stop();
   if (trend_) trend_->halt();
+  if (live_) live_->halt();
 }
 
 qirhart::Session& Workbench::host() { return device_ ? device_->host() : offline_->host(); }
@@ -154,7 +162,7 @@ std::optional<audit::AuditTrail*> Workbench::trail() {
 
 std::unique_lock<std::mutex> Workbench::hold_device() {
   std::unique_lock lock(device_lock_);
-  if (method_holds_device_) throw RequestError(409, "a method is running: answer or abort it first");
+  if (method_holds_device_) throw method_is_running();
   return lock;
 }
 
@@ -181,6 +189,27 @@ void Workbench::read_shown(const std::vector<std::wstring>& menus) {
     events_.publish("message", {{"text", "not all values were read: " + *failure}});
 }
 
+namespace {
+
+// What a read that failed dropped gets back what the host had, with the time it was read then.
+void keep_unread(hart::ValueStore& values, const std::vector<std::wstring>& names, const hart::ValueStore& before) {
+  for (const auto& name : names)
+    if (!values.contains(name) && before.contains(name)) values.set(name, before.get(name));
+}
+
+}  // namespace
+
+void Workbench::read_again(const std::vector<std::wstring>& variables) {
+  const hart::ValueStore before = host().values();
+  for (const auto& name : variables) host().values().erase(name);
+  try {
+    read_with_context(*device_, variables, {}, [](const std::wstring&) {});
+  } catch (const UploadFailure& failure) {
+    keep_unread(host().values(), variables, before);
+    throw live_->read_failure(failure.what());
+  }
+}
+
 // The status is read afresh for every look at it: it is what changes while the page is open.
 void Workbench::forget_status() {
   for (const wchar_t* name : status_variables()) host().values().erase(name);
@@ -199,18 +228,33 @@ Json Workbench::described(const std::wstring& name, const std::string& language,
   entry["value"] = held ? display.show(name).value : "";
   // A lock code's value is the device's secret: the page gets it as it shows it, hidden.
   entry["raw"] = held && !audit::is_secret(utf8(name)) ? json_value(host().values().get(name)) : Json(nullptr);
+  // When the host read it from the device; a value the host holds itself was never read.
+  auto state = qirhart::computed_state<qirhart::VariableState>(host(), name, host::kVariableRef);
+  entry["read_at"] = held && state && !held_by_host(*state) ? live_->read_at(name) : Json(nullptr);
+  entry["dynamic"] = state && changes_by_itself(*state);
   return entry;
 }
 
 Json Workbench::identity(const std::string& language) {
   check_requested_language(language);
   auto lock = hold_device();
+  live_->use_language(language);
   Json out{{"online", online()}, {"languages", host_languages()}};
   out["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
   if (device_) {
-    read_shown({L"menu_Header"});
+    read_shown({kHeaderMenu});
+    std::vector<std::wstring> live;
+    for (const auto& name : live_->header_live())
+      if (!host().values().contains(name)) live.push_back(name);
+    if (!live.empty()) {
+      try {
+        read_with_context(*device_, live, {}, [](const std::wstring&) {});
+      } catch (const UploadFailure& failure) {
+        events_.publish("message", {{"text", std::string("not all values were read: ") + failure.what()}});
+      }
+    }
     out["link"] = device_->describe();
     VariableAccess access(*device_);
     forget_status();
@@ -251,7 +295,25 @@ Json Workbench::identity(const std::string& language) {
     if (host().values().contains(name)) revisions[key] = json_value(host().values().get(name));
   out["revisions"] = revisions;
   out["write_protect"] = text(L"write_protect");
+  out["header"] = header(language, shown_in, display);
+  out["refresh"] = live_->refresh_json();
+  out["link_state"] = live_->link_json();
   return out;
+}
+
+// The component's header menu, then the header's other live values; each says whether it is kept live.
+Json Workbench::header(const std::string& language, hart::Definitions& shown_in, ValueDisplay& display) {
+  std::vector<std::wstring> names = variables_shown(host(), {kHeaderMenu});
+  const auto& live = live_->header_live();
+  for (const auto& name : live)
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  Json entries = Json::array();
+  for (const auto& name : names) {
+    Json entry = described(name, language, shown_in, display);
+    entry["live"] = std::find(live.begin(), live.end(), name) != live.end();
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 Json Workbench::menu_tree(const std::string& language) {
@@ -306,8 +368,17 @@ Json Workbench::menu(const std::string& name, const std::string& language, bool 
   check_requested_language(language);
   auto lock = hold_device();
   const host::WText menu = known_item(host(), name, host::kMenuRef, globals_.language);
-  if (fresh && device_)
-    for (const auto& variable : variables_shown(host(), {menu})) host().values().erase(variable);
+  if (fresh && device_) {
+    // Read again or an error: never what was read before, as if it were fresh.
+    const std::vector<std::wstring> shown = variables_shown(host(), {menu});
+    const hart::ValueStore before = host().values();
+    for (const auto& variable : shown) host().values().erase(variable);
+    ValueDisplay reading(*device_);
+    if (auto failure = read_what_is_shown(*device_, reading, {menu}, {})) {
+      keep_unread(host().values(), shown, before);
+      throw live_->read_failure("not all values were read: " + *failure);
+    }
+  }
   read_shown({menu});
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
@@ -335,14 +406,7 @@ Json Workbench::read(const std::vector<std::string>& names, const std::string& l
   auto lock = hold_device();
   std::vector<std::wstring> wanted;
   for (const auto& name : names) wanted.push_back(known_item(host(), name, host::kVariableRef, globals_.language));
-  if (device_) {
-    for (const auto& name : wanted) host().values().erase(name);
-    try {
-      read_with_context(*device_, wanted, {}, [](const std::wstring&) {});
-    } catch (const UploadFailure& failure) {
-      throw RequestError(502, failure.what());
-    }
-  }
+  if (device_) read_again(wanted);
   qirhart::SessionDefinitions shown_in(host(), language);
   ValueDisplay display(host(), shown_in);
   Json items = Json::array();
@@ -353,17 +417,26 @@ Json Workbench::read(const std::vector<std::string>& names, const std::string& l
 Json Workbench::status(const std::string& language) {
   check_requested_language(language);
   if (!device_) throw RequestError(409, "offline: there is no device to ask for its status");
-  auto lock = hold_device();
+  std::unique_lock<std::mutex> lock;
+  try {
+    lock = hold_device();
+  } catch (const RequestError&) {
+    // A method holds the device: its own replies carry the status bytes, as held.
+    if (auto held = live_->held_status(language)) {
+      (*held)["held"] = true;
+      return *held;
+    }
+    throw;
+  }
+  live_->use_language(language);
   forget_status();
   try {
+    // The status event, should the verdict change, goes out with the replies (LiveFeed).
     Json shown = status_display_json(*device_, language);
-    if (shown.value("verdict", "") != last_verdict_) {
-      last_verdict_ = shown.value("verdict", "");
-      events_.publish("status", shown);
-    }
+    shown["read_at"] = live_->read_at(L"device_status");
     return shown;
   } catch (const DeviceRefusal& refusal) {
-    throw RequestError(502, refusal.what());
+    throw live_->read_failure(refusal.what());
   }
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/qirhost/engine/audit_options.h"
+#include "tools/qirhost/engine/checked_write.h"
 #include "tools/qirhost/engine/host_options.h"
 #include "tools/qirhost/engine/json/value_json.h"
 #include "tools/qirhost/engine/offline_session.h"
@@ -51,6 +52,9 @@ class RequestError : public std::runtime_error {
   Json details_;
 };
 
+// The answer to a request that needs the device while a method run holds it: 409.
+RequestError method_is_running();
+
 // RequestError 400 naming the languages there are when `language` is none of them.
 void check_requested_language(const std::string& language);
 
@@ -61,8 +65,13 @@ struct WorkbenchOptions {
   std::string offline;  // a data set FILE: no device
   AuditOptions audit;
   std::string history;  // the history database; empty: the default one
+  // A prompt of a method run waits this long for an answer while nobody watches the run (no page open, no
+  // script asking after it) before the run is cancelled through its abort methods.
+  double prompt_timeout = 60;
+  double refresh = 0;   // the dynamic values' refresh period in seconds instead of the one held; 0: as held
 };
 
+class LiveFeed;
 class MethodRuns;
 class TrendFeed;
 
@@ -111,6 +120,7 @@ class Workbench {
 
   MethodRuns& methods() { return *methods_; }
   TrendFeed& trend() { return *trend_; }
+  LiveFeed& live() { return *live_; }
 
   // The device's configuration as a data set file (JSON text), read as `qirhost upload` reads it.
   std::string upload_data_set();
@@ -122,7 +132,9 @@ class Workbench {
                          bool dry_run = false);
   // The held data set offline, as a file.
   std::string offline_data_set();
-  Json audit_entries(std::size_t at_most);
+  // The latest `at_most` entries of the audit trail before entry `before` (all when none), and whether
+  // older ones are left.
+  Json audit_entries(std::size_t at_most, std::optional<std::int64_t> before = std::nullopt);
   Json history(const std::vector<std::string>& variables, const std::string& since, const std::string& until);
 
   // Stops what runs (a method through its abort path, the trend) before the server ends.
@@ -148,6 +160,10 @@ class Workbench {
  private:
   void forget_status();
   void read_shown(const std::vector<std::wstring>& menus);
+  // Reads the variables again; what the device does not give keeps the value and time it had, and the
+  // failure is RequestError 502 or 504 (no answer) with the reason.
+  void read_again(const std::vector<std::wstring>& variables);
+  Json header(const std::string& language, hart::Definitions& shown_in, ValueDisplay& display);
   Json described(const std::wstring& name, const std::string& language, hart::Definitions& shown_in,
                  ValueDisplay& display);
   Json write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
@@ -161,6 +177,10 @@ class Workbench {
   // Offline: the text as the variable keeps it; RequestError 400 for one that cannot be held.
   host::Variant offline_value(const std::wstring& name, const std::string& text);
   host::WText known_item_named(const std::string& name, std::int16_t kind);
+  // Takes the host's own settings out of `typed`, checked as the component checks them (RequestError 400
+  // or 422 naming the value); keep_host_settings() then keeps them and tells the pages.
+  std::vector<std::pair<std::wstring, host::Variant>> host_settings(std::vector<TypedValue>& typed);
+  Json keep_host_settings(const std::vector<std::pair<std::wstring, host::Variant>>& settings);
   DataSet fresh_configuration();
   // The variable of that name; RequestError 404 with the closest names when there is none.
   std::wstring known_variable(const std::string& name);
@@ -182,10 +202,10 @@ class Workbench {
   std::optional<DataSet> data_set_;            // offline: the data set as opened
   std::set<std::wstring> edited_;              // offline: the values edited since
   std::unique_ptr<qirhart::Session> scratch_;  // for comparing data sets: never the device's session
-  std::string last_verdict_;                   // the status event tells a change of it
   std::unique_ptr<audit::AuditTrail> trail_;
   std::unique_ptr<MethodRuns> methods_;
   std::unique_ptr<TrendFeed> trend_;
+  std::unique_ptr<LiveFeed> live_;
 };
 
 }  // namespace qirhost::web

@@ -20,9 +20,12 @@
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
+#include "tools/qirhost/engine/json/json_input.h"
+#include "tools/qirhost/engine/live_values.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/engine/write_job.h"
+#include "tools/qirhost/web/live_feed.h"
 #include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
@@ -69,11 +72,12 @@ history::Time time_of(const std::string& text, const char* what) {
 Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
-  if (!device_) return write_offline(request["values"], request.value("dry_run", false));
-  const std::string language = request.value("lang", "en");
+  const bool dry_run = flag_member(request, "dry_run").value_or(false);
+  if (!device_) return write_offline(request["values"], dry_run);
+  const std::string language = text_member(request, "lang").value_or("en");
   check_requested_language(language);
-  return write_online(request["values"], request.value("confirm", false), reason_of(request),
-                      request.value("dry_run", false), language);
+  return write_online(request["values"], flag_member(request, "confirm").value_or(false), reason_of(request), dry_run,
+                      language);
 }
 
 std::string Workbench::reason_of(const Json& request) const {
@@ -87,9 +91,18 @@ std::string Workbench::reason_of(const Json& request) const {
 
 Json Workbench::write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
                              const std::string& language) {
-  const auto typed = typed_values(values);
+  auto typed = typed_values(values);
   auto lock = hold_device();
   for (const auto& value : typed) known_variable(value.name);
+  // The host's own settings (how often it refreshes) are checked with the rest and kept, never sent.
+  const auto settings = host_settings(typed);
+  if (typed.empty()) {
+    if (dry_run) return write_plan({}, {}, language);
+    return {{"results", keep_host_settings(settings)},
+            {"refreshed", Json::array()},
+            {"warnings", Json::array()},
+            {"unrecorded", Json::array()}};
+  }
   WriteJob job(*device_, {.trail = trail_.get(), .source = "ui", .reason = reason, .language = language});
   try {
     job.check(typed);
@@ -131,6 +144,7 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
   for (const auto& name : written.refreshed) refreshed.push_back(utf8(name));
   for (const auto& name : written.refreshed) changed.push_back(utf8(name));
   events_.publish("values", {{"names", changed}});
+  for (auto& kept : keep_host_settings(settings)) results.push_back(std::move(kept));
   return {{"results", results}, {"refreshed", refreshed}, {"warnings", warnings}, {"unrecorded", written.lost_records}};
 }
 
@@ -178,6 +192,51 @@ Json Workbench::write_offline(const Json& values, bool dry_run) {
   }
   events_.publish("values", {{"names", changed}});
   return {{"results", results}, {"refreshed", Json::array()}};
+}
+
+std::vector<std::pair<std::wstring, host::Variant>> Workbench::host_settings(std::vector<TypedValue>& typed) {
+  std::vector<std::pair<std::wstring, host::Variant>> settings;
+  hart::ValueStore& held = host().values();
+  for (auto value = typed.begin(); value != typed.end();) {
+    const std::wstring name = known_variable(value->name);
+    if (!held_by_host(host(), name)) {
+      ++value;
+      continue;
+    }
+    auto def = definitions().variable(name, held);
+    if (!def) throw RequestError(400, "the component does not describe " + value->name);
+    host::Variant kept;
+    try {
+      kept = hart::as_device_keeps(*def, typed_value(*def, value->text));
+    } catch (const BadInput& error) {
+      throw RequestError(400, error.what());
+    }
+    if (auto refusal = hart::value_refusal(*def, kept))
+      throw RequestError(422, "not kept: " + *refusal, {{"name", value->name}});
+    settings.emplace_back(name, kept);
+    value = typed.erase(value);
+  }
+  return settings;
+}
+
+Json Workbench::keep_host_settings(const std::vector<std::pair<std::wstring, host::Variant>>& settings) {
+  Json results = Json::array();
+  if (settings.empty()) return results;
+  ValueDisplay display(host(), definitions());
+  Json changed = Json::array();
+  for (const auto& [name, value] : settings) {
+    host().values().set(name, value);
+    // Kept through a fresh start of the values too (an upload starts from what was read on connecting).
+    connected_values_.set(name, value);
+    results.push_back({{"name", utf8(name)},
+                       {"outcome", "kept"},
+                       {"held", display.show(name).value},
+                       {"detail", "the host's own setting: never sent to the device"}});
+    changed.push_back(utf8(name));
+  }
+  live_->settings_changed();
+  events_.publish("values", {{"names", changed}});
+  return results;
 }
 
 host::Variant Workbench::offline_value(const std::wstring& name, const std::string& text) {
@@ -311,14 +370,16 @@ std::string Workbench::offline_data_set() {
   return data_set_text(edited);
 }
 
-Json Workbench::audit_entries(std::size_t at_most) {
+Json Workbench::audit_entries(std::size_t at_most, std::optional<std::int64_t> before) {
   if (options_.audit.off) return {{"entries", Json::array()}, {"off", true}};
   const auto file = options_.audit.file.empty() ? audit::default_file() : std::filesystem::path(options_.audit.file);
-  std::vector<audit::Entry> entries = audit::read_entries(file);
-  if (entries.size() > at_most) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(at_most));
+  // One more than asked says whether older entries are left.
+  std::vector<audit::Entry> entries = audit::read_entries(file, {}, {at_most + 1, before});
+  const bool more = entries.size() > at_most;
+  if (more) entries.erase(entries.begin());
   Json out = Json::array();
   for (const auto& entry : entries) out.push_back(audit::listing_json(entry));
-  return {{"entries", out}};
+  return {{"entries", out}, {"more", more}};
 }
 
 Json Workbench::history(const std::vector<std::string>& variables, const std::string& since, const std::string& until) {

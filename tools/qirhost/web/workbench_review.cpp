@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "hart/value_check.h"
 #include "qirhart/item_views.h"
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
@@ -13,6 +14,7 @@
 #include "tools/qirhost/engine/configuration_download.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/laid_over_values.h"
 #include "tools/qirhost/engine/menu_walk.h"
 #include "tools/qirhost/engine/report_job.h"
@@ -80,7 +82,7 @@ std::vector<std::string> Workbench::offered_methods() {
 Json Workbench::check(const Json& request) {
   if (!request.is_object() || !request.contains("values") || !request["values"].is_object())
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
-  const std::string language = request.value("lang", "en");
+  const std::string language = text_member(request, "lang").value_or("en");
   check_requested_language(language);
   auto lock = hold_device();
   Json checked = Json::array();
@@ -127,8 +129,8 @@ Json Workbench::check(const Json& request) {
     }
   Json out{{"values", checked}};
   // The menu shown, as it would be with these values held: what they make valid or not takes effect now.
-  if (request.contains("menu") && request["menu"].is_string()) {
-    const host::WText menu = known_item_named(request["menu"].get<std::string>(), host::kMenuRef);
+  if (const auto shown = text_member(request, "menu")) {
+    const host::WText menu = known_item_named(*shown, host::kMenuRef);
     LaidOverValues planned(host().values(), over);
     qirhart::SessionDefinitions shown_in(host(), language);
     ValueDisplay display(host(), shown_in);

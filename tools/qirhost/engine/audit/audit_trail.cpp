@@ -1,10 +1,11 @@
 #include "tools/qirhost/engine/audit/audit_trail.h"
 
+#include <set>
+
+#include "tools/qirhost/engine/audit/audit_queries.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/audit/calibration_json.h"
 #include "tools/qirhost/engine/audit/sqlite_file.h"
-
-#include <set>
 
 namespace qirhost::audit {
 namespace {
@@ -89,7 +90,7 @@ std::filesystem::path default_file() {
 
 AuditTrail::AuditTrail(const std::filesystem::path& file) : file_(file) {
   std::string error;
-  db_ = open_shared(file, kSchema, error, add_later_columns);
+  db_ = open_shared(file, kSchema, error, add_later_columns, true);
   if (!db_) throw AuditError("cannot open the audit trail " + file.string() + ": " + error);
 }
 
@@ -215,42 +216,12 @@ void AuditTrail::finish_run(std::int64_t run, const std::string& outcome, int ex
   if (sqlite3_step(update.get()) != SQLITE_DONE) fail("cannot keep a record in the audit trail");
 }
 
-std::vector<Entry> AuditTrail::entries(const Filter& filter) {
-  Statement select(db_,
-                   "SELECT id, kind, time, source, manufacturer_id, device_type, device_id, tag, variable, before, "
-                   "after, command, response_code, outcome, method, ended, exit_status, run, sent, account, "
-                   "host_name, named_user, reason FROM entries "
-                   "WHERE (?1 IS NULL OR device_id = ?1) AND (?2 IS NULL OR time >= ?2) ORDER BY id");
-  if (!select.ok()) fail("cannot read the audit trail");
-  select.bind(1, filter.device_id);
-  if (filter.since) select.bind(2, *filter.since);
-  std::vector<Entry> found;
-  int step;
-  while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-    Entry e;
-    e.id = *select.number<std::int64_t>(0);
-    e.kind = select.text(1) == "run" ? Kind::kRun : Kind::kChange;
-    e.time = select.text(2);
-    e.source = select.text(3);
-    e.device = {select.number<std::int64_t>(4), select.number<std::int64_t>(5), select.number<std::int64_t>(6),
-                select.text(7)};
-    e.variable = select.text(8);
-    e.before = select.text(9);
-    e.after = select.text(10);
-    e.command = select.number<int>(11);
-    e.response_code = select.number<int>(12);
-    e.outcome = select.text(13);
-    e.method = select.text(14);
-    e.ended = select.text(15);
-    e.exit_status = select.number<int>(16);
-    e.run = select.number<std::int64_t>(17);
-    e.sent = select.text(18);
-    e.who = {select.text(19), select.text(20), select.text(21)};
-    e.reason = select.text(22);
-    found.push_back(std::move(e));
+std::vector<Entry> AuditTrail::entries(const Filter& filter, const Page& page) {
+  try {
+    return select_entries(db_, filter, page);
+  } catch (const AuditError& error) {
+    throw AuditError("cannot read the audit trail " + file_.string() + ": " + error.what());
   }
-  if (step != SQLITE_DONE) fail("cannot read the audit trail");
-  return found;
 }
 
 std::int64_t AuditTrail::record_calibration(Calibration calibration) {
@@ -281,53 +252,43 @@ std::int64_t AuditTrail::record_calibration(Calibration calibration) {
   return id;
 }
 
-std::vector<Calibration> AuditTrail::calibrations(const Filter& filter) {
-  Statement select(db_,
-                   "SELECT id, run, time, method, outcome, manufacturer_id, device_type, device_id, tag, points, "
-                   "account, host_name, named_user, reason FROM calibrations "
-                   "WHERE (?1 IS NULL OR device_id = ?1) AND (?2 IS NULL OR time >= ?2) ORDER BY id");
-  if (!select.ok()) fail("cannot read the audit trail");
-  select.bind(1, filter.device_id);
-  if (filter.since) select.bind(2, *filter.since);
-  std::vector<Calibration> found;
-  int step;
-  while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-    Calibration c;
-    c.id = *select.number<std::int64_t>(0);
-    c.run = select.number<std::int64_t>(1).value_or(0);
-    c.time = select.text(2);
-    c.method = select.text(3);
-    c.outcome = select.text(4);
-    c.device = {select.number<std::int64_t>(5), select.number<std::int64_t>(6), select.number<std::int64_t>(7),
-                select.text(8)};
-    c.points = points_of(select.text(9));
-    c.who = {select.text(10), select.text(11), select.text(12)};
-    c.reason = select.text(13);
-    found.push_back(std::move(c));
+std::vector<Calibration> AuditTrail::calibrations(const Filter& filter, const Page& page) {
+  try {
+    return select_calibrations(db_, filter, page);
+  } catch (const AuditError& error) {
+    throw AuditError("cannot read the audit trail " + file_.string() + ": " + error.what());
   }
-  if (step != SQLITE_DONE) fail("cannot read the audit trail");
-  return found;
 }
 
 namespace {
 
-// What `read` finds in the database at `file`; nothing, and no database made, when there is no such file.
-template <typename Read>
-auto read_existing(const std::filesystem::path& file, Read read) -> decltype(read(std::declval<AuditTrail&>())) {
+// What `select` finds in the database at `file`, read without writing; nothing, and no database made,
+// when there is no such file.
+template <typename Select>
+auto read_existing(const std::filesystem::path& file, Select select) -> decltype(select(nullptr)) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return {};
-  AuditTrail trail(file);
-  return read(trail);
+  std::string why;
+  sqlite3* db = open_for_reading(file, why);
+  if (!db) throw AuditError("cannot read the audit trail " + file.string() + ": " + why);
+  try {
+    auto found = select(db);
+    sqlite3_close(db);
+    return found;
+  } catch (const AuditError& failed) {
+    sqlite3_close(db);
+    throw AuditError("cannot read the audit trail " + file.string() + ": " + failed.what());
+  }
 }
 
 }  // namespace
 
-std::vector<Entry> read_entries(const std::filesystem::path& file, const Filter& filter) {
-  return read_existing(file, [&](AuditTrail& trail) { return trail.entries(filter); });
+std::vector<Entry> read_entries(const std::filesystem::path& file, const Filter& filter, const Page& page) {
+  return read_existing(file, [&](sqlite3* db) { return select_entries(db, filter, page); });
 }
 
-std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter) {
-  return read_existing(file, [&](AuditTrail& trail) { return trail.calibrations(filter); });
+std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter, const Page& page) {
+  return read_existing(file, [&](sqlite3* db) { return select_calibrations(db, filter, page); });
 }
 
 }  // namespace qirhost::audit

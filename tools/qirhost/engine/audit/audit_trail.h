@@ -27,12 +27,21 @@ struct Filter {
   std::optional<std::string> since;  // a bound from since_bound()
 };
 
+// Which of the records that pass a filter are read, chosen by the database, so that a page of a long
+// trail costs a page: the latest `latest` of them (all when none), of those older than record `before`
+// (the page before one that begins with that record). Always listed oldest first.
+struct Page {
+  std::optional<std::size_t> latest;
+  std::optional<std::int64_t> before;
+};
+
 // $XDG_DATA_HOME/qirhost/audit.db, or ~/.local/share/qirhost/audit.db.
 std::filesystem::path default_file();
 
 class AuditTrail {
  public:
-  // Opens the database, making it and its folders when missing. Throws AuditError when it cannot be written.
+  // Opens the database, making it and its folders when missing. Throws AuditError when it cannot be written:
+  // a file this process may only read, or a damaged database (which gets no more records).
   explicit AuditTrail(const std::filesystem::path& file);
   ~AuditTrail();
   AuditTrail(const AuditTrail&) = delete;
@@ -53,11 +62,11 @@ class AuditTrail {
   // A run recorded at its start gets its end, how it ended and its exit status.
   void finish_run(std::int64_t run, const std::string& outcome, int exit_status);
 
-  std::vector<Entry> entries(const Filter& filter = {});
+  std::vector<Entry> entries(const Filter& filter = {}, const Page& page = {});
 
   // Keeps what a calibrating run leaves; answers its id.
   std::int64_t record_calibration(Calibration calibration);
-  std::vector<Calibration> calibrations(const Filter& filter = {});
+  std::vector<Calibration> calibrations(const Filter& filter = {}, const Page& page = {});
 
  private:
   void execute(const char* sql);
@@ -69,8 +78,11 @@ class AuditTrail {
   sqlite3* db_ = nullptr;
 };
 
-// The entries of the database at `file`, oldest first; none when there is no such file.
-std::vector<Entry> read_entries(const std::filesystem::path& file, const Filter& filter = {});
-std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter = {});
+// The entries of the database at `file`, oldest first; none when there is no such file. The file is only
+// read: one this process may not write is listed, and nothing is made or changed, beside it neither.
+// Throws AuditError when it cannot be read.
+std::vector<Entry> read_entries(const std::filesystem::path& file, const Filter& filter = {}, const Page& page = {});
+std::vector<Calibration> read_calibrations(const std::filesystem::path& file, const Filter& filter = {},
+                                           const Page& page = {});
 
 }  // namespace qirhost::audit

@@ -1,5 +1,7 @@
 #include "tools/qirhost/engine/audit/calibration_json.h"
 
+#include "tools/qirhost/engine/json/json_input.h"
+
 namespace qirhost::audit {
 namespace {
 
@@ -38,8 +40,13 @@ Json points_json(const std::vector<CalibrationPoint>& points) {
 }
 
 std::vector<CalibrationPoint> points_of(const std::string& text) {
-  const Json json = Json::parse(text, nullptr, false);
   std::vector<CalibrationPoint> points;
+  Json json;
+  try {
+    json = read_json(text);
+  } catch (const JsonInputError&) {
+    return points;  // a record damaged outside qirhost lists without its points
+  }
   if (!json.is_array()) return points;
   for (const auto& item : json) {
     if (!item.is_object()) continue;

@@ -1,7 +1,12 @@
 #include "tools/qirhost/engine/audit/sqlite_file.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace qirhost::audit {
@@ -32,7 +37,7 @@ std::string execute_waiting(sqlite3* db, const char* sql) {
 }
 
 sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
-                     const Migration& migrate) {
+                     const Migration& migrate, bool refuse_damaged) {
   std::error_code made;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), made);
   if (made) {
@@ -40,13 +45,26 @@ sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std:
     return nullptr;
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_db_readonly(db, "main") == 1) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     return nullptr;
   }
+  // SQLite falls back to reading a file it may not write, and says nothing is wrong.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    error = "it is read only here: it can be listed, not written";
+    sqlite3_close(db);
+    return nullptr;
+  }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (refuse_damaged) {
+    if (std::string damage = damage_of(db); !damage.empty()) {
+      error = "it is damaged (" + damage + "), and nothing is added to it; list what it still holds with " +
+              "qirhost audit, then move it aside for a new one";
+      sqlite3_close(db);
+      return nullptr;
+    }
+  }
   error = execute_waiting(db, "PRAGMA journal_mode=WAL");
   if (error.empty()) error = execute_waiting(db, "BEGIN IMMEDIATE");
   if (error.empty()) error = execute_waiting(db, schema);
@@ -58,6 +76,59 @@ sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std:
     return nullptr;
   }
   return db;
+}
+
+namespace {
+
+// `file` as an SQLite URI, its own characters kept as they are.
+std::string uri_of(const std::filesystem::path& file, const char* query) {
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += fmt::format("%{:02X}", c);
+    }
+  }
+  return uri + "?" + query;
+}
+
+sqlite3* open_to_read(const std::string& uri, int flags, std::string& error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The schema is read at the first statement: whether the file can be read this way shows here.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) return db;
+  }
+  error = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  return nullptr;
+}
+
+}  // namespace
+
+// SQLite reads a WAL database through a log and a shared-memory file beside it, which a connection opened
+// read-only makes and leaves behind. So a file this process may write is read through a connection that
+// could write (and never does), which removes them as the last to close, as a writer does; a file it may
+// not write is read as it stands when no log is beside it (no connection has it open), else through the
+// log its writers keep.
+sqlite3* open_for_reading(const std::filesystem::path& file, std::string& error) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0)
+    return open_to_read(uri_of(file, "mode=rw"), SQLITE_OPEN_READWRITE, error);
+  std::error_code missing;
+  if (!std::filesystem::exists(file.string() + "-wal", missing))
+    return open_to_read(uri_of(file, "mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error);
+  return open_to_read(uri_of(file, "mode=ro"), SQLITE_OPEN_READONLY, error);
+}
+
+std::string damage_of(sqlite3* db) {
+  Statement check(db, "PRAGMA quick_check(1)");
+  // A check that cannot run on a file that is no database at all leaves that to be said where it is used.
+  const bool ran = check.ok() && sqlite3_step(check.get()) == SQLITE_ROW;
+  if (!ran) return (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT ? sqlite3_errmsg(db) : "";
+  const std::string found = check.text(0);
+  return found == "ok" ? "" : found;
 }
 
 }  // namespace qirhost::audit

@@ -25,8 +25,19 @@ using Migration = std::function<std::string(sqlite3* db)>;
 
 // Opens `file` for writing (making it and its folders), sets the busy timeout and WAL, and runs `schema`,
 // then `migrate`, in one immediate transaction. Answers the connection, or nullptr with `error` saying why.
+// With `refuse_damaged`, a database whose pages do not hold together (PRAGMA quick_check) is refused
+// before anything is written to it: what is added to a damaged file may be lost with it, or damage it
+// further.
 sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
-                     const Migration& migrate = {});
+                     const Migration& migrate = {}, bool refuse_damaged = false);
+
+// Opens an existing `file` to read it and change nothing, leaving nothing beside it that was not there: a
+// file this process may not write (another user's, on a read-only disk) is read as it is. Answers the
+// connection, or nullptr with `error` saying why.
+sqlite3* open_for_reading(const std::filesystem::path& file, std::string& error);
+
+// What PRAGMA quick_check finds wrong with the database (its first finding); empty when nothing.
+std::string damage_of(sqlite3* db);
 
 // Runs `sql`, waiting out the few cases where SQLite gives up at once, without its busy handler, while
 // another connection holds the database (two processes making a new database, or turning on WAL, at the

@@ -18,6 +18,8 @@ namespace qirhost {
 
 inline constexpr const char* kDataSetFormat = "qirhost-dataset";
 inline constexpr int kDataSetVersion = 1;
+// A data set of this component is some 5 kB; a file far larger is no data set, and is not read whole.
+inline constexpr std::size_t kDataSetSizeLimit = 16 * 1024 * 1024;
 
 struct DataSetValue {
   std::wstring name;

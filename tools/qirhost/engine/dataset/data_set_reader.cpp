@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -9,16 +11,18 @@
 #include "tools/qirhost/engine/dataset/comparison.h"
 #include "tools/qirhost/engine/dataset/component_value_check.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
-#include "tools/qirhost/engine/json/value_json.h"
+#include "tools/qirhost/engine/json/json_input.h"
 
 namespace qirhost {
 namespace {
 
-// What the file holds where something else was expected, short enough for one message line.
+// What the file holds where something else was expected, short enough for one message line and in
+// printable ASCII: a text as quoted_input shows it, an object or an array by its kind alone.
 std::string found_text(const Json& found) {
-  std::string text = found.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return found.is_null() ? "null" : std::string(found.type_name()) + " " + text;
+  if (found.is_null()) return "null";
+  if (found.is_string()) return "string " + quoted_input(found.get_ref<const std::string&>());
+  if (found.is_structured()) return found.type_name();
+  return std::string(found.type_name()) + " " + found.dump();
 }
 
 [[noreturn]] void fail(const std::string& where, const std::string& expected, const Json& found) {
@@ -59,6 +63,15 @@ std::int64_t whole_at(const Json& object, const std::string& where, const std::s
   auto whole = whole_number(found);
   if (!whole) fail(where + "." + key, "a whole number", found);
   return *whole;
+}
+
+// A whole number of command 0's identity, which carries it in `bits` bits.
+std::int64_t identity_number_at(const Json& device, const std::string& key, int bits) {
+  const std::int64_t most = (std::int64_t{1} << bits) - 1;
+  const std::int64_t number = whole_at(device, "device", key);
+  if (number < 0 || number > most)
+    fail("device." + key, "a whole number from 0 to " + std::to_string(most), device[key]);
+  return number;
 }
 
 bool digits(const std::string& text, std::size_t from, std::size_t count) {
@@ -111,6 +124,9 @@ host::Variant value_of_type(const hart::VariableDef& def, const Json& found, con
   switch (def.type.kind) {
     case hart::TypeKind::Float:
       if (!found.is_number()) fail(where, "a number" + what, found);
+      // The device holds single precision: a number beyond it would reach the device as infinity.
+      if (!std::isfinite(static_cast<float>(found.get<double>())))
+        fail(where, "a number within single precision (about 3.4e38)" + what, found);
       return found.get<double>();
     case hart::TypeKind::PackedAscii:
       if (!found.is_string()) fail(where, "a text" + what, found);
@@ -133,12 +149,12 @@ host::Variant value_of_type(const hart::VariableDef& def, const Json& found, con
 }
 
 DataSetValue read_value(const std::string& name, const Json& entry, hart::Definitions& definitions) {
-  const std::string where = "values." + name;
+  const std::string where = key_path("values", name);
   DataSetValue value;
   value.name = qirhart::wide(name);
   const hart::ValueStore none;
   auto def = definitions.variable(value.name, none);
-  if (!def) throw DataSetError(where + ": the component has no variable named " + name);
+  if (!def) throw DataSetError(where + ": the component has no variable named " + key_for_message(name));
   if (!entry.is_object()) fail(where, "an object with \"value\"", entry);
   value.value = value_of_type(*def, member(entry, where, "value"), where + ".value");
   if (auto text = entry.find("text"); text != entry.end()) {
@@ -168,13 +184,17 @@ void check_described(const Json& device, const char* key, hart::Definitions& def
 DataSetDevice read_device(const Json& device, hart::Definitions& definitions) {
   const std::string where = "device";
   DataSetDevice read;
-  read.manufacturer_id = static_cast<int>(whole_at(device, where, "manufacturer_id"));
-  read.device_type = static_cast<int>(whole_at(device, where, "device_type"));
-  read.device_id = whole_at(device, where, "device_id");
+  read.manufacturer_id = static_cast<int>(identity_number_at(device, "manufacturer_id", 16));
+  read.device_type = static_cast<int>(identity_number_at(device, "device_type", 16));
+  read.device_id = identity_number_at(device, "device_id", 24);
   read.tag = text_at(device, where, "tag");
-  read.universal_revision = static_cast<int>(whole_at(device, where, "universal_revision"));
-  read.transmitter_revision = static_cast<int>(whole_at(device, where, "transmitter_revision"));
-  read.software_revision = static_cast<int>(whole_at(device, where, "software_revision"));
+  // Shown as it is (in show's header, the audit trail): what command 13 carries, never a terminal's control.
+  if (read.tag.size() > 32 ||
+      std::any_of(read.tag.begin(), read.tag.end(), [](char c) { return c < 0x20 || c > 0x7e; }))
+    fail("device.tag", "a tag of printable characters, at most 32", device["tag"]);
+  read.universal_revision = static_cast<int>(identity_number_at(device, "universal_revision", 8));
+  read.transmitter_revision = static_cast<int>(identity_number_at(device, "transmitter_revision", 8));
+  read.software_revision = static_cast<int>(identity_number_at(device, "software_revision", 8));
   check_described(device, "manufacturer_id", definitions, read.manufacturer_id);
   check_described(device, "device_type", definitions, read.device_type);
   return read;
@@ -202,8 +222,9 @@ void check_units(const DataSet& data_set, hart::Definitions& definitions) {
       if (!host::equal_values(code, entry)) continue;
       const std::string held = trimmed(qirhart::utf8(text));
       if (trimmed(*value.unit) != held)
-        throw DataSetError("values." + qirhart::utf8(value.name) + ".unit: \"" + *value.unit + "\" is not the unit " +
-                           qirhart::utf8(*unit) + " holds (" + held + " (" + std::to_string(entry) +
+        throw DataSetError("values." + qirhart::utf8(value.name) + ".unit: " + quoted_input(*value.unit) +
+                           " is not the unit " + qirhart::utf8(*unit) + " holds (" + held + " (" +
+                           std::to_string(entry) +
                            ")); change a unit with qirhost offline set, which converts the values given in it");
     }
   }
@@ -214,9 +235,9 @@ void check_units(const DataSet& data_set, hart::Definitions& definitions) {
 DataSet read_data_set(const std::string& text, hart::Definitions& definitions) {
   Json document;
   try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    throw DataSetError(std::string("not a JSON document: ") + error.what());
+    document = read_json(text);
+  } catch (const JsonInputError& error) {
+    throw DataSetError(error.where().empty() ? "not a JSON document: " + error.problem() : error.what());
   }
   if (!document.is_object()) fail("the data set", "a JSON object", document);
   const std::string top = "the data set";

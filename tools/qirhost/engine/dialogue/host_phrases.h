@@ -35,6 +35,7 @@ enum class Phrase {
   kAbortedAfterFailure,
   kEndedAfterFailure,
   kEndOfInput,
+  kAbortedUnattended,
   kReadOnly,
   kNotWritten,
   kNotRead,
@@ -80,6 +81,7 @@ enum class Phrase {
   kChartLowest,
   kChartHighest,
   kChartLatest,
+  kTrendIntervalBounds,
   // beside values
   kNotValid,
   kValidWhen,

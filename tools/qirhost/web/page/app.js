@@ -3,6 +3,7 @@
 import * as api from './api.js';
 import { askToWrite, asksFirst } from './confirm_dialog.js';
 import { el } from './dom.js';
+import { LiveValues } from './live_values.js';
 import { MenuView } from './menu_view.js';
 import { MethodDialog } from './method_dialog.js';
 import { auditPanel, dataSetsPanel, diagnosisLink, statusPanel, verdictClass, verdictText } from './panels.js';
@@ -19,6 +20,7 @@ let shown = null; // {kind: 'menu', name} or {kind: 'panel', name}
 const menus = new MenuView({ onMethod: (method) => runMethod(method), onChange: countChanges, onEdit: checkSoon });
 const methods = new MethodDialog({ onEnd: methodEnded });
 const trend = new TrendPanel(notice);
+const live = new LiveValues({ notice, onLinkBack: linkBack });
 
 function notice(text, isError = false) {
   const line = document.getElementById('notice');
@@ -52,13 +54,7 @@ async function showIdentity() {
   showVerdict(identity.online ? identity.verdict : t('offline'), identity.verdict_detail);
   document.getElementById('write-protect').textContent = `${t('writeProtect')}: ${identity.write_protect ?? ''}`;
   document.getElementById('link').textContent = `${t('link')}: ${identity.link ?? ''}`;
-  document.getElementById('header-values').replaceChildren(
-    ...(identity.lines || [])
-      .filter((line) => !['tag', 'write_protect', 'device_type', 'manufacturer_id', 'device_id'].includes(line.name))
-      .map((line) =>
-        el('div', { 'data-name': line.name }, el('dt', {}, line.label), el('dd', {}, `${line.value ?? ''} ${line.unit ?? ''}`.trim())),
-      ),
-  );
+  live.showIdentity(identity);
   saveButton.hidden = identity.online !== false;
   // Offline there is no device to run a method on: none is offered.
   menus.offline = identity.online === false;
@@ -160,6 +156,7 @@ async function showMenu(name, { fresh = false } = {}) {
     // A refresh keeps the keyboard where it was.
     const focused = view.contains(document.activeElement) ? document.activeElement.id : null;
     const shownMenu = menus.render(menu);
+    live.showMenuAges(shownMenu, menu);
     shownMenu
       .querySelector('h2')
       .after(el('button', { type: 'button', id: 'read-again', onclick: () => showMenu(name, { fresh: true }) }, t('readAgain')));
@@ -168,10 +165,23 @@ async function showMenu(name, { fresh = false } = {}) {
     // The edits not yet sent take effect on the others' validity again.
     if (menus.pending.size) checkSoon();
   } catch (error) {
-    view.replaceChildren(el('p', { class: 'error' }, error.message));
+    // A read again that failed is said, never hidden behind what was read before: the view keeps those
+    // values greyed, or shows what the host holds.
+    if (fresh && (error.status === 502 || error.status === 504)) {
+      live.readFailed(error);
+      notice(error.message, true);
+      if (!view.querySelector(`.menu[data-menu="${CSS.escape(name)}"]`)) return showMenu(name);
+    } else {
+      view.replaceChildren(el('p', { class: 'error' }, error.message));
+    }
   } finally {
     view.removeAttribute('aria-busy');
   }
+}
+
+// The link is back: the menu shown is read from the device again (the header's values come by themselves).
+function linkBack() {
+  if (shown?.kind === 'menu') showMenu(shown.name, { fresh: true });
 }
 
 async function showPanel(name) {
@@ -291,6 +301,8 @@ function valuesChanged() {
   // Several changes in a burst are one refresh.
   clearTimeout(valuesTimer);
   valuesTimer = setTimeout(() => {
+    // A run this page started since holds the device: its end brings a refresh of its own.
+    if (methods.holdsDevice) return;
     if (shown?.kind === 'menu') showMenu(shown.name);
     showIdentity().catch(() => {});
   }, 50);
@@ -335,6 +347,9 @@ async function start() {
     method: (data) => methods.event(data),
     trend: (data) => trend.sample(data),
     status: (data) => showVerdict(data.verdict),
+    live: (data) => live.live(data),
+    link: (data) => live.showLink(data),
+    refresh: (data) => live.showRefresh(data),
     message: (data) => notice(data.text),
   });
   try {

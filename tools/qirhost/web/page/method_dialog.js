@@ -12,6 +12,7 @@ export class MethodDialog {
     this.log = document.getElementById('method-log');
     this.form = document.getElementById('method-prompt');
     this.run = null;
+    this.starting = false; // from the start's request to its answer: the device is the run's, or about to be
     this.early = []; // events that arrived before the start's answer named the run
     this.timer = null;
     document.getElementById('method-abort').addEventListener('click', () => this.abort());
@@ -27,15 +28,25 @@ export class MethodDialog {
     this.log.replaceChildren();
     this.form.replaceChildren();
     this.run = null;
-    const { run } = await api.post('/api/methods/start', {
-      name: method.name, lang: api.currentLanguage(), reason: api.currentReason(),
-    });
-    this.run = run;
+    this.starting = true;
+    try {
+      const { run } = await api.post('/api/methods/start', {
+        name: method.name, lang: api.currentLanguage(), reason: api.currentReason(),
+      });
+      this.run = run;
+    } finally {
+      this.starting = false;
+    }
     this.dialog.showModal();
     document.getElementById('method-abort').focus();
-    const early = this.early.filter((event) => event.run === run);
+    const early = this.early.filter((event) => event.run === this.run);
     this.early = [];
     for (const event of early) this.show(event);
+  }
+
+  // A run of this page holds the device: what needs it waits for the run's end.
+  get holdsDevice() {
+    return this.starting || this.run !== null;
   }
 
   event(data) {
