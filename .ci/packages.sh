@@ -45,8 +45,8 @@ EOF
 
 # qir_configure FOLDER [cmake option]...: Ninja and clang for a new build folder (CC and CXX, when set,
 # choose another compiler); one configured before keeps the generator and compiler it was made with.
-# clang compiles this tree in about two thirds of g++'s processor time, and half of it under the
-# sanitizers (docs/building.md).
+# clang compiles this tree in about three quarters of g++'s processor time, and 60 % of it under
+# AddressSanitizer (docs/building.md).
 qir_configure() {
   local folder=$1
   shift
@@ -57,11 +57,10 @@ qir_configure() {
 }
 
 # qir_run_test_programs FOLDER [PROGRAM...]: runs every GoogleTest program of FOLDER/tests (or those named),
-# each in parts (GoogleTest's
-# shards), twice as many parts at a time as there are jobs, the largest program first, with the environment
-# ctest gives them. Many of the tests wait on a device or a program more than they compute, so two parts
-# per processor keep it busy, and the longest program does not run alone at the end. Prints each part's
-# result and the failing ones' output; fails if any part fails.
+# each in parts (GoogleTest's shards), twice as many parts at a time as there are jobs, the largest program
+# first, with the environment ctest gives them. Many of the tests wait on a device or a program more than
+# they compute, so two parts per processor keep it busy, and the longest program does not run alone at the
+# end. Prints each part's result and the failing ones' output; fails if any part fails.
 qir_run_test_programs() {
   local folder=$1 logs parts names=(-name 'test_*')
   shift
