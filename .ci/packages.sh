@@ -57,16 +57,16 @@ qir_configure() {
 }
 
 # qir_run_test_programs FOLDER [PROGRAM...]: runs every GoogleTest program of FOLDER/tests (or those named),
-# each in parts (GoogleTest's shards), twice as many parts at a time as there are jobs, the largest program
-# first, with the environment ctest gives them. Many of the tests wait on a device or a program more than
-# they compute, so two parts per processor keep it busy, and the longest program does not run alone at the
-# end. Prints each part's result and the failing ones' output; fails if any part fails.
+# each in parts (GoogleTest's shards), twice as many parts at a time as there are jobs (QIR_PARTS_PER_JOB),
+# the largest program first, with the environment ctest gives them. Many of the tests wait on a device or a
+# program more than they compute, so two parts per processor keep it busy, and the longest program does not
+# run alone at the end. Prints each part's result and the failing ones' output; fails if any part fails.
 qir_run_test_programs() {
   local folder=$1 logs parts names=(-name 'test_*')
   shift
   [ $# -eq 0 ] || names=(-name "$1" $(printf -- '-o -name %s ' "${@:2}"))
   logs=$(mktemp -d)
-  parts=$((2 * $(qir_jobs)))
+  parts=$((${QIR_PARTS_PER_JOB:-2} * $(qir_jobs)))
   export QIR_COMPONENT_DIR="$PWD/$folder/component"
   find "$folder/tests" -maxdepth 1 -type f -executable \( "${names[@]}" \) -printf '%s %f\n' | sort -rn |
     while read -r _ program; do
