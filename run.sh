@@ -7,7 +7,7 @@ source .ci/packages.sh
 qir_ensure_packages jq
 
 qir_configure build
-cmake --build build -j2 --target QIRKAL_H7E520101 qirhost
+cmake --build build -j"$(qir_jobs)" --target QIRKAL_H7E520101 qirhost
 
 qirhost=build/tools/qirhost/qirhost
 echo "== Device identity"

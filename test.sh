@@ -8,11 +8,11 @@ qir_ensure_packages tshark chromium
 command -v node > /dev/null && command -v npm > /dev/null || qir_ensure_packages nodejs npm
 
 qir_configure build
-cmake --build build -j2
+jobs=$(qir_jobs)
+cmake --build build -j"$jobs"
+# One run: the tests that keep a processor busy one per processor (each takes a slot of the resource file,
+# tests/CMakeLists.txt), and beside them, six at a time, those that mostly wait on the wall clock (label
+# wall_clock, docs/building.md), since they hardly need a processor.
+qir_ctest_resources build
 cd build
-# The tests that keep the processors busy two at a time; then those that mostly wait on the wall clock
-# (label wall_clock, docs/building.md), several at a time, since they hardly need a processor.
-status=0
-ctest --output-on-failure -j2 -LE wall_clock || status=1
-ctest --output-on-failure -j6 -L wall_clock || status=1
-exit $status
+ctest --output-on-failure -j$((jobs + 6)) --resource-spec-file processors.json

@@ -2,7 +2,7 @@
 # Sourced by run.sh, test.sh and .ci/run.
 
 qir_build_packages=(
-  g++ make cmake ninja-build lld
+  g++ clang make cmake ninja-build lld
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libsqlite3-dev
   pkg-config libcpp-httplib-dev libstb-dev
@@ -23,28 +23,57 @@ qir_ensure_packages() {
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# qir_configure FOLDER [cmake option]...: Ninja for a new build folder; one configured before keeps the
-# generator it was made with.
+# qir_jobs: how many compilers or test programs to run at once: one per processor this process may use
+# (taskset and containers count), no more than the free memory holds at 1.5 GiB each (the largest
+# units take about 1 GiB under the sanitizers).
+qir_jobs() {
+  local processors available_kib
+  processors=$(nproc)
+  available_kib=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)
+  local by_memory=$((available_kib / (3 * 512 * 1024)))
+  [ "$by_memory" -ge 1 ] || by_memory=1
+  echo $((processors < by_memory ? processors : by_memory))
+}
+
+# qir_ctest_resources FOLDER: writes FOLDER/processors.json, ctest's resource file with one `processors`
+# slot per job (tests/CMakeLists.txt: the tests that keep a processor busy take one each).
+qir_ctest_resources() {
+  cat > "$1/processors.json" <<EOF
+{"version": {"major": 1, "minor": 0}, "local": [{"processors": [{"id": "all", "slots": $(qir_jobs)}]}]}
+EOF
+}
+
+# qir_configure FOLDER [cmake option]...: Ninja and clang for a new build folder (CC and CXX, when set,
+# choose another compiler); one configured before keeps the generator and compiler it was made with.
+# clang compiles this tree in about three quarters of g++'s processor time, and 60 % of it under
+# AddressSanitizer (docs/building.md).
 qir_configure() {
   local folder=$1
   shift
-  local generator=()
-  [ -f "$folder/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake -S . -B "$folder" "${generator[@]}" "$@"
+  local new=()
+  [ -f "$folder/CMakeCache.txt" ] ||
+    new=(-G Ninja -DCMAKE_C_COMPILER="${CC:-clang}" -DCMAKE_CXX_COMPILER="${CXX:-clang++}")
+  cmake -S . -B "$folder" "${new[@]}" "$@"
 }
 
-# qir_run_test_programs FOLDER: runs every GoogleTest program of FOLDER/tests, each in two halves (GoogleTest's
-# shards), two at a time, the largest program first, with the environment ctest gives them: so that the
-# longest program does not leave a processor idle. Prints each half's result and the failing ones' output;
-# fails if any half fails.
+# qir_run_test_programs FOLDER [PROGRAM...]: runs every GoogleTest program of FOLDER/tests (or those named),
+# each in parts (GoogleTest's shards), twice as many parts at a time as there are jobs (QIR_PARTS_PER_JOB),
+# the largest program first, with the environment ctest gives them. Many of the tests wait on a device or a
+# program more than they compute, so two parts per processor keep it busy, and the longest program does not
+# run alone at the end. Prints each part's result and the failing ones' output; fails if any part fails.
 qir_run_test_programs() {
-  local folder=$1 logs
+  local folder=$1 logs parts names=(-name 'test_*')
+  shift
+  [ $# -eq 0 ] || names=(-name "$1" $(printf -- '-o -name %s ' "${@:2}"))
   logs=$(mktemp -d)
+  parts=$((${QIR_PARTS_PER_JOB:-2} * $(qir_jobs)))
   export QIR_COMPONENT_DIR="$PWD/$folder/component"
-  find "$folder/tests" -maxdepth 1 -name 'test_*' -type f -executable -printf '%s %f\n' | sort -rn |
-    while read -r _ program; do printf '%s 0\n%s 1\n' "$program" "$program"; done |
-    xargs -P2 -L1 sh -c 'cd "$1/tests" && GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$4 ./"$3" > "$2/$3.$4.log" 2>&1;
-                         echo $? > "$2/$3.$4.status"' _ "$PWD/$folder" "$logs"
+  find "$folder/tests" -maxdepth 1 -type f -executable \( "${names[@]}" \) -printf '%s %f\n' | sort -rn |
+    while read -r _ program; do
+      for ((part = 0; part < parts; part++)); do echo "$program $part"; done
+    done |
+    xargs -P"$parts" -L1 sh -c 'cd "$1/tests" && GTEST_TOTAL_SHARDS=$3 GTEST_SHARD_INDEX=$5 ./"$4" > "$2/$4.$5.log" 2>&1;
+                               echo $? > "$2/$4.$5.status"' _ "$PWD/$folder" "$logs" "$parts"
   local failed=0 status part
   if ! compgen -G "$logs/*.status" > /dev/null; then
     echo "no test programs in $folder/tests" >&2

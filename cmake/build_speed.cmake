@@ -25,9 +25,12 @@ if(QIR_SANITIZE_THREADS)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Sixteen sources a unit: each unit parses the same large headers again, and sixteen took a quarter less
+# processor time than eight; thirty-two took no less than sixteen and left fewer units to compile side by
+# side.
 if(QIR_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
 find_program(QIR_LLD NAMES ld.lld)

@@ -12,13 +12,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::vector<int> requests_in(const std::filesystem::path& capture) {
-  std::vector<int> commands;
-  for (const auto& captured : hart::frames_in_capture(capture))
-    if (captured.frame.type == hart::FrameType::Request) commands.push_back(captured.frame.command);
-  return commands;
-}
-
 TEST(ShowReads, TheTrendMenuInThreeExchangesAfterTheIdentity) {
   TempFolder folder;
   const auto capture = folder.path() / "trend.pcap";

@@ -51,14 +51,6 @@ std::string read_file(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The commands the host sent, in order.
-std::vector<int> requests_in(const std::filesystem::path& capture) {
-  std::vector<int> commands;
-  for (const auto& captured : hart::frames_in_capture(capture))
-    if (captured.frame.type == hart::FrameType::Request) commands.push_back(captured.frame.command);
-  return commands;
-}
-
 class TrendTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (folder_.path() / name).string(); }

@@ -6,13 +6,13 @@
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
 #include "tools/qirhost/engine/audit/audit_trail.h"
+#include "tools/qirhost/engine/live_values.h"
 
 namespace qirhost {
 namespace {
 
 constexpr const wchar_t* kPrintedOnline = L"menu_Print_Online";
 constexpr const wchar_t* kPrintedOffline = L"menu_Print_Offline";
-constexpr const wchar_t* kHeaderMenu = L"menu_Header";
 
 // The device's last calibration as the audit trail lists it. A trail that cannot be read costs the report
 // that line, not the report.
