@@ -54,8 +54,9 @@ ServerSession::Outcome ServerSession::handle(const Message& m) {
   // without, and without a session nothing but an initiate ends the wait for one.
   if (!sessions_own || (!session_ && !opens_session(m))) {
     Outcome out = answer_sessionless(m);
-    if (out.finish) end();
+    // A request of a session keeps it alive up to its answer, the close included.
     if (session_ && h.type == kRequest) out.inactivity = std::chrono::milliseconds(inactivity_ms_);
+    if (out.finish) end();
     return out;
   }
   Outcome out;

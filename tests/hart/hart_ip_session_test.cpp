@@ -44,6 +44,7 @@ TEST_F(ServerSessionTest, PublishMessagesGoOnlyToASessionNumberedFromOne) {
   }
   auto closed = client.handle(request(kSessionClose, 2));
   EXPECT_TRUE(closed.finish);
+  EXPECT_TRUE(closed.inactivity) << "a session's close keeps it alive up to its answer, as any request of it";
   EXPECT_FALSE(client.publish(burst));
 }
 
