@@ -327,9 +327,13 @@ TEST_F(ServerLimitsTest, AThousandStrayDatagramsASecondLeaveTheSessionsServed) {
   }
   const auto flooding = std::chrono::seconds(2);
   const auto until = std::chrono::steady_clock::now() + flooding;
-  qirtest::StrayFlood flood(port(), 100, 1000, 2000, flooding);
+  // On a loaded machine (a sanitizer build beside other tests) the flood may fall behind its rate: the reads
+  // go on until it has sent its thousand, within a bound.
+  const auto at_the_latest = until + std::chrono::seconds(8);
+  qirtest::StrayFlood flood(port(), 100, 1000, 2000, flooding + std::chrono::seconds(8));
   int rounds = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  while ((std::chrono::steady_clock::now() < until || flood.sent() < 1000) &&
+         std::chrono::steady_clock::now() < at_the_latest) {
     for (auto& [link, channel] : sessions) {
       Exchange read = channel->exchange(1, bench.values());
       EXPECT_TRUE(read.outcome.answered) << link->describe() << ": " << read.error;
