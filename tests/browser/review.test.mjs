@@ -3,7 +3,8 @@
 // the methods and menus offered, Print as the report, the way to the values by keyboard, charts that break
 // at gaps, and a data set offline named by its device with no method offered.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -202,4 +203,23 @@ test('offline, the header names the data set\'s device and no method is offered'
     await second.close();
     await offline.stop();
   }
+});
+
+test('offline, a data set that holds no write protection leaves the field out of the header', async () => {
+  const file = join(folder, 'new.json');
+  const made = spawnSync(process.env.QIRHOST, ['offline', 'new', '-o', file], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  assert.equal(JSON.parse(readFileSync(file, 'utf8')).values.write_protect, undefined);
+  const offline = await startWorkbench(['--offline', file]);
+  const second = await browser.context.newPage();
+  try {
+    await showWorkbench(second, offline.url);
+    assert.ok(await second.locator('#write-protect').isHidden());
+    assert.doesNotMatch(await second.locator('#header').textContent(), /Write protection/);
+  } finally {
+    await second.close();
+    await offline.stop();
+  }
+  // Online the device's own value stays in its place.
+  assert.match(await page.locator('#write-protect').textContent(), /^Write protection: \S/);
 });

@@ -52,7 +52,10 @@ async function showIdentity() {
   ];
   document.getElementById('identity-line').textContent = parts.filter(Boolean).join(' · ');
   showVerdict(identity.online ? identity.verdict : t('offline'), identity.verdict_detail);
-  document.getElementById('write-protect').textContent = `${t('writeProtect')}: ${identity.write_protect ?? ''}`;
+  // A data set that holds no write protection says nothing about it: the field is left out, not shown empty.
+  const protection = document.getElementById('write-protect');
+  protection.hidden = !identity.write_protect;
+  protection.textContent = identity.write_protect ? `${t('writeProtect')}: ${identity.write_protect}` : '';
   document.getElementById('link').textContent = `${t('link')}: ${identity.link ?? ''}`;
   live.showIdentity(identity);
   saveButton.hidden = identity.online !== false;
