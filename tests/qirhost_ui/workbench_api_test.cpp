@@ -358,6 +358,18 @@ TEST(WorkbenchEvents, ATrendSampleReachesTheStreamAsItIsRead) {
   EXPECT_FALSE(history["rows"].empty()) << history.dump();
 }
 
+// A script that starts a trend before any page has read the device gets the units with the start, not
+// only with the first sample.
+TEST(WorkbenchEvents, ATrendStartedFirstNamesItsUnitsAtOnce) {
+  WorkbenchServer server({"--no-audit"});
+  int status = 0;
+  const Json trend = server.post("/api/trend/start", {{"interval", 3600}}, &status);
+  ASSERT_EQ(status, 200) << trend.dump();
+  server.post("/api/trend/stop", Json::object());
+  ASSERT_EQ(trend["variables"].size(), 3u) << trend.dump();
+  for (const auto& variable : trend["variables"]) EXPECT_NE(variable.value("unit", ""), "") << variable.dump();
+}
+
 // What the device session meets reaches the pages, not only standard error: a warning in a reply, and a
 // refused sample, which costs the trend that sample and nothing more.
 TEST(WorkbenchEvents, WhatTheTrendMeetsIsToldToThePagesAndTheTrendGoesOn) {

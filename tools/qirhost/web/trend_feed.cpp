@@ -5,6 +5,7 @@
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/trend_job.h"
@@ -17,6 +18,21 @@ namespace {
 
 // What a stopped trend ends with; nobody reads it.
 constexpr int kStopped = 1;
+
+// The units the trend's variables are shown in, read before the answer to its start names them: the first
+// sample may come an interval later.
+void read_units(DeviceSession& session, const std::vector<std::wstring>& variables) {
+  ValueDisplay display(session);
+  std::vector<std::wstring> units;
+  for (const auto& name : variables)
+    if (auto unit = display.unit_to_read(name); unit && !session.values().contains(*unit)) units.push_back(*unit);
+  if (units.empty()) return;
+  try {
+    read_with_context(session, units, {}, [](const std::wstring&) {});
+  } catch (const UploadFailure&) {
+    // the units come with the first sample, which reads them again
+  }
+}
 
 }  // namespace
 
@@ -52,6 +68,7 @@ Json TrendFeed::start(const Json& request, const std::string& language) {
         else
           setup.interval = default_trend_interval(session);
         job = std::make_unique<TrendJob>(session, trend_variables(session, trend_menu(session.host())), setup);
+        read_units(session, job->variables());
       }
       auto stop = std::make_shared<StopFlag>();
       {
