@@ -38,7 +38,8 @@ TEST(WorkbenchLive, TheHeaderShowsItsMenuAndTheLiveValuesEachWithItsReadTime) {
   ASSERT_NE(named(header, "header_status"), nullptr) << header.dump();
   EXPECT_EQ((*named(header, "tag"))["live"], false);
   EXPECT_EQ(header[0]["name"], "device_type");
-  EXPECT_EQ(identity["refresh"], (Json{{"dynamic", 5.0}, {"static", 300.0}, {"given", false}}));
+  EXPECT_EQ(identity["refresh"],
+            (Json{{"dynamic", 5.0}, {"static", 300.0}, {"given", false}, {"static_given", false}}));
   EXPECT_TRUE(identity["link_state"]["lost_since"].is_null()) << identity["link_state"].dump();
 
   // A value read from the device says when; one the host holds itself was never read.
@@ -51,11 +52,44 @@ TEST(WorkbenchLive, TheHeaderShowsItsMenuAndTheLiveValuesEachWithItsReadTime) {
 }
 
 TEST(WorkbenchLive, ARefreshPeriodOutsideItsRangeIsRefused) {
-  for (const char* period : {"0", "61", "soon"}) {
-    const ProgramRun run = qirhost({"ui", "--listen", "127.0.0.1:0", "--refresh", period});
-    EXPECT_EQ(run.status, 2) << period;
-    EXPECT_THAT(run.err, HasSubstr("--refresh: takes 0.1 to 60 seconds, not " + std::string(period)));
+  struct Case {
+    std::string option, period, bounds;
+  };
+  for (const Case& c : {Case{"--refresh", "0", "0.1 to 60"}, Case{"--refresh", "61", "0.1 to 60"},
+                        Case{"--refresh", "soon", "0.1 to 60"}, Case{"--static-refresh", "0", "0.1 to 3600"},
+                        Case{"--static-refresh", "3601", "0.1 to 3600"}}) {
+    const ProgramRun run = qirhost({"ui", "--listen", "127.0.0.1:0", c.option, c.period});
+    EXPECT_EQ(run.status, 2) << c.option << " " << c.period;
+    EXPECT_THAT(run.err, HasSubstr(c.option + ": takes " + c.bounds + " seconds, not " + c.period));
   }
+}
+
+// Another client changes a static value on the served device; while a page listens the workbench reads it
+// again at the static period, tells the pages, and the menu shows the new value with its new read time.
+TEST(WorkbenchLive, AStaticValueChangedOnTheDeviceShowsAfterTheStaticPeriod) {
+  Served device(false);
+  WorkbenchServer server({"--no-audit", "--device", device.url, "--static-refresh", "0.5"});
+  EXPECT_EQ(server.get("/api/identity")["refresh"]["static"], 0.5);
+  const std::string menu = "/api/menus/flow_root_analog_output";
+  const Json before = *named(server.get(menu)["entries"], "flow_damping_value");
+  const std::string wanted = before["raw"] == 4.0 ? "5" : "4";
+  ASSERT_EQ(qirhost({"write", "flow_damping_value=" + wanted, "--device", device.url, "--no-audit"}).status, 0);
+
+  std::string stream;
+  const auto told = [&] {
+    const auto at = stream.find("event: values");
+    return at != std::string::npos && stream.find("flow_damping_value", at) != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto client = server.client();
+  client.Get("/api/events", [&](const char* data, size_t length) {
+    stream.append(data, length);
+    return !told() && std::chrono::steady_clock::now() < deadline;
+  });
+  ASSERT_TRUE(told()) << stream;
+  const Json after = *named(server.get(menu)["entries"], "flow_damping_value");
+  EXPECT_EQ(after["raw"], std::stod(wanted)) << after.dump();
+  EXPECT_NE(after["read_at"], before["read_at"]) << after.dump();
 }
 
 TEST(WorkbenchLive, TheRefreshSettingsAreCheckedKeptByTheHostAndNeverSent) {
@@ -66,7 +100,8 @@ TEST(WorkbenchLive, TheRefreshSettingsAreCheckedKeptByTheHostAndNeverSent) {
   ASSERT_EQ(status, 200) << answer.dump();
   EXPECT_EQ(answer["results"][0]["outcome"], "kept");
   // The engineer's setting ends the program's: No Refresh.
-  EXPECT_EQ(server.get("/api/identity")["refresh"], (Json{{"dynamic", 0.0}, {"static", 300.0}, {"given", false}}));
+  EXPECT_EQ(server.get("/api/identity")["refresh"],
+            (Json{{"dynamic", 0.0}, {"static", 300.0}, {"given", false}, {"static_given", false}}));
 
   // Checked as the component checks it, and with a device value in the same write, both or neither.
   answer = server.post("/api/write", {{"values", {{"tag", "FT-7"}, {"__QIR__StaticAvailTime", "7"}}}}, &status);

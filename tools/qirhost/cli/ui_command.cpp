@@ -1,6 +1,7 @@
 // qirhost ui: the workbench in the browser for one device session (the simulated device unless the device
 // options name another, or a data set with --offline), served until Ctrl-C or SIGTERM. On loopback it
 // needs nothing more; on any other address the page needs the access token printed with its address.
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -63,6 +64,21 @@ void open_in_browser(const std::string& url) {
   std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
 }
 
+// A period in seconds within [low, high], refused with the bounds named.
+CLI::Validator seconds_within(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) {
+        double seconds = 0;
+        try {
+          seconds = std::stod(text);
+        } catch (const std::exception&) {
+        }
+        return seconds >= low && seconds <= high ? std::string()
+                                                 : fmt::format("takes {} to {} seconds, not {}", low, high, text);
+      },
+      "");
+}
+
 int serve_workbench(const HostOptions& globals, const UiOptions& options) {
   const ListenAddress address = listen_address(options.listen);
   const double prompt_timeout = options.workbench.prompt_timeout;
@@ -118,16 +134,13 @@ const SubcommandRegistrar ui_registrar(
                       "read the dynamic values every S seconds (0.1 to 60) instead of at the connection menu's "
                       "dynamic refresh (5 s unless changed there)")
           ->type_name("S")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                double seconds = 0;
-                try {
-                  seconds = std::stod(text);
-                } catch (const std::exception&) {
-                }
-                return seconds >= 0.1 && seconds <= 60 ? std::string() : "takes 0.1 to 60 seconds, not " + text;
-              },
-              ""));
+          ->check(seconds_within(0.1, 60));
+      command
+          .add_option("--static-refresh", options->workbench.static_refresh,
+                      "read the other values every S seconds (0.1 to 3600) instead of at the connection menu's "
+                      "static refresh (5 min unless changed there)")
+          ->type_name("S")
+          ->check(seconds_within(0.1, 3600));
       add_device_options(command, options->workbench.device);
       add_pcap_option(command, options->workbench.pcap);
       add_delay_option(command, options->workbench.delays);

@@ -30,7 +30,8 @@ Clock::duration ticks(std::chrono::duration<double> seconds) {
 
 }  // namespace
 
-LiveFeed::LiveFeed(Workbench& workbench, double dynamic_every) : workbench_(workbench), given_(dynamic_every) {
+LiveFeed::LiveFeed(Workbench& workbench, double dynamic_every, double static_every)
+    : workbench_(workbench), given_(dynamic_every), given_static_(static_every) {
   if (!workbench_.online()) return;
   DeviceSession& device = *workbench_.device();
   periods_ = refresh_periods(device.values());
@@ -65,6 +66,7 @@ void LiveFeed::settings_changed() {
     std::lock_guard lock(mutex_);
     periods_ = refresh_periods(workbench_.device()->values());
     given_ = 0;
+    given_static_ = 0;
     next_dynamic_ = Clock::now() + ticks(periods_.dynamic);
     next_static_ = Clock::now() + ticks(periods_.fixed);
   }
@@ -73,9 +75,18 @@ void LiveFeed::settings_changed() {
 
 Json LiveFeed::refresh_json() const {
   std::lock_guard lock(mutex_);
-  return {{"dynamic", given_ > 0 ? given_ : periods_.dynamic.count()},
-          {"static", periods_.fixed.count()},
-          {"given", given_ > 0}};
+  return {{"dynamic", dynamic_period().count()},
+          {"static", static_period().count()},
+          {"given", given_ > 0},
+          {"static_given", given_static_ > 0}};
+}
+
+std::chrono::duration<double> LiveFeed::dynamic_period() const {
+  return given_ > 0 ? std::chrono::duration<double>(given_) : periods_.dynamic;
+}
+
+std::chrono::duration<double> LiveFeed::static_period() const {
+  return given_static_ > 0 ? std::chrono::duration<double>(given_static_) : periods_.fixed;
 }
 
 Json LiveFeed::link_json() const {
@@ -171,8 +182,8 @@ void LiveFeed::run() {
     if (now.fixed) static_round();
     if (now.dynamic) dynamic_round();
     std::lock_guard lock(mutex_);
-    const auto dynamic = given_ > 0 ? std::chrono::duration<double>(given_) : periods_.dynamic;
-    if (now.fixed) next_static_ = Clock::now() + ticks(periods_.fixed);
+    const auto dynamic = dynamic_period();
+    if (now.fixed) next_static_ = Clock::now() + ticks(static_period());
     if (now.dynamic)
       next_dynamic_ = Clock::now() + ticks(lost_ ? std::min(kRetry, dynamic.count() > 0 ? dynamic : kRetry) : dynamic);
   }
@@ -183,16 +194,16 @@ LiveFeed::Due LiveFeed::due() {
   const bool looked_at = workbench_.events().streams() > 0;
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
-  const auto dynamic = given_ > 0 ? std::chrono::duration<double>(given_) : periods_.dynamic;
+  const auto dynamic = dynamic_period();
   if (!looked_at || !looked_at_) {
     // A page that opens has just read what it shows: the first round comes a period later.
     looked_at_ = looked_at;
     next_dynamic_ = now + ticks(dynamic);
-    next_static_ = now + ticks(periods_.fixed);
+    next_static_ = now + ticks(static_period());
     return {};
   }
   return {.dynamic = (dynamic.count() > 0 || lost_) && now >= next_dynamic_,
-          .fixed = periods_.fixed.count() > 0 && !lost_ && now >= next_static_};
+          .fixed = static_period().count() > 0 && !lost_ && now >= next_static_};
 }
 
 // The values that change by themselves, as the host holds them: the header's, the status bytes and every

@@ -25,8 +25,9 @@ namespace qirhost::web {
 
 class LiveFeed {
  public:
-  // `dynamic_every`: a dynamic period in seconds that overrides the one held (qirhost ui --refresh); 0: none.
-  LiveFeed(Workbench& workbench, double dynamic_every);
+  // `dynamic_every`, `static_every`: periods in seconds that override those held (qirhost ui --refresh,
+  // --static-refresh); 0: none.
+  LiveFeed(Workbench& workbench, double dynamic_every, double static_every);
   ~LiveFeed();
   LiveFeed(const LiveFeed&) = delete;
   LiveFeed& operator=(const LiveFeed&) = delete;
@@ -37,11 +38,11 @@ class LiveFeed {
   // A page shows texts in `language`: the live values and the status are made in it too from now on.
   void use_language(const std::string& language);
   // With the device held, after the host's refresh settings changed (an engineer's edit): they take
-  // effect, an override of the dynamic period ends, and the pages are told.
+  // effect, the overrides of the periods end, and the pages are told.
   void settings_changed();
 
-  // {"dynamic": S, "static": S}: the periods in seconds (0: no refresh), and "given": true while the
-  // dynamic one is qirhost ui --refresh's.
+  // {"dynamic": S, "static": S}: the periods in seconds (0: no refresh), "given": true while the dynamic
+  // one is qirhost ui --refresh's, "static_given" while the static one is --static-refresh's.
   Json refresh_json() const;
   // {"lost_since": T|null, "last_answer": T|null, "error": TEXT, "silent": bool} (times as UTC text).
   Json link_json() const;
@@ -65,6 +66,8 @@ class LiveFeed {
   void exchanged(const hart::Exchange& exchange);
   void run();
   Due due();
+  std::chrono::duration<double> dynamic_period() const;  // with mutex_ held, as the others below
+  std::chrono::duration<double> static_period() const;
   void dynamic_round();
   void static_round();
   std::vector<std::wstring> dynamic_names();
@@ -79,7 +82,8 @@ class LiveFeed {
   bool halted_ = false;
   std::set<std::string> languages_{"en"};
   RefreshPeriods periods_;
-  double given_ = 0;
+  double given_ = 0;                    // --refresh
+  double given_static_ = 0;             // --static-refresh
   std::map<std::string, Json> status_;  // by language
   std::string verdict_;                 // the last told
   bool lost_ = false;                   // as last told

@@ -140,7 +140,7 @@ Workbench::Workbench(const HostOptions& globals, const WorkbenchOptions& options
   }
   methods_ = std::make_unique<MethodRuns>(*this);
   trend_ = std::make_unique<TrendFeed>(*this);
-  live_ = std::make_unique<LiveFeed>(*this, options.refresh);
+  live_ = std::make_unique<LiveFeed>(*this, options.refresh, options.static_refresh);
 }
 
 Workbench::~Workbench() { stop(); }

@@ -68,7 +68,8 @@ struct WorkbenchOptions {
   // A prompt of a method run waits this long for an answer while nobody watches the run (no page open, no
   // script asking after it) before the run is cancelled through its abort methods.
   double prompt_timeout = 60;
-  double refresh = 0;   // the dynamic values' refresh period in seconds instead of the one held; 0: as held
+  double refresh = 0;         // the dynamic values' refresh period in seconds instead of the one held; 0: as held
+  double static_refresh = 0;  // the same for the static values
 };
 
 class LiveFeed;
