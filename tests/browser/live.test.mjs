@@ -1,8 +1,9 @@
 // The page live and honest: the header's values change as the server reads them, No Refresh stops that and
 // says so, a fixed loop current is "Check function" at once, a device that goes away is said ("link lost
-// since"), greyed and found again when it is back on the same port, and a read again that fails is an error.
+// since"), greyed and found again when it is back on the same port, a read again that fails is an error, and
+// an editable row follows the device in place unless an edit is pending there.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { after, test } from 'node:test';
 import { callApi, keepFigure, openBrowser, showWorkbench, startWorkbench, workbenchInBrowser } from './support.mjs';
 
@@ -121,15 +122,20 @@ test('a fixed loop current is "Check function" at once, from the method\'s own r
   assert.deepEqual(workbench.browser.problems, []);
 });
 
-test('a device that goes away is said, greyed and tried again until it is back', async () => {
-  let device = await serveDevice();
+// A served device, a workbench on it refreshing every 0.3 s and a browser showing it, ended with the file.
+async function servedWorkbench() {
+  const device = await serveDevice();
   ended.push(() => device.stop());
   const server = await startWorkbench(['--device', device.url, '--refresh', '0.3']);
   ended.push(() => server.stop());
   const browser = await openBrowser();
   ended.push(() => browser.close());
-  const { page } = browser;
-  await showWorkbench(page, server.url);
+  await showWorkbench(browser.page, server.url);
+  return { device, server, browser, page: browser.page };
+}
+
+test('a device that goes away is said, greyed and tried again until it is back', async () => {
+  let { device, server, browser, page } = await servedWorkbench();
   await page.waitForFunction(() => window.qirLiveLatency.length >= 1, null, { timeout: 5000 });
 
   await device.stop();
@@ -150,6 +156,7 @@ test('a device that goes away is said, greyed and tried again until it is back',
 
   // The device is back on the same port: the page finds it by itself.
   device = await serveDevice(device.port);
+  ended.push(() => device.stop());
   await banner.waitFor({ state: 'hidden', timeout: 5000 });
   await page.locator('#notice').filter({ hasText: /Link back at \d\d:\d\d:\d\d/ }).waitFor();
   assert.ok(!(await page.evaluate(() => document.body.classList.contains('link-lost'))));
@@ -167,4 +174,43 @@ test('a read the device does not answer is a 504 the page says, with the link lo
   await page.locator('#view .error').filter({ hasText: /not read: no answer .* command 48/ }).waitFor();
   await page.locator('#link-lost').filter({ hasText: /Link lost since/ }).waitFor();
   assert.equal((await callApi(workbench.server.origin, '/api/status')).status, 504);
+});
+
+test('an editable row follows the device in place, and keeps a pending edit with the device\'s value beside it', async () => {
+  const { device, browser, page } = await servedWorkbench();
+  await page.locator('#tree button[data-menu="flow_root_prozess_paras"]').click();
+  const row = page.locator('#view .menu[data-menu="flow_root_prozess_paras"] .row[data-name="empty_pipe_control"]');
+  const select = row.locator('select');
+  // Another client on the same device, as a second engineer would.
+  const write = (text) => {
+    const run = spawnSync(process.env.QIRHOST, ['write', '--device', device.url, '--no-audit', `empty_pipe_control=${text}`], {
+      encoding: 'utf8',
+    });
+    assert.equal(run.status, 0, run.stderr);
+  };
+  assert.equal(await select.inputValue(), '0');
+  // Marked, so that a row drawn anew would show.
+  await row.evaluate((element) => (element.dataset.kept = 'yes'));
+
+  write('On');
+  await page.waitForFunction(
+    () => document.querySelector('#view .row[data-name="empty_pipe_control"] select')?.value === '1',
+    null,
+    { timeout: 5000 },
+  );
+  assert.equal(await row.getAttribute('data-kept'), 'yes');
+  assert.equal(await row.locator('.device-value').count(), 0);
+
+  // The engineer's edit, not sent: the device's next value goes beside it.
+  await select.selectOption('3');
+  write('Off');
+  await row.locator('.device-value').filter({ hasText: /^device: Off/ }).waitFor({ timeout: 5000 });
+  assert.equal(await select.inputValue(), '3');
+  assert.ok(await row.evaluate((element) => element.classList.contains('changed')));
+  assert.equal(await row.getAttribute('data-kept'), 'yes');
+  // Taking the edit back: the row is the device's again.
+  await select.selectOption('0');
+  assert.equal(await row.locator('.device-value').count(), 0);
+  assert.ok(!(await row.evaluate((element) => element.classList.contains('changed'))));
+  assert.deepEqual(browser.problems, []);
 });

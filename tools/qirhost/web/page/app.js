@@ -20,7 +20,11 @@ let shown = null; // {kind: 'menu', name} or {kind: 'panel', name}
 const menus = new MenuView({ onMethod: (method) => runMethod(method), onChange: countChanges, onEdit: checkSoon });
 const methods = new MethodDialog({ onEnd: methodEnded });
 const trend = new TrendPanel(notice);
-const live = new LiveValues({ notice, onLinkBack: linkBack });
+const live = new LiveValues({
+  notice,
+  onLinkBack: linkBack,
+  onEditable: (row, value) => menus.showDeviceValue(row, value),
+});
 
 function notice(text, isError = false) {
   const line = document.getElementById('notice');

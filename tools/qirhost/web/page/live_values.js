@@ -12,9 +12,11 @@ const KEPT = 600;
 window.qirLiveLatency = [];
 
 export class LiveValues {
-  constructor({ notice, onLinkBack }) {
+  // `onEditable(row, value)`: a live read of a value in a row the engineer may edit; true when it is shown.
+  constructor({ notice, onLinkBack, onEditable = () => false }) {
     this.notice = notice;
     this.onLinkBack = onLinkBack;
+    this.onEditable = onEditable;
     this.offline = false;
     this.lostSince = null;
     this.refresh = null;
@@ -56,8 +58,8 @@ export class LiveValues {
       // A value shown read only is the device's as read; one the engineer may edit keeps its control.
       for (const row of document.querySelectorAll(`#view .row[data-name="${CSS.escape(name)}"]`)) {
         const output = row.querySelector('output');
-        if (!output) continue;
-        output.textContent = value.value ?? '';
+        if (output) output.textContent = value.value ?? '';
+        else if (!this.onEditable(row, value)) continue;
         showAge(row, value, false);
         shown = true;
       }

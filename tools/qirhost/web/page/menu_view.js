@@ -137,6 +137,21 @@ export class MenuView {
     return el('input', { id, type: 'text', disabled, maxLength: variable.length || null, value: text });
   }
 
+  // A live read of a value in an editable row: the control follows the device unless the engineer has an
+  // edit pending there; that edit stays, and the device's value is shown beside it.
+  showDeviceValue(row, value) {
+    if (row.original === null || !row.variable) return false;
+    row.variable = { ...row.variable, value: value.value, raw: value.raw };
+    row.original = controlText(row.variable);
+    if (this.pending.has(row.variable.name)) {
+      const text = `${t('deviceHolds')}: ${value.value ?? ''}${value.unit ? ' ' + value.unit : ''}`;
+      deviceNote(row).textContent = text;
+    } else {
+      writeControl(row.control, row.original);
+    }
+    return true;
+  }
+
   changed(name, edited) {
     const now = readControl(edited.control);
     if (now === edited.original) this.pending.delete(name);
@@ -144,6 +159,7 @@ export class MenuView {
     for (const row of this.rows.get(name)) {
       if (row !== edited && row.original !== null) writeControl(row.control, now);
       row.classList.toggle('changed', this.pending.has(name));
+      if (!this.pending.has(name)) row.querySelector('.device-value')?.remove();
     }
     if (!this.pending.has(name)) this.showCheck(name, null);
     this.onChange(this.pending.size);
@@ -234,6 +250,25 @@ export class MenuView {
     this.refusedHere.clear();
     this.onChange(0);
   }
+}
+
+// The text a control holds for the variable's value, as control() fills it.
+function controlText(variable) {
+  if (variable.entries && variable.entries.length) return String(variable.raw);
+  if (variable.bits && variable.bits.length) return String(Number(variable.raw) || 0);
+  if (variable.type === 'date') return dateText(variable);
+  if (['float', 'double', 'integer', 'unsigned', 'index'].includes(variable.type)) return numberText(variable);
+  return typeof variable.raw === 'string' ? variable.raw.trimEnd() : variable.value ?? '';
+}
+
+// Where a row with a pending edit shows what the device holds now.
+function deviceNote(row) {
+  let note = row.querySelector('.device-value');
+  if (!note) {
+    note = el('span', { class: 'device-value' });
+    row.querySelector('.unit').after(note);
+  }
+  return note;
 }
 
 function shownValue(variable, id) {
