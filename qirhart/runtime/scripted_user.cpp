@@ -55,6 +55,8 @@ std::optional<host::Variant> ScriptedUser::enter_value(const host::WText&, const
   auto value = parse_value(*answer, entries_of_ ? entries_of_(variable) : EntryTexts{});
   if (!value) throw ScriptError("answer \"" + *answer + "\" is not a value (3, 2.5, \"text\" or nothing)");
   if (auto refusal = entry_refusal(*value)) throw ScriptError("answer \"" + *answer + "\" refused: " + *refusal);
+  if (host_check_)
+    if (auto refusal = host_check_(variable, *answer, *value)) throw ScriptError(*refusal);
   return value;
 }
 

@@ -61,10 +61,17 @@ class ScriptedUser final : public UserInterface {
  public:
   // An enumeration's entries, whose texts and unit symbols answer a value entry as their codes do.
   using EntriesOf = std::function<EntryTexts(const host::WText& variable)>;
+  // Why the host refuses the answer `typed`, read as `value`, where the variable takes it (the limits a
+  // person at the prompt is held to); nothing when the host takes it.
+  using HostCheck = std::function<std::optional<std::string>(const host::WText& variable, const std::string& typed,
+                                                             const host::Variant& value)>;
 
   explicit ScriptedUser(std::vector<std::string> answers, std::optional<int> cancel_at = std::nullopt,
-                        EntriesOf entries_of = {})
-      : answers_(std::move(answers)), cancel_at_(cancel_at), entries_of_(std::move(entries_of)) {}
+                        EntriesOf entries_of = {}, HostCheck host_check = {})
+      : answers_(std::move(answers)),
+        cancel_at_(cancel_at),
+        entries_of_(std::move(entries_of)),
+        host_check_(std::move(host_check)) {}
 
   bool acknowledge(const host::WText& text) override;
   bool delay(std::int32_t seconds, const host::WText& text) override;
@@ -84,6 +91,7 @@ class ScriptedUser final : public UserInterface {
   std::size_t next_ = 0;
   std::optional<int> cancel_at_;
   EntriesOf entries_of_;
+  HostCheck host_check_;
   int prompts_ = 0;
 };
 

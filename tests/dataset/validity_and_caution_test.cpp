@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "qirhart/text.h"
 #include "tests/support/engine.h"
 #include "tests/support/temp_folder.h"
@@ -19,6 +22,8 @@ struct ValidityCase {
   std::vector<std::string> assignments;  // set in the data set first
   const char* language;
   const char* said;
+  // The device's own software revision, which a data set keeps and no assignment changes.
+  std::optional<std::int32_t> amp_sw_rev = std::nullopt;
 };
 
 class WhyNotValid : public ::testing::TestWithParam<ValidityCase> {};
@@ -30,17 +35,27 @@ TEST_P(WhyNotValid, NamesTheValueThatWouldMakeItValid) {
   make_offline_data_set(file, c.assignments);
   qirhost::OfflineSession session(engine_options());
   session.load(file.string());
+  if (c.amp_sw_rev) session.values().set(L"amp_sw_rev", *c.amp_sw_rev);
   const hart::ValueStore held = session.values();
   EXPECT_EQ(qirhost::why_not_valid(session.host(), qirhart::wide(c.variable), c.language), c.said);
   // The entries tried are never left behind in what the host holds.
   EXPECT_EQ(session.values().get(L"flow_range_switch"), held.get(L"flow_range_switch"));
+  EXPECT_EQ(session.values().get(L"amp_sw_rev"), held.get(L"amp_sw_rev"));
   EXPECT_EQ(qirhost::why_not_valid(session.host(), qirhart::wide(c.variable), c.language), c.said);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variables, WhyNotValid,
-                         ::testing::Values(ValidityCase{"flow_range2_value", {}, "en", "valid when Dual Range is On"},
-                                           ValidityCase{"flow_range2_value", {"flow_range_switch=1"}, "en", ""},
-                                           ValidityCase{"flow_damping_value", {}, "en", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Variables, WhyNotValid,
+    ::testing::Values(
+        ValidityCase{"flow_range2_value", {}, "en", "valid when Dual Range is On"},
+        ValidityCase{"flow_range2_value", {"flow_range_switch=1"}, "en", ""},
+        ValidityCase{"flow_damping_value", {}, "en", ""},
+        // an integer the component compares with a bound
+        ValidityCase{"amplifier_mode", {}, "en", "valid when amp_sw_rev is at least 30100", 20000},
+        ValidityCase{"amplifier_mode", {}, "de", "gültig, wenn amp_sw_rev mindestens 30100 ist", 20000},
+        ValidityCase{"amplifier_delay", {"amplifier_mode=0"}, "en", "valid when amp_sw_rev is at least 30100", 20000},
+        ValidityCase{"amplifier_delay", {"amplifier_mode=1"}, "en", "valid when Ampl. Mode is Normal", 30200},
+        ValidityCase{"amplifier_mode", {}, "en", "", 30100}));
 
 TEST(WhyNotValidInGerman, UsesTheComponentsGermanTexts) {
   TempFolder folder;

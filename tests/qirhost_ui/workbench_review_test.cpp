@@ -208,5 +208,26 @@ TEST(WorkbenchOffline, TheHeaderNamesTheDataSetsDeviceAndNoMethodIsOffered) {
   EXPECT_THAT(checked["values"][0]["said"].get<std::string>(), StartsWith("not sent: "));
 }
 
+// Offline refusals come in the page's language, in the words the command line uses for them; the error a
+// script reads stays as it was.
+TEST(WorkbenchOffline, RefusalsAreInThePagesLanguage) {
+  TempFolder folder;
+  const std::string file = (folder.path() / "ft.json").string();
+  ASSERT_EQ(qirhost({"offline", "new", "-o", file}).status, 0);
+  WorkbenchServer server({"--offline", file});
+  const char* german = "nicht gesendet: flow_damping_value muss zwischen 0.01 und 100 s liegen";
+  const Json checked = server.post("/api/check", {{"values", {{"flow_damping_value", "250"}}}, {"lang", "de"}});
+  EXPECT_EQ(checked["values"][0]["said"], german) << checked.dump();
+  int status = 0;
+  const Json refused =
+      server.post("/api/write", {{"values", {{"flow_damping_value", "250"}}}, {"lang", "de"}}, &status);
+  EXPECT_EQ(status, 422) << refused.dump();
+  EXPECT_EQ(refused["name"], "flow_damping_value");
+  EXPECT_EQ(refused["said"], german);
+  EXPECT_THAT(refused["error"].get<std::string>(), StartsWith("not kept: flow_damping_value must be between"));
+  const Json english = server.post("/api/check", {{"values", {{"flow_damping_value", "250"}}}});
+  EXPECT_EQ(english["values"][0]["said"], "not sent: flow_damping_value must be between 0.01 and 100 s");
+}
+
 }  // namespace
 }  // namespace qirtest

@@ -103,7 +103,15 @@ int run_method(const HostOptions& globals, const RunOptions& options) {
       auto def = shown_in.variable(variable, session.values());
       return def && def->type.kind == host::TypeKind::Enumerated ? def->entries : qirhart::EntryTexts{};
     };
-    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at, entries_of);
+    // A script is held to the limits a person at the prompt is: what the device would refuse is never
+    // sent, the run ends through its abort methods instead. An empty answer sends nothing to judge.
+    auto host_check = [facts = entry_facts_of(session, shown_in, display, run), language = options.language](
+                          const host::WText& variable, const std::string& typed,
+                          const host::Variant& value) -> std::optional<std::string> {
+      if (host::is_empty(value)) return std::nullopt;
+      return entry_value_refusal(typed, value, facts(variable), language);
+    };
+    user = std::make_unique<qirhart::runtime::ScriptedUser>(options.answers, options.cancel_at, entries_of, host_check);
   } else {
     terminal = std::make_unique<DescriptorLines>(STDIN_FILENO, interruption.wake_fd());
     user = std::make_unique<TerminalUser>(

@@ -169,7 +169,7 @@ class Workbench {
                  ValueDisplay& display);
   Json write_online(const Json& values, bool confirm, const std::string& reason, bool dry_run,
                     const std::string& language);
-  Json write_offline(const Json& values, bool dry_run);
+  Json write_offline(const Json& values, bool dry_run, const std::string& language);
   // What a write would send and ask before it is sent ("dry_run"); the download's likewise.
   Json write_plan(const std::vector<Assignment>& assignments, const std::vector<std::string>& warnings,
                   const std::string& language);
@@ -177,6 +177,9 @@ class Workbench {
                      const std::string& language);
   // Offline: the text as the variable keeps it; RequestError 400 for one that cannot be held.
   host::Variant offline_value(const std::wstring& name, const std::string& text);
+  // Why the variable does not take the value offline, in the words `offline set` uses, in `language`.
+  std::optional<std::string> offline_refusal(const std::wstring& name, const host::Variant& value,
+                                             const std::string& language);
   host::WText known_item_named(const std::string& name, std::int16_t kind);
   // Takes the host's own settings out of `typed`, checked as the component checks them (RequestError 400
   // or 422 naming the value); keep_host_settings() then keeps them and tells the pages.

@@ -16,6 +16,7 @@
 #include "tools/qirhost/engine/device_identity_check.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
+#include "tools/qirhost/engine/dialogue/refusal_words.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
@@ -73,9 +74,9 @@ Json Workbench::write(const Json& request) {
   if (!request.is_object() || !request.contains("values"))
     throw RequestError(400, "the body must be {\"values\": {NAME: TEXT, ...}}");
   const bool dry_run = flag_member(request, "dry_run").value_or(false);
-  if (!device_) return write_offline(request["values"], dry_run);
   const std::string language = text_member(request, "lang").value_or("en");
   check_requested_language(language);
+  if (!device_) return write_offline(request["values"], dry_run, language);
   return write_online(request["values"], flag_member(request, "confirm").value_or(false), reason_of(request), dry_run,
                       language);
 }
@@ -149,7 +150,7 @@ Json Workbench::write_online(const Json& values, bool confirm, const std::string
 }
 
 // Offline the values are only held: checked as a write checks them, then kept for the data set.
-Json Workbench::write_offline(const Json& values, bool dry_run) {
+Json Workbench::write_offline(const Json& values, bool dry_run, const std::string& language) {
   const auto typed = typed_values(values);
   auto lock = hold_device();
   hart::ValueStore& held = host().values();
@@ -162,13 +163,15 @@ Json Workbench::write_offline(const Json& values, bool dry_run) {
     }
     for (const auto& [name, text] : typed) {
       const std::wstring wide = qirhart::wide(name);
-      auto def = definitions().variable(wide, held);
-      if (auto refusal = hart::value_refusal(*def, held.get(wide)))
-        throw RequestError(422, "not kept: " + *refusal, {{"name", name}});
+      if (auto refusal = hart::value_refusal(*definitions().variable(wide, held), held.get(wide)))
+        throw RequestError(
+            422, "not kept: " + *refusal,
+            {{"name", name},
+             {"said", say(Phrase::kNotSentBecause, language, {*offline_refusal(wide, held.get(wide), language)})}});
     }
   } catch (const BadInput& error) {
     held = before;
-    throw RequestError(400, error.what());
+    throw RequestError(400, error.what(), {{"said", say(Phrase::kNotSentBecause, language, {error.what()})}});
   } catch (...) {
     held = before;
     throw;
@@ -244,6 +247,15 @@ host::Variant Workbench::offline_value(const std::wstring& name, const std::stri
   if (!def) throw RequestError(400, "the component does not describe " + utf8(name));
   if (!def->writable) throw BadInput(utf8(name) + " is read only");
   return hart::as_device_keeps(*def, typed_value(*def, text));
+}
+
+std::optional<std::string> Workbench::offline_refusal(const std::wstring& name, const host::Variant& value,
+                                                      const std::string& language) {
+  auto def = definitions().variable(name, host().values());
+  if (!def) return std::nullopt;
+  ValueDisplay display(host(), definitions());
+  auto refusal = hart::refusal_of(*def, value, display.unit(name, host().values()));
+  return refusal ? std::optional<std::string>(qirhost::refusal_text(*refusal, language)) : std::nullopt;
 }
 
 host::WText Workbench::known_item_named(const std::string& name, std::int16_t kind) {

@@ -119,8 +119,7 @@ Json Workbench::check(const Json& request) {
   } else {
     LaidOverValues planned(host().values(), over);
     for (const auto& [name, value] : over)
-      if (auto refusal = hart::value_refusal(*definitions().variable(name, host().values()), value))
-        refused[utf8(name)] = *refusal;
+      if (auto refusal = offline_refusal(name, value, language)) refused[utf8(name)] = *refusal;
   }
   for (auto& one : checked)
     if (auto found = refused.find(one["name"].get<std::string>()); found != refused.end()) {

@@ -108,6 +108,8 @@ constexpr PhraseText kPhrases[] = {
                                  "{0} muss eine Zahl von Sekunden von {1} bis {2} (eine Stunde) sein, nicht {3}"},
   {Phrase::kNotValid,            " [not valid]",                         " [ungültig]"},
   {Phrase::kValidWhen,           "valid when {0} is {1}",                "gültig, wenn {0} {1} ist"},
+  {Phrase::kValidWhenAtLeast,    "valid when {0} is at least {1}",       "gültig, wenn {0} mindestens {1} ist"},
+  {Phrase::kValidWhenAtMost,     "valid when {0} is at most {1}",        "gültig, wenn {0} höchstens {1} ist"},
   {Phrase::kNotValidUnder,       "not valid under the values of {0}",    "unter den Werten von {0} nicht gültig"},
   {Phrase::kWriteOnly,           "(write only)",                         "(nur schreibbar)"},
   {Phrase::kShownReadOnly,       " (read only)",                         " (nur lesbar)"},

@@ -86,6 +86,8 @@ enum class Phrase {
   // beside values
   kNotValid,
   kValidWhen,
+  kValidWhenAtLeast,
+  kValidWhenAtMost,
   kNotValidUnder,
   kWriteOnly,
   kShownReadOnly,

@@ -57,6 +57,26 @@ std::string entry_hint(const EntryFacts& facts, const std::string& language) {
   return {};
 }
 
+std::optional<std::string> entry_value_refusal(const std::string& typed, const host::Variant& value,
+                                               const std::optional<EntryFacts>& facts, const std::string& language) {
+  const bool text = facts && facts->kind == EntryFacts::Kind::kText;
+  const bool whole =
+      facts && (facts->kind == EntryFacts::Kind::kWholeNumber || facts->kind == EntryFacts::Kind::kChoice);
+  if (facts && !text) {
+    if (!host::is_number(value)) return say(whole ? Phrase::kNotAWholeNumber : Phrase::kNotANumber, language, {typed});
+    const double number = host::to_double(value);
+    if (whole && number != std::trunc(number)) return say(Phrase::kNotAWholeNumber, language, {typed});
+    if (facts->kind == EntryFacts::Kind::kChoice) {
+      bool listed = false;
+      for (const auto& [code, label] : facts->choices) listed = listed || code == number;
+      if (!listed) return say(Phrase::kNotAChoice, language, {typed, choice_list(*facts)});
+    } else if (auto refusal = out_of_limits(typed, number, *facts, language)) {
+      return refusal;
+    }
+  }
+  return qirhart::runtime::entry_refusal(value);
+}
+
 std::variant<host::Variant, std::string> entry_answer(const std::string& typed, const std::optional<EntryFacts>& facts,
                                                       const std::string& language) {
   const bool text = facts && facts->kind == EntryFacts::Kind::kText;
@@ -67,22 +87,12 @@ std::variant<host::Variant, std::string> entry_answer(const std::string& typed, 
     for (const auto& [code, label] : facts->choices) entries.emplace_back(code, qirhart::wide(label));
   auto value =
       text && !typed.starts_with('"') ? host::Variant(qirhart::wide(typed)) : qirhart::parse_value(typed, entries);
-  const bool whole =
-      facts && (facts->kind == EntryFacts::Kind::kWholeNumber || facts->kind == EntryFacts::Kind::kChoice);
-  if (!value || (facts && !text && !host::is_number(*value)))
+  if (!value) {
+    const bool whole =
+        facts && (facts->kind == EntryFacts::Kind::kWholeNumber || facts->kind == EntryFacts::Kind::kChoice);
     return say(whole ? Phrase::kNotAWholeNumber : Phrase::kNotANumber, language, {typed});
-  if (facts && !text) {
-    const double number = host::to_double(*value);
-    if (whole && number != std::trunc(number)) return say(Phrase::kNotAWholeNumber, language, {typed});
-    if (facts->kind == EntryFacts::Kind::kChoice) {
-      bool listed = false;
-      for (const auto& [code, label] : facts->choices) listed = listed || code == number;
-      if (!listed) return say(Phrase::kNotAChoice, language, {typed, choice_list(*facts)});
-    } else if (auto refusal = out_of_limits(typed, number, *facts, language)) {
-      return *refusal;
-    }
   }
-  if (auto refusal = qirhart::runtime::entry_refusal(*value)) return *refusal;
+  if (auto refusal = entry_value_refusal(typed, *value, facts, language)) return *refusal;
   return *value;
 }
 

@@ -32,6 +32,11 @@ using EntryFactsSource = std::function<std::optional<EntryFacts>(const host::WTe
 // What kind of answer the entry takes: "a number from 0 to 100 mA", "one of the choices", "text".
 std::string entry_hint(const EntryFacts& facts, const std::string& language);
 
+// Why `value`, read from the answer `typed`, does not fit the entry, if it does not (without facts, only
+// the variable's own check).
+std::optional<std::string> entry_value_refusal(const std::string& typed, const host::Variant& value,
+                                               const std::optional<EntryFacts>& facts, const std::string& language);
+
 // The answer typed as a value of the variable, or why it is none (without facts, any value form).
 std::variant<host::Variant, std::string> entry_answer(const std::string& typed, const std::optional<EntryFacts>& facts,
                                                       const std::string& language);
