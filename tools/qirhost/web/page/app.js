@@ -241,6 +241,10 @@ async function checkPending() {
 
 async function send() {
   if (!menus.pending.size) return;
+  // The write checks what it sends itself: a check still on its way would only overwrite the write's
+  // outcome on the rows once it came back.
+  clearTimeout(checkTimer);
+  ++checkRound;
   sendButton.disabled = true;
   const values = Object.fromEntries(menus.pending);
   const request = { values, lang: api.currentLanguage(), reason: api.currentReason() };
