@@ -266,7 +266,10 @@ TEST_P(NeverReadingClientTest, LosesItsConnectionAndNotTheServer) {
   bool ended = false;
   const std::size_t written =
       flooder.flood(requests(0, 100), GetParam().requests_bytes, std::chrono::seconds(10), ended);
-  if (!ended) ended = flooder.hung_up_unread();
+  // The answers to what was written must first fill the buffers before one waits: on a loaded machine under
+  // the sanitizers working through them takes seconds, so the wait for the hang-up is generous (it ends at
+  // the hang-up).
+  if (!ended) ended = flooder.hung_up_unread(std::chrono::seconds(30));
   RecordProperty("bytes_written", static_cast<int>(written));
   EXPECT_TRUE(ended) << written << " bytes of requests written, the connection still open";
   EXPECT_TRUE(connections_become(0));
