@@ -100,5 +100,17 @@ TEST(WriteCautions, TheAnalogSimulationAndTheAlarmCurrentMoveTheLoop) {
             "the loop current may change (Analog Sim, Alarm Type): put the loop in manual control first");
 }
 
+// A relay's function is an output function too: its write asks first, with no word about the loop.
+TEST(WriteCautions, ARelaysFunctionAsksWithoutMovingTheLoop) {
+  qirhost::OfflineSession session(engine_options());
+  const auto cautions = qirhost::write_cautions(session.definitions(), {L"relais1_fct_select", L"relais2_fct_select"});
+  ASSERT_EQ(cautions.size(), 2u);
+  for (const auto& caution : cautions) {
+    EXPECT_EQ(caution.kind, qirhost::CautionKind::kOutputFunction);
+    EXPECT_FALSE(caution.moves_loop);
+  }
+  EXPECT_EQ(qirhost::loop_warning(session.host(), cautions, "en"), "");
+}
+
 }  // namespace
 }  // namespace qirtest

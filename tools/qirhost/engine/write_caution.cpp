@@ -19,6 +19,9 @@ const std::set<std::wstring> kRanges = {L"flow_lower_range_value", L"flow_upper_
 // the loop at 2 to 22 mA until it is set Off) and the current of an alarm.
 const std::set<std::wstring> kOutputFunctions = {L"transfer_function", L"current_range", L"flow_mode",
                                                  L"analog_simulation_select", L"flow_alarm_type"};
+// What the relay outputs switch on: another function changes what the plant's relay contacts mean, though
+// the loop current stays.
+const std::set<std::wstring> kRelayFunctions = {L"relais1_fct_select", L"relais2_fct_select"};
 
 }  // namespace
 
@@ -31,6 +34,8 @@ std::vector<WriteCaution> write_cautions(hart::Definitions& definitions, const s
       cautions.push_back({name, CautionKind::kRange, true});
     } else if (kOutputFunctions.count(name)) {
       cautions.push_back({name, CautionKind::kOutputFunction, true});
+    } else if (kRelayFunctions.count(name)) {
+      cautions.push_back({name, CautionKind::kOutputFunction, false});
     } else if (units.count(name)) {
       // The device converts the range into the new unit: the current stays, its meaning is told anew.
       cautions.push_back({name, CautionKind::kUnit, false});
