@@ -501,22 +501,30 @@ void HartIpServer::listen() {
   asio::error_code ec;
   auto address = asio::ip::make_address(impl_->options.address, ec);
   if (ec) throw std::runtime_error("\"" + impl_->options.address + "\" is no IP address");
-  tcp::endpoint endpoint(address, impl_->options.port);
-  impl_->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) impl_->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) impl_->acceptor.bind(endpoint, ec);
-  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    throw std::runtime_error("cannot listen on " + impl_->options.address + ":" + std::to_string(impl_->options.port) +
-                             ": " + ec.message());
-  }
-  // UDP on the port TCP got: one port serves both, as HART-IP devices do.
-  udp::endpoint datagram_endpoint(address, port());
-  impl_->datagrams.open(datagram_endpoint.protocol(), ec);
-  if (!ec) impl_->datagrams.bind(datagram_endpoint, ec);
-  if (ec) {
-    throw std::runtime_error("cannot receive UDP on " + impl_->options.address + ":" + std::to_string(port()) + ": " +
-                             ec.message());
+  // A port left to the system is free for TCP, not always for UDP (another program's datagram socket may
+  // hold that number): then another port is taken, a few times at most.
+  const int tries = impl_->options.port == 0 ? 20 : 1;
+  for (int attempt = 1;; ++attempt) {
+    tcp::endpoint endpoint(address, impl_->options.port);
+    impl_->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl_->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) impl_->acceptor.bind(endpoint, ec);
+    if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      throw std::runtime_error("cannot listen on " + impl_->options.address + ":" +
+                               std::to_string(impl_->options.port) + ": " + ec.message());
+    }
+    // UDP on the port TCP got: one port serves both, as HART-IP devices do.
+    udp::endpoint datagram_endpoint(address, port());
+    impl_->datagrams.open(datagram_endpoint.protocol(), ec);
+    if (!ec) impl_->datagrams.bind(datagram_endpoint, ec);
+    if (!ec) break;
+    const std::string failed =
+        "cannot receive UDP on " + impl_->options.address + ":" + std::to_string(port()) + ": " + ec.message();
+    asio::error_code ignored;
+    impl_->datagrams.close(ignored);
+    impl_->acceptor.close(ignored);
+    if (ec != asio::error::address_in_use || attempt >= tries) throw std::runtime_error(failed);
   }
   impl_->accept();
   impl_->receive_datagram();
