@@ -19,7 +19,8 @@ class HartIpAsyncLink : public AsyncLink {
   // `options.timeout` bounds each step of the session (connecting, each session message) and is the answer
   // timeout of a request that names none.
   HartIpAsyncLink(asio::io_context& io, HartIpOptions options);
-  // Answers what still waits with a link failure and closes the session; the loop finishes the close.
+  // Answers what still waits with a link failure and closes the session; the loop finishes the close. A
+  // link goes before its loop.
   ~HartIpAsyncLink() override;
   HartIpAsyncLink(const HartIpAsyncLink&) = delete;
   HartIpAsyncLink& operator=(const HartIpAsyncLink&) = delete;

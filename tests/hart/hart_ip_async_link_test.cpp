@@ -314,6 +314,24 @@ TEST_P(AsyncLinkWaits, AnIdleSessionIsKeptAliveByTheLoop) {
   EXPECT_EQ(notices, 0);
 }
 
+// A request on the wire when the link closes is answered once, by the close: its late answer, when it
+// comes, is no second one.
+TEST_P(AsyncLinkWaits, CloseAnswersTheRequestOnTheWireOnce) {
+  Served served(device());
+  HartIpAsyncLink link(io, options_for(served.port()));
+  expect_reply_to(ask(link, 0), 0);
+  device().set_delay(1, 300ms);
+  Answers answers;
+  link.submit(command(1), answers.next());
+  link.submit(command(0), answers.next());
+  run_for(100ms);
+  link.close();
+  run_for(600ms);
+  ASSERT_EQ(answers.results.size(), 2u);
+  for (const LinkResult& result : answers.results) EXPECT_EQ(result.failure, LinkFailure::kLink) << result.error;
+  EXPECT_EQ(served.server().sessions(), 0);
+}
+
 // While the device bursts, its burst frames go to the handler, and the requests between them get their
 // own answers.
 TEST_P(AsyncLinkWaits, BurstFramesGoToTheHandlerBesideTheAnswers) {
