@@ -91,21 +91,18 @@ void BlockingLinksInTurn(benchmark::State& state, ip::Transport transport) {
 }
 
 BENCHMARK_CAPTURE(AsyncLinksOnOneThread, Tcp, ip::Transport::kTcp)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->RangeMultiplier(10)
+    ->Range(1, 100)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(AsyncLinksOnOneThread, Udp, ip::Transport::kUdp)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->RangeMultiplier(10)
+    ->Range(1, 100)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BlockingLinksInTurn, Tcp, ip::Transport::kTcp)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->RangeMultiplier(10)
+    ->Range(1, 100)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
