@@ -5,10 +5,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "hart/frame.h"
 #include "hart/link.h"
+
+namespace asio {
+class io_context;
+}
 
 namespace hart {
 
@@ -50,5 +55,11 @@ class AsyncLink {
   virtual std::string describe() const = 0;
   virtual std::string endpoint() const = 0;
 };
+
+// The asynchronous link a device's address names, on `io`: "hart-ip://HOST:PORT", "hart-ip+udp://HOST:PORT"
+// (parse_hart_ip_url), "serial:PATH" (parse_serial_url); nothing for another form. `timeout` is each
+// answer's (and, over HART-IP, each step of the session's); zero keeps the link's default.
+std::unique_ptr<AsyncLink> make_async_link(asio::io_context& io, const std::string& url,
+                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 }  // namespace hart

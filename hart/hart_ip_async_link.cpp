@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 
+#include "hart/async_requests.h"
 #include "hart/hart_ip_client.h"
 
 namespace hart {
@@ -32,11 +33,6 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
       : io(loop), options(std::move(o)), where(options.host + ":" + std::to_string(options.port)) {}
 
   using Opened = std::function<void(std::optional<std::string> failure)>;
-  struct Waiting {
-    Bytes frame;
-    std::chrono::milliseconds timeout;
-    Completion done;
-  };
   // The one message out and what waits for its answer.
   struct Exchange {
     std::uint8_t id;
@@ -62,7 +58,7 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   Bytes input = Bytes(ip::kMaxMessage + 1);
   std::deque<std::shared_ptr<const Bytes>> outgoing;
   bool writing = false;
-  asio::steady_timer connect_timer{io}, answer_timer{io}, keep_alive_timer{io}, gap_timer{io};
+  asio::steady_timer connect_timer{io}, answer_timer{io}, keep_alive_timer{io};
   bool connect_timed_out = false;
 
   unsigned connection = 0;
@@ -75,31 +71,22 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   bool lost_before_hold = false;  // the session `lost` tells of ended before new sessions were disallowed
   std::string lost;               // how the last session ended, when the device ended it
   LoopClock::time_point last_activity;
-  LoopClock::time_point line_free;  // the end of the last request and the gap after it
-  std::chrono::milliseconds min_gap{0};
-  std::deque<Waiting> waiting;
+  async::Requests requests{io};
   std::optional<Exchange> exchange;
   BurstHandler burst;
   Notice notice;
 
   // --- requests, one at a time
 
-  void submit(Waiting request) {
-    if (request.timeout <= std::chrono::milliseconds(0)) request.timeout = options.timeout;
-    waiting.push_back(std::move(request));
+  void submit(async::Waiting request) {
+    requests.push(std::move(request));
     pump();
   }
 
   void pump() {
     if (busy) return;
-    if (waiting.empty()) return arm_keep_alive();
-    if (LoopClock::now() < line_free) {
-      gap_timer.expires_at(line_free);  // a wait set before ends as cancelled
-      gap_timer.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-        if (!ec) self->pump();
-      });
-      return;
-    }
+    if (requests.empty()) return arm_keep_alive();
+    if (!requests.may_go([self = shared_from_this()] { self->pump(); })) return;
     busy = true;
     keep_alive_timer.cancel();
     attempt(0);
@@ -115,8 +102,9 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void send_frame(int renewal) {
-    const Waiting& request = waiting.front();
-    start(ip::kTokenPassing, request.frame, request.timeout, [this, renewal](ip::Answer answer) {
+    const async::Waiting& request = requests.front();
+    const auto timeout = request.timeout > std::chrono::milliseconds(0) ? request.timeout : options.timeout;
+    start(ip::kTokenPassing, encode_frame(request.frame), timeout, [this, renewal](ip::Answer answer) {
       ip::Passed passed = ip::passed(where, answer);
       if (passed.result) return finish(std::move(*passed.result));
       lose_session(passed.lost);
@@ -126,29 +114,18 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void finish(LinkResult result) {
-    Completion done = std::move(waiting.front().done);
-    waiting.pop_front();
     busy = false;
-    line_free = LoopClock::now() + min_gap;
-    done(std::move(result));
+    requests.answer_front(std::move(result));
     pump();
   }
 
   void close() {
-    std::deque<Waiting> unanswered;
-    unanswered.swap(waiting);
+    requests.fail_all(closed_with_request_waiting(where));
     exchange.reset();
     answer_timer.cancel();
-    gap_timer.cancel();
     keep_alive_timer.cancel();
     busy = false;
     lost.clear();
-    // Posted, so that a handler that submits again or closes finds the link in one piece.
-    for (Waiting& request : unanswered) {
-      asio::post(io, [done = std::move(request.done), sentence = closed_with_request_waiting(where)] {
-        done(LinkResult::failed(sentence));
-      });
-    }
     if (!session) return drop();
     busy = true;
     start(ip::kSessionClose, {}, options.timeout, [this](const ip::Answer&) {
@@ -203,7 +180,7 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void keep_alive_due() {
-    if (!session || busy || !waiting.empty()) return;
+    if (!session || busy || !requests.empty()) return;
     if (LoopClock::now() < last_activity + keep_alive_interval(granted_ms)) return arm_keep_alive();
     busy = true;
     start(ip::kKeepAlive, {}, options.timeout, [this](const ip::Answer& answer) {
@@ -447,13 +424,13 @@ HartIpAsyncLink::~HartIpAsyncLink() {
 }
 
 void HartIpAsyncLink::submit(Frame request, std::chrono::milliseconds timeout, Completion done) {
-  asio::dispatch(impl_->io, [impl = impl_, frame = encode_frame(request), timeout, done = std::move(done)]() mutable {
+  asio::dispatch(impl_->io, [impl = impl_, frame = std::move(request), timeout, done = std::move(done)]() mutable {
     impl->submit({std::move(frame), timeout, std::move(done)});
   });
 }
 
 void HartIpAsyncLink::set_min_gap(std::chrono::milliseconds gap) {
-  asio::dispatch(impl_->io, [impl = impl_, gap] { impl->min_gap = gap; });
+  asio::dispatch(impl_->io, [impl = impl_, gap] { impl->requests.min_gap = gap; });
 }
 
 void HartIpAsyncLink::allow_new_session(bool allowed) {
@@ -483,13 +460,5 @@ std::string HartIpAsyncLink::describe() const {
 }
 
 std::string HartIpAsyncLink::endpoint() const { return impl_->where; }
-
-std::unique_ptr<AsyncLink> make_async_link(asio::io_context& io, const std::string& url,
-                                           std::chrono::milliseconds timeout) {
-  auto options = parse_hart_ip_url(url);
-  if (!options) return nullptr;
-  options->timeout = timeout;
-  return std::make_unique<HartIpAsyncLink>(io, std::move(*options));
-}
 
 }  // namespace hart

@@ -41,9 +41,4 @@ class HartIpAsyncLink : public AsyncLink {
   std::shared_ptr<Impl> impl_;  // shared with the loop's handlers, which may outlive the link
 };
 
-// The asynchronous link a device's address names on `io`: "hart-ip://HOST:PORT", "hart-ip+udp://HOST:PORT"
-// (parse_hart_ip_url); nothing for another form. `timeout` as HartIpOptions::timeout.
-std::unique_ptr<AsyncLink> make_async_link(asio::io_context& io, const std::string& url,
-                                           std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
-
 }  // namespace hart

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
 #include <thread>
 
-#include "hart/hart_ip_server.h"
-#include "sim/simulator.h"
+#include "tests/hart/async_fixture.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace hart {
@@ -17,39 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-HartIpServerOptions served_on(std::uint16_t port) {
-  HartIpServerOptions options;
-  options.port = port;
-  options.max_sessions = 4;
-  options.min_inactivity_ms = 100;
-  return options;
-}
-
-// A HART-IP server of the device on a port of its own (the system's choice), which can go away and come
-// back on the same port.
-class Served {
- public:
-  explicit Served(FrameResponder& device) : device_(device) { start(0); }
-  std::uint16_t port() const { return port_; }
-  HartIpServer& server() { return *server_; }
-  void stop() { server_.reset(); }
-  void start(std::uint16_t port) {
-    server_ = std::make_unique<HartIpServer>(device_, served_on(port));
-    server_->listen();
-    server_->start();
-    port_ = server_->port();
-  }
-  void restart() {
-    stop();
-    start(port_);
-  }
-
- private:
-  FrameResponder& device_;
-  std::unique_ptr<HartIpServer> server_;
-  std::uint16_t port_ = 0;
-};
 
 // The answers a link's requests got, in the order they came.
 struct Answers {
@@ -67,15 +32,9 @@ class AsyncLinkTest : public ::testing::TestWithParam<ip::Transport> {
  protected:
   sim::Simulator simulator{simtest::component_folder()};
   sim::Device& device() { return simulator.device(); }
-  // Command 0 goes to polling address 0, as a host's first request; the rest to the device's unique address.
-  Frame command(int number) {
-    return {FrameType::Request,
-            number == 0 ? Address::polling(0) : device().unique_address(),
-            {},
-            static_cast<std::uint8_t>(number),
-            {}};
-  }
-  asio::io_context io;
+  Frame command(int number) { return request_to(device(), number); }
+  TestLoop loop;
+  asio::io_context& io = loop.io;
 
   HartIpOptions options_for(std::uint16_t port) {
     HartIpOptions options;
@@ -87,31 +46,12 @@ class AsyncLinkTest : public ::testing::TestWithParam<ip::Transport> {
   }
   std::string endpoint(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-  // Runs the loop on this thread until `done` holds or `within` has passed.
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds within = 10s) {
-    auto work = asio::make_work_guard(io);
-    const auto end = Clock::now() + within;
-    io.restart();
-    while (!done() && Clock::now() < end) io.run_one_for(20ms);
-    return done();
-  }
-  // Runs the loop for `time`, whatever happens.
-  void run_for(std::chrono::milliseconds time) {
-    run_until([] { return false; }, time);
-  }
   LinkResult ask(AsyncLink& link, int number, std::chrono::milliseconds timeout = 0ms) {
-    std::optional<LinkResult> answer;
-    link.submit(command(number), timeout, [&answer](LinkResult result) { answer = std::move(result); });
-    EXPECT_TRUE(run_until([&] { return answer.has_value(); })) << "command " << number << " got no completion";
-    return answer.value_or(LinkResult::failed("no completion"));
+    return loop.ask(link, command(number), timeout);
   }
+  bool run_until(const std::function<bool()>& done) { return loop.run_until(done); }
+  void run_for(std::chrono::milliseconds time) { loop.run_for(time); }
 };
-
-void expect_reply_to(const LinkResult& result, int number) {
-  ASSERT_TRUE(result.reply) << result.error;
-  EXPECT_EQ(result.reply->command, number);
-  EXPECT_EQ(result.failure, LinkFailure::kNone);
-}
 
 // Fifty servers, fifty links on one loop, four requests queued on each at once: every request is answered,
 // each link's in the order submitted, every handler on the loop's thread, and all the sessions stand side by
@@ -226,7 +166,8 @@ TEST_P(AsyncLinkTest, ALinkIsMadeFromTheDevicesAddress) {
   ASSERT_TRUE(link);
   EXPECT_EQ(link->describe(), scheme + "127.0.0.1:5999");
   EXPECT_EQ(link->endpoint(), "127.0.0.1:5999");
-  EXPECT_FALSE(make_async_link(io, "serial:/dev/ttyS0"));
+  EXPECT_EQ(make_async_link(io, "serial:/dev/ttyS0")->describe(), "serial:/dev/ttyS0");
+  EXPECT_FALSE(make_async_link(io, "tcp://127.0.0.1:5999"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AsyncLinkTest, ::testing::Values(ip::Transport::kTcp, ip::Transport::kUdp),
