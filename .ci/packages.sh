@@ -7,6 +7,7 @@ qir_build_packages=(
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libsqlite3-dev
   pkg-config libcpp-httplib-dev libstb-dev
   libpq-dev postgresql
+  libmosquitto-dev mosquitto
 )
 
 # qir_ensure_packages [extra package]...
