@@ -22,14 +22,6 @@ const std::set<std::string> kDeviceKeys = {"tag",           "link",     "polling
                                            "poll_interval", "identity", "monitor",         "not_found"};
 const std::set<std::string> kIdentityKeys = {"manufacturer_id", "device_type", "device_id"};
 
-// What the file holds where something else was expected, in printable ASCII and short.
-std::string found_text(const Json& found) {
-  if (found.is_null()) return "null";
-  if (found.is_string()) return "string " + quoted_input(found.get_ref<const std::string&>());
-  if (found.is_structured()) return found.type_name();
-  return std::string(found.type_name()) + " " + found.dump();
-}
-
 // Where in the file a problem is: "plant.json: devices[2] (tag "FT-101"): ".
 class Place {
  public:
