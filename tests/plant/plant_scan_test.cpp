@@ -99,7 +99,7 @@ TEST(PlantScanMerge, ADeviceOfAnotherTypeAtAKnownAddressIsNoLongerMonitored) {
   EXPECT_EQ(scan.plant.devices[0].identity, (qirhost::plant::ScannedIdentity{126, 5, 77}));
 }
 
-TEST(PlantScanJob, RefusesALinkOfNoKnownFormAndALinkTwiceBeforeSendingAnything) {
+TEST(PlantScanJob, RefusesWhatWouldScanSomethingElseThanAskedBeforeSendingAnything) {
   qirhost::plant::ScanRequest request{{"sim", "tcp://plant"}, {0, 0}, {}};
   EXPECT_THAT(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }),
               HasSubstr("LINK: expected sim, hart-ip://HOST:PORT, hart-ip+udp://HOST:PORT or serial:/dev/TTY, found "

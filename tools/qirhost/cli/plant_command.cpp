@@ -52,7 +52,7 @@ void tell_summary(const plant::PlantScan& scan, const AddressRange& range, const
 
 int scan(const HostOptions& globals, const PlantOptions& options) {
   plant::ScanRequest request{options.links, parse_polling_addresses(options.addresses), options.simulated};
-  plant::check_links(request.links);
+  plant::check_request(request);
   check_output(options.output);
   plant::Plant existing;
   if (!is_standard_output(options.output) && std::filesystem::exists(options.output))

@@ -79,17 +79,20 @@ PlantScan merge_scan(const Plant& existing, const std::vector<FoundDevice>& foun
   return scan;
 }
 
-void check_links(const std::vector<std::string>& links) {
+void check_request(const ScanRequest& request) {
   std::set<std::string> named;
-  for (const auto& link : links) {
+  for (const auto& link : request.links) {
     if (auto problem = link_problem(link); !problem.empty()) throw BadInput("LINK: " + problem);
     if (!named.insert(link).second) throw BadInput("LINK: " + link + " is named twice");
   }
+  // Options that would change nothing are a mistake the engineer should hear of.
+  if (request.simulated.has_sim_options() && !named.contains("sim"))
+    throw BadInput("the --sim-* options set up the simulated device, and the link sim is not scanned");
 }
 
 PlantScan scan_plant(const HostOptions& globals, const ScanRequest& request, const Plant& existing,
                      const ScanProgress& progress) {
-  check_links(request.links);
+  check_request(request);
   std::vector<FoundDevice> found;
   std::vector<LinkScanned> links;
   for (const auto& link : request.links) {

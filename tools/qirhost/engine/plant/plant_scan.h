@@ -46,10 +46,11 @@ struct PlantScan {
 // Told before each address is asked, for progress.
 using ScanProgress = std::function<void(const std::string& link, int address, const AddressRange& addresses)>;
 
-// Throws BadInput for a link of no known form or a link named twice.
-void check_links(const std::vector<std::string>& links);
+// Throws BadInput for a link of no known form, a link named twice, or the simulated device's options
+// without the link sim.
+void check_request(const ScanRequest& request);
 
-// Scans every link of the request onto `existing` (an empty plant for a new file). Throws as check_links
+// Scans every link of the request onto `existing` (an empty plant for a new file). Throws as check_request
 // before anything is sent; a link that cannot be opened or
 // where no device answers is a failed link of the result.
 PlantScan scan_plant(const HostOptions& globals, const ScanRequest& request, const Plant& existing,
