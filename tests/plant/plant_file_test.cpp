@@ -179,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                           {"tag": "FT-102", "link": "hart-ip://10.0.0.5:5094", "polling_address": 2}])",
                       "north/plant.json: devices[1] (tag \"FT-102\"): polling_address: devices[0] is at "
                       "hart-ip://10.0.0.5:5094 polling address 2 already; one device answers at one address of a "
+                      "link"},
+        // One HART-IP server answers over TCP and UDP on its port (5094 when the link names none).
+        MalformedCase{"TwoAtOneAddressThroughTcpAndUdp",
+                      R"([{"tag": "FT-101", "link": "hart-ip://10.0.0.5", "polling_address": 2},
+                          {"tag": "FT-102", "link": "hart-ip+udp://10.0.0.5:5094", "polling_address": 2}])",
+                      "north/plant.json: devices[1] (tag \"FT-102\"): polling_address: devices[0] is at "
+                      "hart-ip://10.0.0.5 polling address 2 already; one device answers at one address of a "
                       "link"}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 

@@ -79,6 +79,16 @@ TEST(PlantScanMerge, MarksOnlyTheDevicesLookedForAndNotFound) {
   EXPECT_FALSE(later.plant.devices[1].not_found);
 }
 
+// The plant file names the link in another form than the scan was given it: the same devices all the same.
+TEST(PlantScanMerge, FindsADeviceAgainThroughALinkOfAnotherForm) {
+  const auto scan = qirhost::plant::merge_scan(engineers_plant(), {found_at("hart-ip+udp://10.0.0.5", 0, "FT-101", 1)},
+                                               {LinkScanned{"hart-ip+udp://10.0.0.5", 1, ""}}, {0, 1});
+  ASSERT_EQ(scan.plant.devices.size(), 4u);
+  EXPECT_EQ(scan.plant.devices[0].area, "Unit 3");
+  EXPECT_EQ(scan.plant.devices[0].link, "hart-ip+udp://10.0.0.5");
+  EXPECT_TRUE(scan.plant.devices[1].not_found) << "FT-102 was looked for on that link";
+}
+
 TEST(PlantScanMerge, GivesEveryDeviceATagOfItsOwn) {
   const auto scan =
       qirhost::plant::merge_scan(engineers_plant(),
@@ -104,8 +114,13 @@ TEST(PlantScanJob, RefusesWhatWouldScanSomethingElseThanAskedBeforeSendingAnythi
   EXPECT_THAT(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }),
               HasSubstr("LINK: expected sim, hart-ip://HOST:PORT, hart-ip+udp://HOST:PORT or serial:/dev/TTY, found "
                         "\"tcp://plant\""));
-  request.links = {"sim", "sim"};
-  EXPECT_EQ(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }), "LINK: sim is named twice");
+  request.links = {"hart-ip://127.0.0.1:5094", "hart-ip+udp://127.0.0.1"};
+  EXPECT_EQ(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }),
+            "LINK: hart-ip+udp://127.0.0.1 reaches a link named before");
+  request.links = {"hart-ip://127.0.0.1:1"};
+  request.simulated.sim_settings = {"device_type=5"};
+  EXPECT_EQ(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }),
+            "the --sim-* options set up the simulated device, and the link sim is not scanned");
 }
 
 // The program against two served devices (one of another type), the simulated device in its own process,

@@ -158,8 +158,8 @@ void refuse_doubles(const std::vector<PlantDevice>& devices, const std::vector<J
     if (auto [it, fresh] = tags.emplace(device.tag, i); !fresh)
       place.fail("tag",
                  "the tag of devices[" + std::to_string(it->second) + "] too; each device needs a tag of its own");
-    if (auto [it, fresh] = places.emplace(std::pair(device.link, device.polling_address), i); !fresh)
-      place.fail("polling_address", "devices[" + std::to_string(it->second) + "] is at " + device.link +
+    if (auto [it, fresh] = places.emplace(std::pair(link_place(device.link), device.polling_address), i); !fresh)
+      place.fail("polling_address", "devices[" + std::to_string(it->second) + "] is at " + devices[it->second].link +
                                         " polling address " + std::to_string(device.polling_address) +
                                         " already; one device answers at one address of a link");
   }
@@ -175,6 +175,13 @@ Json number_json(double seconds) {
 std::string link_problem(const std::string& link) {
   if (link == "sim" || hart::parse_hart_ip_url(link) || hart::parse_serial_url(link)) return "";
   return "expected sim, hart-ip://HOST:PORT, hart-ip+udp://HOST:PORT or serial:/dev/TTY, found " + quoted_input(link);
+}
+
+std::string link_place(const std::string& link) {
+  if (link == "sim") return link;
+  if (auto ip = hart::parse_hart_ip_url(link)) return "hart-ip " + ip->host + ":" + std::to_string(ip->port);
+  if (auto serial = hart::parse_serial_url(link)) return "serial " + serial->path;
+  return "";
 }
 
 Plant plant_from_text(const std::string& text, const std::string& file) {

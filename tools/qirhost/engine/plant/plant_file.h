@@ -80,6 +80,11 @@ void write_plant(const std::filesystem::path& file, const Plant& plant);
 // hart-ip+udp://HOST:PORT or serial:/dev/TTY.
 std::string link_problem(const std::string& link);
 
+// What a link reaches, for telling whether two devices are at one place: a HART-IP device's host and port
+// over TCP or UDP alike (one server answers both on its port, the port 5094 when the link names none), a
+// serial line's device file. "" for no link.
+std::string link_place(const std::string& link);
+
 // Where the device's approved data set is: the file's name taken relative to the plant file's folder;
 // empty when it names none.
 std::filesystem::path approved_data_set(const std::filesystem::path& plant_file, const PlantDevice& device);

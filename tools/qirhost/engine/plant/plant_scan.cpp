@@ -36,24 +36,30 @@ PlantScan merge_scan(const Plant& existing, const std::vector<FoundDevice>& foun
   PlantScan scan;
   scan.links = std::move(links);
   scan.plant.poll_interval = existing.poll_interval;
-  std::map<std::pair<std::string, int>, std::size_t> answered;  // link and address -> index in `found`
-  for (std::size_t i = 0; i < found.size(); ++i) answered.emplace(std::pair(found[i].link, found[i].address), i);
-  std::set<std::string> scanned_links;
-  for (const auto& link : scan.links) scanned_links.insert(link.link);
+  // Link and address -> index in `found`; a link as the plant file writes it and as the scan was given it
+  // may differ in form (the port left out) and still reach the same devices.
+  std::map<std::pair<std::string, int>, std::size_t> answered;
+  for (std::size_t i = 0; i < found.size(); ++i)
+    answered.emplace(std::pair(link_place(found[i].link), found[i].address), i);
+  auto answered_at = [&](const PlantDevice& device) {
+    return answered.find({link_place(device.link), device.polling_address});
+  };
+  std::set<std::string> scanned_places;
+  for (const auto& link : scan.links) scanned_places.insert(link_place(link.link));
   auto looked_for = [&](const PlantDevice& device) {
-    return scanned_links.contains(device.link) && device.polling_address >= addresses.first &&
+    return scanned_places.contains(link_place(device.link)) && device.polling_address >= addresses.first &&
            device.polling_address <= addresses.last;
   };
 
   // The tags of devices that stay as they are come first: a device found takes another when its own is theirs.
   std::set<std::string> taken;
   for (const auto& device : existing.devices)
-    if (!answered.contains({device.link, device.polling_address})) taken.insert(device.tag);
+    if (answered_at(device) == answered.end()) taken.insert(device.tag);
 
   std::vector<std::optional<std::size_t>> plant_index_of_found(found.size());
   for (const auto& device : existing.devices) {
     PlantDevice kept = device;
-    if (auto at = answered.find({device.link, device.polling_address}); at != answered.end()) {
+    if (auto at = answered_at(device); at != answered.end()) {
       plant_index_of_found[at->second] = scan.plant.devices.size();
     } else if (looked_for(device)) {
       kept.not_found = true;
@@ -70,6 +76,7 @@ PlantScan merge_scan(const Plant& existing, const std::vector<FoundDevice>& foun
       scan.plant.devices.push_back(std::move(fresh));
     }
     PlantDevice& device = scan.plant.devices[*plant_index_of_found[i]];
+    device.link = found[i].link;  // as the engineer gave it this time
     device.tag = unique_tag(answered_tag(found[i]), taken);
     device.identity = scanned_identity(found[i].answer.identity);
     device.monitor = found[i].answer.described;
@@ -83,7 +90,7 @@ void check_request(const ScanRequest& request) {
   std::set<std::string> named;
   for (const auto& link : request.links) {
     if (auto problem = link_problem(link); !problem.empty()) throw BadInput("LINK: " + problem);
-    if (!named.insert(link).second) throw BadInput("LINK: " + link + " is named twice");
+    if (!named.insert(link_place(link)).second) throw BadInput("LINK: " + link + " reaches a link named before");
   }
   // Options that would change nothing are a mistake the engineer should hear of.
   if (request.simulated.has_sim_options() && !named.contains("sim"))
