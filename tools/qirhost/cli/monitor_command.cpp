@@ -31,6 +31,7 @@ struct MonitorOptions {
   std::string mqtt;
   std::string mqtt_ca;
   double interval = 0;  // 0: the plant file's
+  int timeout = 0;      // milliseconds; 0: the links' own
 };
 
 // How long the records and messages still waiting may take once a signal came: a service manager waits
@@ -102,6 +103,7 @@ int run_monitor(const HostOptions& globals, const MonitorOptions& options) {
 
   monitor::MonitorSettings settings;
   if (options.interval != 0) settings.interval = options.interval;
+  settings.link_timeout = std::chrono::milliseconds(options.timeout);
   monitor::MonitorOutputs outputs;
   outputs.writer = &writer;
   outputs.publisher = publisher.get();
@@ -156,6 +158,9 @@ const SubcommandRegistrar monitor_registrar(
           ->needs(mqtt);
       command.add_option("--interval", options->interval,
                          "seconds between two polls of each device, over the plant file's intervals");
+      command
+          .add_option("--timeout", options->timeout, "milliseconds each answer may take (default 2000 over HART-IP)")
+          ->check(CLI::Range(1, 60000));
       return [&globals, options] { return run_monitor(globals, *options); };
     });
 
