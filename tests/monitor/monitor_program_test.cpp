@@ -253,4 +253,31 @@ TEST(MonitorProgram, TwoMonitorsAndAWriteShareOnePostgresStore) {
   EXPECT_FALSE(store->entries(written, {}).empty()) << "the write on the other workstation is in the same store";
 }
 
+// What stops the monitor before it polls: bad input exits 2, a broker or store it cannot reach 1, each said.
+TEST(MonitorProgram, RefusesToStartWithTheExitStatusOfWhatIsWrong) {
+  auto& plant = served_plant();
+  TempFolder folder;
+  const std::string file = plant.plant_file(folder.path(), {1}).string();
+  const std::string audit = (folder.path() / "a.db").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  };
+  for (const Case& c : {
+           Case{{"--plant", (folder.path() / "none.json").string()}, 2, "none.json"},
+           Case{{"--plant", file, "--interval", "0.01", "--audit", audit}, 2, "--interval takes 0.1 to 86400 seconds"},
+           Case{{"--plant", file, "--mqtt", "http://127.0.0.1", "--audit", audit}, 2, "http://127.0.0.1"},
+           Case{{"--plant", file, "--mqtt", "mqtt://127.0.0.1:1", "--audit", audit}, 1, "mqtt://127.0.0.1:1"},
+           Case{{"--plant", file, "--store", "postgresql://qirhost@/none?host=" + folder.path().string()}, 1, "none"},
+       }) {
+    std::vector<std::string> args{"monitor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = qirtest::qirhost(args);
+    EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.said));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 }  // namespace

@@ -67,8 +67,8 @@ int run_monitor(const HostOptions& globals, const MonitorOptions& options) {
   const plant::Plant plant = plant::read_plant(options.plant);
   if (options.interval != 0 &&
       (options.interval < plant::kShortestPollInterval || options.interval > plant::kLongestPollInterval))
-    throw BadInput("--interval takes " + std::to_string(plant::kShortestPollInterval).substr(0, 3) + " to " +
-                   std::to_string(static_cast<int>(plant::kLongestPollInterval)) + " seconds");
+    throw BadInput("--interval takes 0.1 to 86400 seconds");
+  static_assert(plant::kShortestPollInterval == 0.1 && plant::kLongestPollInterval == 86400, "the words above");
   std::optional<mqtt::PublisherOptions> broker;
   if (!options.mqtt.empty()) {
     broker.emplace();
