@@ -48,7 +48,9 @@ class Historian {
 
   // Keeps the samples of one device in one transaction; a reading of a variable at a time already kept
   // replaces it.
-  void add(std::int64_t device_id, const std::vector<Sample>& samples);
+  void add(std::int64_t device_id, const std::vector<Sample>& samples) { add({{device_id, samples}}); }
+  // Keeps the samples of several devices in one transaction, as add does one device's.
+  void add(const std::vector<DeviceSamples>& batch);
 
   // The devices that have samples, ascending.
   std::vector<std::int64_t> devices();

@@ -48,8 +48,8 @@ class SqliteStore : public Store {
     return trail().calibrations(filter, page);
   }
 
-  void add_samples(std::int64_t device_id, const std::vector<history::Sample>& samples) override {
-    if (auto* kept = historian()) kept->add(device_id, samples);
+  void add_samples(const std::vector<history::DeviceSamples>& batch) override {
+    if (auto* kept = historian()) kept->add(batch);
   }
   std::vector<std::int64_t> devices() override {
     auto* kept = historian();
