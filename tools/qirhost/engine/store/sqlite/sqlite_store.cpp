@@ -21,8 +21,15 @@ class SqliteStore : public Store {
   }
 
   std::string where() const override {
-    return "audit trail " + (where_.audit_file.empty() ? std::string("(default)") : where_.audit_file) + ", history " +
-           (where_.history_file.empty() ? std::string("(default)") : where_.history_file);
+    // A store without a data folder still says where it would be, for messages; opening it says why not.
+    auto named = [](auto file) {
+      try {
+        return file().string();
+      } catch (const std::runtime_error&) {
+        return std::string("(no data folder)");
+      }
+    };
+    return named([this] { return audit_file(); }) + " and " + named([this] { return history_file(); });
   }
   void sign(audit::Who who) override {
     who_ = who;
