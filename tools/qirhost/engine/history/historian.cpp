@@ -26,6 +26,12 @@ Historian::Historian(const std::filesystem::path& file) : file_(file) {
   audit::execute_waiting(db_, "PRAGMA synchronous=NORMAL");
 }
 
+Historian::Historian(const std::filesystem::path& file, ToRead) : file_(file) {
+  std::string error;
+  db_ = audit::open_for_reading(file, error);
+  if (!db_) throw HistoryError("cannot read the history " + file.string() + ": " + error);
+}
+
 Historian::~Historian() { sqlite3_close(db_); }
 
 void Historian::fail(const std::string& what) {

@@ -42,6 +42,10 @@ class Historian {
  public:
   // Opens the database, making it and its folders when missing. Throws HistoryError.
   explicit Historian(const std::filesystem::path& file);
+  // Opens an existing database only to read it, changing nothing (audit::open_for_reading): one this
+  // process may not write is read as it is. Throws HistoryError.
+  struct ToRead {};
+  Historian(const std::filesystem::path& file, ToRead);
   ~Historian();
   Historian(const Historian&) = delete;
   Historian& operator=(const Historian&) = delete;

@@ -118,13 +118,17 @@ class SqliteStore : public Store {
     return *trail_;
   }
 
-  // Nothing when reading a history never kept: it is not made.
+  // Nothing when reading a history never kept: it is not made; one kept is read without being written.
   history::Historian* historian() {
     if (!historian_) {
       const auto file = history_file();
       std::error_code missing;
-      if (read_only_ && !std::filesystem::exists(file, missing)) return nullptr;
-      historian_ = std::make_unique<history::Historian>(file);
+      if (read_only_) {
+        if (!std::filesystem::exists(file, missing)) return nullptr;
+        historian_ = std::make_unique<history::Historian>(file, history::Historian::ToRead{});
+      } else {
+        historian_ = std::make_unique<history::Historian>(file);
+      }
     }
     return historian_.get();
   }
