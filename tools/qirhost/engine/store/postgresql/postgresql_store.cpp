@@ -281,7 +281,6 @@ class PostgresqlStore : public Store {
         db_.run("SELECT pg_advisory_xact_lock(7131, hashint8($1::bigint))", device);
         kept.version = db_.run(sql, insert).row(0).number<int>(0).value_or(0);
       });
-      return 0;
     });
     return kept;
   }
