@@ -78,16 +78,23 @@ BENCHMARK(BM_PostgresqlSamplesInBatches)
     ->UseRealTime()
     ->MinTime(2);
 
-std::string sqlite_history() {
-  std::random_device random;
-  const auto folder = std::filesystem::temp_directory_path() / ("qir-store-bench-" + std::to_string(random()));
-  std::filesystem::create_directories(folder);
-  return (folder / "history.db").string();
-}
+// The SQLite history's folder, removed at the end of the program.
+struct ScratchFolder {
+  ScratchFolder() {
+    std::random_device random;
+    path = std::filesystem::temp_directory_path() / ("qir-store-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
 
 void BM_SqliteSamplesInBatches(benchmark::State& state) {
-  static const std::string file = sqlite_history();
-  run(state, {"", "", file}, true);
+  static const ScratchFolder folder;
+  run(state, {"", "", (folder.path / "history.db").string()}, true);
 }
 BENCHMARK(BM_SqliteSamplesInBatches)
     ->Arg(100)
