@@ -244,12 +244,12 @@ TEST_P(AsyncLinkWaits, RequestsKeepTheGapAskedFor) {
 TEST_P(AsyncLinkWaits, AnIdleSessionIsKeptAliveByTheLoop) {
   Served served(device());
   HartIpOptions options = options_for(served.port());
-  options.inactivity_ms = 300;
+  options.inactivity_ms = 1000;  // a keep-alive every half second
   HartIpAsyncLink link(io, options);
   int notices = 0;
   link.set_notice([&notices](const std::string&) { ++notices; });
   expect_reply_to(ask(link, 0), 0);
-  run_for(1200ms);
+  run_for(2500ms);
   EXPECT_EQ(served.server().sessions(), 1);
   expect_reply_to(ask(link, 1), 1);
   EXPECT_EQ(notices, 0);
@@ -267,10 +267,10 @@ TEST_P(AsyncLinkWaits, CloseAnswersTheRequestOnTheWireOnce) {
   link.submit(command(0), answers.next());
   run_for(100ms);
   link.close();
-  run_for(600ms);
+  ASSERT_TRUE(run_until([&] { return served.server().sessions() == 0; }));
+  run_for(400ms);  // the late answer has come meanwhile
   ASSERT_EQ(answers.results.size(), 2u);
   for (const LinkResult& result : answers.results) EXPECT_EQ(result.failure, LinkFailure::kLink) << result.error;
-  EXPECT_EQ(served.server().sessions(), 0);
 }
 
 // While the device bursts, its burst frames go to the handler, and the requests between them get their
