@@ -255,6 +255,32 @@ TEST_P(AsyncLinkWaits, AnIdleSessionIsKeptAliveByTheLoop) {
   EXPECT_EQ(notices, 0);
 }
 
+// Where the session cannot be had, the asynchronous client says what the blocking one says: a server with
+// no room for another session, and no server at all (refused over TCP, unanswered over UDP).
+TEST_P(AsyncLinkWaits, FailuresAreToldInTheBlockingClientsWords) {
+  Served served(device());
+  HartIpOptions options = options_for(served.port());
+  options.timeout = 200ms;
+  std::vector<std::unique_ptr<HartIpLink>> holders;
+  for (int i = 0; i < 4; ++i) {
+    holders.push_back(std::make_unique<HartIpLink>(options));
+    ASSERT_TRUE(holders.back()->transact(command(0)).reply);
+  }
+  auto expect_same = [&](const std::string& situation) {
+    HartIpLink blocking(options);
+    HartIpAsyncLink asynchronous(io, options);
+    const LinkResult expected = blocking.transact(command(0));
+    const LinkResult got = ask(asynchronous, 0);
+    EXPECT_EQ(expected.failure, LinkFailure::kLink) << situation;
+    EXPECT_EQ(got.failure, expected.failure) << situation;
+    EXPECT_EQ(got.error, expected.error) << situation;
+  };
+  expect_same("a server without room");
+  holders.clear();
+  served.stop();
+  expect_same("no server");
+}
+
 // A request on the wire when the link closes is answered once, by the close: its late answer, when it
 // comes, is no second one.
 TEST_P(AsyncLinkWaits, CloseAnswersTheRequestOnTheWireOnce) {
