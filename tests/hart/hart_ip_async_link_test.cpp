@@ -85,6 +85,23 @@ TEST_P(AsyncLinkTest, FiftyLinksArePolledSideBySideOnOneThread) {
   }
 }
 
+// A request may come from another thread: it is queued on the loop's, and answered there, in order.
+TEST_P(AsyncLinkTest, RequestsFromAnotherThreadAreAnsweredOnTheLoopsInOrder) {
+  Served served(device());
+  HartIpAsyncLink link(io, options_for(served.port()));
+  Answers answers;
+  std::thread submitter([&] {
+    for (int i = 0; i < 20; ++i) link.submit(command(i % 4), answers.next());
+  });
+  const bool all = run_until([&] { return answers.results.size() == 20; });
+  submitter.join();
+  ASSERT_TRUE(all);
+  for (int i = 0; i < 20; ++i) {
+    expect_reply_to(answers.results[i], i % 4);
+    EXPECT_EQ(answers.threads[i], std::this_thread::get_id());
+  }
+}
+
 TEST_P(AsyncLinkTest, ASessionTheServerDroppedIsRenewedAndTold) {
   Served served(device());
   HartIpAsyncLink link(io, options_for(served.port()));
