@@ -1,7 +1,10 @@
 // The asynchronous HART-IP client: command 3 requests a second over N links on one thread, each link to a
 // HART-IP server of its own (all serving one simulated device), next to the blocking client asking the same
-// links in turn. Each round asks every link once and waits for all the answers.
+// links in turn. Each round asks every link once and waits for all the answers. The heap the links and their
+// open sessions took is counted too (the servers' side of the sessions included: they run in this process),
+// for the note, never as a limit.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <asio.hpp>
 #include <cstdlib>
@@ -19,6 +22,9 @@ std::filesystem::path component_folder() {
   if (const char* folder = std::getenv("QIR_COMPONENT_DIR"); folder && *folder) return folder;
   return QIR_COMPONENT_BUILD_DIR;
 }
+
+// The heap in use: resident memory would hide what the links take in what earlier runs freed.
+long heap_bytes() { return static_cast<long>(mallinfo2().uordblks); }
 
 sim::Simulator& simulator() {
   static sim::Simulator s{component_folder()};
@@ -51,6 +57,7 @@ void AsyncLinksOnOneThread(benchmark::State& state, ip::Transport transport) {
   const int count = static_cast<int>(state.range(0));
   Plant plant(count);
   asio::io_context io;
+  const long before = heap_bytes();
   std::vector<std::unique_ptr<HartIpAsyncLink>> links;
   for (int i = 0; i < count; ++i) links.push_back(std::make_unique<HartIpAsyncLink>(io, plant.client(i, transport)));
   const Frame request = command3();
@@ -67,6 +74,7 @@ void AsyncLinksOnOneThread(benchmark::State& state, ip::Transport transport) {
     io.run();
   };
   round();  // the sessions open before the clock runs
+  state.counters["heap_bytes_per_link"] = static_cast<double>(heap_bytes() - before) / count;
   for (auto _ : state) round();
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["failed"] = failed;

@@ -20,7 +20,8 @@ void Requests::answer_front(LinkResult result) {
   done(std::move(result));
 }
 
-void Requests::fail_all(const std::string& sentence) {
+void Requests::fail_all(const std::string& where) {
+  const std::string sentence = "the link to " + where + " was closed before the request was answered";
   std::deque<Waiting> unanswered;
   unanswered.swap(waiting_);
   gap_timer_.cancel();

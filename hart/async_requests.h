@@ -35,9 +35,9 @@ class Requests {
   bool may_go(const std::function<void()>& wake);
   // Answers the front request with `result` and starts the gap after it. The handler may submit or close.
   void answer_front(LinkResult result);
-  // Answers every request waiting with the link failure `sentence`: posted to the loop, so that a handler
-  // that submits again or closes finds the link in one piece.
-  void fail_all(const std::string& sentence);
+  // The link to `where` closes: every request waiting is answered with a link failure saying so, posted to
+  // the loop, so that a handler that submits again or closes finds the link in one piece.
+  void fail_all(const std::string& where);
 
  private:
   asio::io_context& io_;

@@ -19,10 +19,6 @@ std::chrono::milliseconds keep_alive_interval(std::uint32_t granted_ms) {
   return std::chrono::milliseconds(std::max<std::uint32_t>(granted_ms / 2, 1));
 }
 
-std::string closed_with_request_waiting(const std::string& where) {
-  return "the link to " + where + " was closed before the request was answered";
-}
-
 }  // namespace
 
 // Everything here runs on the loop's thread. A handler the loop calls holds the Impl (so that it outlives
@@ -120,7 +116,7 @@ struct HartIpAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void close() {
-    requests.fail_all(closed_with_request_waiting(where));
+    requests.fail_all(where);
     exchange.reset();
     answer_timer.cancel();
     keep_alive_timer.cancel();

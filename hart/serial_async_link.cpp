@@ -142,7 +142,7 @@ struct SerialAsyncLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void close() {
-    requests.fail_all("the link to " + options.path + " was closed before the request was answered");
+    requests.fail_all(options.path);
     awaited.reset();
     answer_timer.cancel();
     busy = false;

@@ -66,7 +66,6 @@ class Served {
   void start(std::uint16_t port) {
     HartIpServerOptions options;
     options.port = port;
-    options.min_inactivity_ms = 100;  // for a client that asks for a short inactivity time
     server_ = std::make_unique<HartIpServer>(device_, options);
     server_->listen();
     server_->start();

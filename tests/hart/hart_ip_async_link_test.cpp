@@ -85,6 +85,23 @@ TEST_P(AsyncLinkTest, FiftyLinksArePolledSideBySideOnOneThread) {
   }
 }
 
+// A request may come from another thread: it is queued on the loop's, and answered there, in order.
+TEST_P(AsyncLinkTest, RequestsFromAnotherThreadAreAnsweredOnTheLoopsInOrder) {
+  Served served(device());
+  HartIpAsyncLink link(io, options_for(served.port()));
+  Answers answers;
+  std::thread submitter([&] {
+    for (int i = 0; i < 20; ++i) link.submit(command(i % 4), answers.next());
+  });
+  const bool all = run_until([&] { return answers.results.size() == 20; });
+  submitter.join();
+  ASSERT_TRUE(all);
+  for (int i = 0; i < 20; ++i) {
+    expect_reply_to(answers.results[i], i % 4);
+    EXPECT_EQ(answers.threads[i], std::this_thread::get_id());
+  }
+}
+
 TEST_P(AsyncLinkTest, ASessionTheServerDroppedIsRenewedAndTold) {
   Served served(device());
   HartIpAsyncLink link(io, options_for(served.port()));
@@ -244,15 +261,41 @@ TEST_P(AsyncLinkWaits, RequestsKeepTheGapAskedFor) {
 TEST_P(AsyncLinkWaits, AnIdleSessionIsKeptAliveByTheLoop) {
   Served served(device());
   HartIpOptions options = options_for(served.port());
-  options.inactivity_ms = 300;
+  options.inactivity_ms = 1000;  // a keep-alive every half second
   HartIpAsyncLink link(io, options);
   int notices = 0;
   link.set_notice([&notices](const std::string&) { ++notices; });
   expect_reply_to(ask(link, 0), 0);
-  run_for(1200ms);
+  run_for(2500ms);
   EXPECT_EQ(served.server().sessions(), 1);
   expect_reply_to(ask(link, 1), 1);
   EXPECT_EQ(notices, 0);
+}
+
+// Where the session cannot be had, the asynchronous client says what the blocking one says: a server with
+// no room for another session, and no server at all (refused over TCP, unanswered over UDP).
+TEST_P(AsyncLinkWaits, FailuresAreToldInTheBlockingClientsWords) {
+  Served served(device());
+  HartIpOptions options = options_for(served.port());
+  options.timeout = 200ms;
+  std::vector<std::unique_ptr<HartIpLink>> holders;
+  for (int i = 0; i < 4; ++i) {
+    holders.push_back(std::make_unique<HartIpLink>(options));
+    ASSERT_TRUE(holders.back()->transact(command(0)).reply);
+  }
+  auto expect_same = [&](const std::string& situation) {
+    HartIpLink blocking(options);
+    HartIpAsyncLink asynchronous(io, options);
+    const LinkResult expected = blocking.transact(command(0));
+    const LinkResult got = ask(asynchronous, 0);
+    EXPECT_EQ(expected.failure, LinkFailure::kLink) << situation;
+    EXPECT_EQ(got.failure, expected.failure) << situation;
+    EXPECT_EQ(got.error, expected.error) << situation;
+  };
+  expect_same("a server without room");
+  holders.clear();
+  served.stop();
+  expect_same("no server");
 }
 
 // A request on the wire when the link closes is answered once, by the close: its late answer, when it
@@ -267,10 +310,10 @@ TEST_P(AsyncLinkWaits, CloseAnswersTheRequestOnTheWireOnce) {
   link.submit(command(0), answers.next());
   run_for(100ms);
   link.close();
-  run_for(600ms);
+  ASSERT_TRUE(run_until([&] { return served.server().sessions() == 0; }));
+  run_for(400ms);  // the late answer has come meanwhile
   ASSERT_EQ(answers.results.size(), 2u);
   for (const LinkResult& result : answers.results) EXPECT_EQ(result.failure, LinkFailure::kLink) << result.error;
-  EXPECT_EQ(served.server().sessions(), 0);
 }
 
 // While the device bursts, its burst frames go to the handler, and the requests between them get their

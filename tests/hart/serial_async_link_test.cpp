@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "hart/hart_ip_async_link.h"
-#include "sim/serial_port.h"
 #include "tests/hart/async_fixture.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -14,25 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SerialAsyncLinkTest : public ::testing::Test {
+// The simulated device on the far side of a pseudo-terminal (simtest::SerialTest), and a loop.
+class SerialAsyncLinkTest : public simtest::SerialTest {
  protected:
-  sim::Simulator simulator{simtest::component_folder()};
-  sim::Device& device() { return simulator.device(); }
-  sim::Pty pty = sim::open_pty();
-  sim::SerialPortDevice modem{device(), pty.master};
+  sim::Device& device() { return bench.device(); }
   TestLoop loop;
-
-  void SetUp() override { modem.start(); }
-  void TearDown() override {
-    modem.stop();
-    sim::close_pty(pty);
-  }
-  SerialOptions options() {
-    SerialOptions o;
-    o.path = pty.slave_path;
-    o.timeout = 1000ms;
-    return o;
-  }
   Frame command(int number) { return request_to(device(), number); }
 };
 

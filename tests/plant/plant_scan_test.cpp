@@ -13,6 +13,7 @@
 #include "tests/support/engine.h"
 #include "tests/support/served_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/terminal_run.h"
 #include "tools/qirhost/engine/whole_file.h"
 
 namespace qirtest {
@@ -214,6 +215,18 @@ TEST_F(PlantScanProgram, BadInputSendsNothingAndWritesNothing) {
     EXPECT_EQ(qirhost::read_whole(file, 1 << 20), "{\"format\": \"qirhost-dataset\"}\n");
   }
   EXPECT_EQ(qirhost({"plant", "scan", "sim"}).status, 2) << "-o is required";
+}
+
+// On a terminal the address being asked shows, and is cleared before the summary; in a log it never shows.
+TEST_F(PlantScanProgram, ShowsProgressOnATerminalOnly) {
+  const std::vector<std::string> args = {"plant", "scan", "sim", "--addresses", "0-2", "-o", file};
+  const std::string seen = standard_error_on_a_terminal(args);
+  EXPECT_THAT(seen, HasSubstr("scanning sim address 2 of 0-2"));
+  EXPECT_THAT(seen, HasSubstr("\r\033[K"));
+  EXPECT_THAT(seen, HasSubstr("qirhost: sim: 1 device answered at addresses 0-2"));
+  const ProgramRun logged = qirhost(args);
+  EXPECT_EQ(logged.status, 0);
+  EXPECT_THAT(logged.err, ::testing::Not(HasSubstr("scanning")));
 }
 
 // Each silent address waits out the link's timeout.

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "tools/qirhost/engine/plant/plant_links.h"
+
 namespace qirtest {
 namespace {
 
@@ -84,6 +86,29 @@ TEST(LinkScheduleTest, ASilentDeviceDoesNotStarveTheOthers) {
   EXPECT_LE(line.polls[silent], line.polls[a]);
   for (std::size_t i = 1; i < line.order.size(); ++i)
     EXPECT_FALSE(line.order[i] == silent && line.order[i - 1] == silent) << "twice in a row at poll " << i;
+}
+
+// The plant as the monitor polls it: a schedule per link whatever form names it, only the devices monitored.
+TEST(PlantLinksTest, OneScheduleForEachLinkWithTheDevicesMonitoredBehindIt) {
+  qirhost::plant::Plant plant;
+  plant.poll_interval = 10;
+  plant.devices = {
+      {.tag = "FT-1", .link = "hart-ip://10.0.0.5", .polling_address = 1, .poll_interval = 2.0},
+      {.tag = "FT-2", .link = "serial:/dev/ttyUSB0", .polling_address = 0},
+      {.tag = "PT-3", .link = "hart-ip://10.0.0.5:5094", .polling_address = 2, .monitor = false},
+      {.tag = "FT-4", .link = "hart-ip+udp://10.0.0.5:5094", .polling_address = 3},
+  };
+  const LinkSchedule::Time start{};
+  auto links = qirhost::plant::plant_links(plant, start);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].link, "hart-ip://10.0.0.5");
+  EXPECT_EQ(links[0].devices, (std::vector<std::size_t>{0, 3})) << "PT-3 is listed only";
+  EXPECT_EQ(links[1].devices, (std::vector<std::size_t>{1}));
+  ASSERT_EQ(links[0].schedule.start(start), 0u);
+  links[0].schedule.finished(start, true);
+  ASSERT_EQ(links[0].schedule.start(start), 1u);
+  links[0].schedule.finished(start, true);
+  EXPECT_EQ(links[0].schedule.next_due(), start + 2s) << "FT-1's own interval";
 }
 
 }  // namespace

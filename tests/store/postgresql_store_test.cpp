@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -55,7 +57,7 @@ std::string opening_error(const std::string& url) {
   return "(opened)";
 }
 
-TEST(PostgresqlStore, AWrongPasswordIsToldWithoutThePassword) {
+TEST(PostgresqlStore, AWrongPasswordIsToldWithoutThePasswordAndLibpqsOwnWaysGiveTheRightOne) {
   PostgresServer& server = postgres();
   const std::string database = server.new_database();
   const std::string url =
@@ -70,6 +72,12 @@ TEST(PostgresqlStore, AWrongPasswordIsToldWithoutThePassword) {
   ::setenv("PGPASSWORD", server.password().c_str(), 1);
   EXPECT_NO_THROW(open_store({server.tcp_url(database, false), "", ""}));
   ::unsetenv("PGPASSWORD");
+  const auto pgpass = server.folder() / "pgpass";
+  std::ofstream(pgpass) << "127.0.0.1:" << server.port() << ":" << database << ":qirhost:" << server.password() << "\n";
+  std::filesystem::permissions(pgpass, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ::setenv("PGPASSFILE", pgpass.c_str(), 1);
+  EXPECT_NO_THROW(open_store({server.tcp_url(database, false), "", ""}));
+  ::unsetenv("PGPASSFILE");
 }
 
 TEST(PostgresqlStore, RecordsGoOnAfterTheServerRestarts) {

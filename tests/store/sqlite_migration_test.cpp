@@ -88,9 +88,16 @@ TEST_F(SqliteMigration, FilesOfTodaysFormAreTakenUpToTheSchemaWithTheirRecords) 
   run_sql(audit(), std::string(kUnversionedAudit) + kLaterColumnsAndCalibrations + kOneChange);
   run_sql(history(), kUnversionedHistory);
 
-  // Read, they are left as they are.
-  EXPECT_EQ(qirhost::store::open_store_to_read(location())->entries().size(), 1u);
+  // Read, they are left as they are, holding no events or versions yet.
+  {
+    const auto reader = qirhost::store::open_store_to_read(location());
+    EXPECT_EQ(reader->entries().size(), 1u);
+    EXPECT_TRUE(reader->events().empty());
+    EXPECT_TRUE(reader->configurations(1193046).empty());
+    EXPECT_EQ(reader->contents().size(), 1u);
+  }
   EXPECT_EQ(version_of(audit()), -1);
+  EXPECT_EQ(version_of(history()), -1);
 
   auto store = qirhost::store::open_store(location(), {qirhost::store::Part::kAudit, qirhost::store::Part::kHistory});
   EXPECT_EQ(version_of(audit()), latest("sqlite/audit"));

@@ -142,9 +142,9 @@ TEST_P(StoreTest, SamplesAreReadBackByDeviceVariableAndTimeRange) {
   store->add_samples(5, {{at(0), {{"flow_value", 1.5, "m3/h"}, {"loop_current", 4.0, "mA"}}},
                          {at(1), {{"flow_value", 2.5, "m3/h"}}},
                          {at(2), {{"flow_value", 3.5, "m3/h"}, {"loop_current", 5.0, "mA"}}}});
-  store->add_samples(4, {{at(0), {{"flow_value", 9.0, "l/s"}}}});
-  // A reading of a time already kept replaces it, also within one batch.
-  store->add_samples(5, {{at(1), {{"flow_value", 2.0, "m3/h"}}}, {at(1), {{"flow_value", 2.25, "m3/h"}}}});
+  // A batch of several devices; a reading of a time already kept replaces it, also within one batch.
+  store->add_samples({{4, {{at(0), {{"flow_value", 9.0, "l/s"}}}}},
+                      {5, {{at(1), {{"flow_value", 2.0, "m3/h"}}}, {at(1), {{"flow_value", 2.25, "m3/h"}}}}}});
 
   EXPECT_THAT(store->devices(), ElementsAre(4, 5));
   const auto kept = store->contents();

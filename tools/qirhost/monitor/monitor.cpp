@@ -4,13 +4,13 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
-#include <map>
 
 #include "hart/async_link.h"
 #include "hart/device_identity.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/mqtt/publisher.h"
 #include "tools/qirhost/engine/plant/device_watch.h"
+#include "tools/qirhost/engine/plant/plant_links.h"
 #include "tools/qirhost/engine/plant/poll_schedule.h"
 #include "tools/qirhost/engine/plant/status_judge.h"
 #include "tools/qirhost/engine/stop_signal.h"
@@ -51,8 +51,8 @@ struct WatchedDevice {
 };
 
 struct WatchedLink {
-  WatchedLink(asio::io_context& io, std::unique_ptr<hart::AsyncLink> link)
-      : async(std::move(link)), blocking(*async), timer(io) {}
+  WatchedLink(asio::io_context& io, std::unique_ptr<hart::AsyncLink> link, plant::LinkSchedule schedule)
+      : async(std::move(link)), blocking(*async), schedule(std::move(schedule)), timer(io) {}
   std::unique_ptr<hart::AsyncLink> async;
   SubmittingLink blocking;
   plant::LinkSchedule schedule;
@@ -112,32 +112,32 @@ Monitor::Impl::Impl(const HostOptions& globals, const plant::Plant& plant, const
   watch_settings.misses_until_lost = settings_.misses_until_lost;
   watch_settings.static_period = judge_->static_period();
 
-  std::map<std::string, std::size_t> link_of;
-  const auto start = Clock::now();
+  plant::Plant polled = plant;
+  if (settings_.interval) {
+    polled.poll_interval = *settings_.interval;
+    for (auto& entry : polled.devices) entry.poll_interval.reset();
+  }
   for (const auto& entry : plant.devices) {
-    if (!entry.monitor) {
-      notices.notice(entry.tag + ": not this device type, only listed");
+    if (!entry.monitor) notices.notice(entry.tag + ": not this device type, only listed");
+  }
+  // Every device's first poll is due at once: the schedule spreads them from then on.
+  for (auto& plant_link : plant::plant_links(polled, Clock::now())) {
+    auto async = hart::make_async_link(io, plant_link.link, settings_.link_timeout);
+    if (!async) {
+      for (std::size_t index : plant_link.devices)
+        notices.notice(polled.devices[index].tag + ": " + plant_link.link +
+                       " is no link the monitor polls (HART-IP or serial)");
       continue;
     }
-    auto found = link_of.find(entry.link);
-    if (found == link_of.end()) {
-      auto async = hart::make_async_link(io, entry.link, settings_.link_timeout);
-      if (!async) {
-        notices.notice(entry.tag + ": " + entry.link + " is no link the monitor polls (HART-IP or serial)");
-        continue;
-      }
-      if (settings_.link_gap.count() > 0) async->set_min_gap(settings_.link_gap);
-      async->set_notice([&notices](const std::string& text) { notices.notice(text); });
-      links.push_back(std::make_unique<WatchedLink>(io, std::move(async)));
-      found = link_of.emplace(entry.link, links.size() - 1).first;
+    if (settings_.link_gap.count() > 0) async->set_min_gap(settings_.link_gap);
+    async->set_notice([&notices](const std::string& text) { notices.notice(text); });
+    links.push_back(std::make_unique<WatchedLink>(io, std::move(async), std::move(plant_link.schedule)));
+    for (std::size_t index : plant_link.devices) {
+      const plant::PlantDevice& entry = polled.devices[index];
+      links.back()->devices.push_back(devices.size());
+      devices.emplace_back(plant::device_ref(entry), *judge_, watch_settings,
+                           plant::approved_data_set(plant_file, entry), links.size() - 1);
     }
-    WatchedLink& link = *links[found->second];
-    const double interval = settings_.interval.value_or(plant.interval_of(entry));
-    // The first polls of a link follow each other at once: the schedule spreads them from then on.
-    link.schedule.add(plant::LinkSchedule::Interval(interval), start);
-    link.devices.push_back(devices.size());
-    devices.emplace_back(plant::device_ref(entry), *judge_, watch_settings, plant::approved_data_set(plant_file, entry),
-                         found->second);
   }
   if (devices.empty()) throw BadInput(plant_file.string() + ": no device to monitor");
   workers_ = std::make_unique<UploadWorkers>(std::max<std::size_t>(1, settings_.uploads_at_once));

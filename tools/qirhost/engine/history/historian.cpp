@@ -26,31 +26,39 @@ Historian::Historian(const std::filesystem::path& file) : file_(file) {
   audit::execute_waiting(db_, "PRAGMA synchronous=NORMAL");
 }
 
+Historian::Historian(const std::filesystem::path& file, ToRead) : file_(file) {
+  std::string error;
+  db_ = audit::open_for_reading(file, error);
+  if (!db_) throw HistoryError("cannot read the history " + file.string() + ": " + error);
+}
+
 Historian::~Historian() { sqlite3_close(db_); }
 
 void Historian::fail(const std::string& what) {
   throw HistoryError(what + " " + file_.string() + ": " + sqlite3_errmsg(db_));
 }
 
-void Historian::add(std::int64_t device_id, const std::vector<Sample>& samples) {
+void Historian::add(const std::vector<DeviceSamples>& batch) {
   Statement insert(db_,
                    "INSERT OR REPLACE INTO samples (device_id, variable, time, value, unit) VALUES (?, ?, ?, ?, ?)");
   if (!insert.ok()) fail("cannot keep samples in the history");
   if (std::string error = audit::execute_waiting(db_, "BEGIN IMMEDIATE"); !error.empty()) {
     throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + error);
   }
-  for (const auto& sample : samples) {
-    for (const auto& reading : sample.readings) {
-      insert.reset();
-      insert.bind(1, std::optional<std::int64_t>(device_id));
-      insert.bind(2, reading.variable);
-      insert.bind(3, std::optional<std::int64_t>(millis(sample.time)));
-      insert.bind(4, reading.value);
-      insert.bind(5, reading.unit);
-      if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-        const std::string why = sqlite3_errmsg(db_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + why);
+  for (const auto& [device_id, samples] : batch) {
+    for (const auto& sample : samples) {
+      for (const auto& reading : sample.readings) {
+        insert.reset();
+        insert.bind(1, std::optional<std::int64_t>(device_id));
+        insert.bind(2, reading.variable);
+        insert.bind(3, std::optional<std::int64_t>(millis(sample.time)));
+        insert.bind(4, reading.value);
+        insert.bind(5, reading.unit);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+          const std::string why = sqlite3_errmsg(db_);
+          sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + why);
+        }
       }
     }
   }

@@ -25,8 +25,8 @@ ConfigurationVersion kept_configuration(ConfigurationVersion configuration, cons
 // The selection of events, newest first so that a limit keeps the latest; its seven parameters are bound
 // by bind_event_filter. `numbered`: PostgreSQL's $1 (typed), else SQLite's ?1.
 std::string event_selection(bool numbered);
-// The selection of one device's configurations (parameter 1; with parameter 2 only that version), oldest
-// first; with the data set as the last column when `with_data_set`.
+// The selection of one device's configurations (parameter 1), oldest first; with `one_version`, only the
+// version of parameter 2, with its data set as the last column.
 std::string configuration_selection(bool numbered, bool one_version);
 
 template <typename Binder>

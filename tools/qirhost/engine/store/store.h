@@ -66,9 +66,13 @@ class Store {
   virtual std::vector<audit::Calibration> calibrations(const audit::Filter& filter, const audit::Page& page) = 0;
 
   // The history (as history::Historian describes each). Throw history::HistoryError.
-  // Keeps the samples of one device at once, all or none; a reading of a variable at a time already kept
-  // replaces it.
-  virtual void add_samples(std::int64_t device_id, const std::vector<history::Sample>& samples) = 0;
+  // Keeps the samples of several devices at once, all or none (a monitor keeps its cycle's readings in
+  // one batch: one transaction, few statements); a reading of a variable at a time already kept replaces
+  // it, as does a later one of the same batch.
+  virtual void add_samples(const std::vector<history::DeviceSamples>& batch) = 0;
+  void add_samples(std::int64_t device_id, const std::vector<history::Sample>& samples) {
+    add_samples({{device_id, samples}});
+  }
   virtual std::vector<std::int64_t> devices() = 0;
   virtual std::vector<history::KeptVariable> contents() = 0;
   virtual history::SampleTable read(std::int64_t device_id, const std::vector<std::string>& variables,

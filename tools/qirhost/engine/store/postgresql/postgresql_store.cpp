@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "tools/qirhost/engine/audit/audit_rows.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
@@ -152,36 +153,39 @@ class PostgresqlStore : public Store {
     });
   }
 
-  void add_samples(std::int64_t device_id, const std::vector<history::Sample>& samples) override {
-    // One row per variable and time, the last reading winning as a later one replaces a kept one: a
-    // statement may not change one row twice.
-    std::map<std::pair<std::string, std::int64_t>, const history::Reading*> rows;
-    for (const auto& sample : samples)
-      for (const auto& reading : sample.readings) rows[{reading.variable, history::millis(sample.time)}] = &reading;
+  void add_samples(const std::vector<history::DeviceSamples>& batch) override {
+    // One row per device, variable and time, the last reading winning as a later one replaces a kept one:
+    // a statement may not change one row twice.
+    std::map<std::tuple<std::int64_t, std::string, std::int64_t>, const history::Reading*> rows;
+    for (const auto& [device_id, samples] : batch)
+      for (const auto& sample : samples)
+        for (const auto& reading : sample.readings)
+          rows[{device_id, reading.variable, history::millis(sample.time)}] = &reading;
     try {
       db_.in_transaction([&] {
         auto next = rows.begin();
         while (next != rows.end()) {
-          std::string variables = "{", times = "{", values = "{", units = "{";
+          std::string devices = "{", variables = "{", times = "{", values = "{", units = "{";
           for (std::size_t n = 0; n < kSamplesPerStatement && next != rows.end(); ++n, ++next) {
             const auto& [key, reading] = *next;
-            append_array_text(variables, key.first);
-            times += (times.size() > 1 ? "," : "") + std::to_string(key.second);
+            devices += (devices.size() > 1 ? "," : "") + std::to_string(std::get<0>(key));
+            append_array_text(variables, std::get<1>(key));
+            times += (times.size() > 1 ? "," : "") + std::to_string(std::get<2>(key));
             Params number;
             number.bind(1, reading->value);
             values += (values.size() > 1 ? "," : "") + *number.values()[0];
             append_array_text(units, reading->unit);
           }
           Params insert;
-          insert.bind(1, std::optional<std::int64_t>(device_id));
+          insert.bind(1, devices + "}");
           insert.bind(2, variables + "}");
           insert.bind(3, times + "}");
           insert.bind(4, values + "}");
           insert.bind(5, units + "}");
           db_.run(
               "INSERT INTO samples (device_id, variable, time, value, unit) "
-              "SELECT $1::bigint, v, t, x, u FROM unnest($2::text[], $3::bigint[], $4::float8[], $5::text[]) "
-              "AS s(v, t, x, u) ON CONFLICT (device_id, variable, time) DO UPDATE SET value = EXCLUDED.value, "
+              "SELECT d, v, t, x, u FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::float8[], "
+              "$5::text[]) AS s(d, v, t, x, u) ON CONFLICT (device_id, variable, time) DO UPDATE SET value = EXCLUDED.value, "
               "unit = EXCLUDED.unit",
               insert);
         }
@@ -277,7 +281,6 @@ class PostgresqlStore : public Store {
         db_.run("SELECT pg_advisory_xact_lock(7131, hashint8($1::bigint))", device);
         kept.version = db_.run(sql, insert).row(0).number<int>(0).value_or(0);
       });
-      return 0;
     });
     return kept;
   }

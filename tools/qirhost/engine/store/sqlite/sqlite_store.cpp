@@ -21,8 +21,15 @@ class SqliteStore : public Store {
   }
 
   std::string where() const override {
-    return "audit trail " + (where_.audit_file.empty() ? std::string("(default)") : where_.audit_file) + ", history " +
-           (where_.history_file.empty() ? std::string("(default)") : where_.history_file);
+    // A store without a data folder still says where it would be, for messages; opening it says why not.
+    auto named = [](auto file) {
+      try {
+        return file().string();
+      } catch (const std::runtime_error&) {
+        return std::string("(no data folder)");
+      }
+    };
+    return named([this] { return audit_file(); }) + " and " + named([this] { return history_file(); });
   }
   void sign(audit::Who who) override {
     who_ = who;
@@ -48,8 +55,8 @@ class SqliteStore : public Store {
     return trail().calibrations(filter, page);
   }
 
-  void add_samples(std::int64_t device_id, const std::vector<history::Sample>& samples) override {
-    if (auto* kept = historian()) kept->add(device_id, samples);
+  void add_samples(const std::vector<history::DeviceSamples>& batch) override {
+    if (auto* kept = historian()) kept->add(batch);
   }
   std::vector<std::int64_t> devices() override {
     auto* kept = historian();
@@ -111,13 +118,17 @@ class SqliteStore : public Store {
     return *trail_;
   }
 
-  // Nothing when reading a history never kept: it is not made.
+  // Nothing when reading a history never kept: it is not made; one kept is read without being written.
   history::Historian* historian() {
     if (!historian_) {
       const auto file = history_file();
       std::error_code missing;
-      if (read_only_ && !std::filesystem::exists(file, missing)) return nullptr;
-      historian_ = std::make_unique<history::Historian>(file);
+      if (read_only_) {
+        if (!std::filesystem::exists(file, missing)) return nullptr;
+        historian_ = std::make_unique<history::Historian>(file, history::Historian::ToRead{});
+      } else {
+        historian_ = std::make_unique<history::Historian>(file);
+      }
     }
     return historian_.get();
   }
