@@ -13,6 +13,15 @@ std::string records_words(std::uint64_t events, std::uint64_t samples) {
          (samples == 1 ? " sample" : " samples");
 }
 
+// Files `record` at the end of `queue`, the oldest given up when the queue holds `limit`; answers whether one was.
+template <typename Record>
+bool within_bound(std::deque<Record>& queue, Record record, std::size_t limit) {
+  const bool full = queue.size() >= limit;
+  if (full) queue.pop_front();
+  queue.push_back(std::move(record));
+  return full;
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(store::Store& store, Notices& notices, WriterSettings settings)
@@ -25,29 +34,29 @@ RecordWriter::~RecordWriter() { close(std::chrono::seconds(3)); }
 void RecordWriter::keep(plant::Event event) {
   std::lock_guard lock(mutex_);
   if (closing_) return;
-  if (events_.size() >= settings_.event_limit) {
-    events_.pop_front();
+  if (within_bound(events_, std::move(event), settings_.event_limit)) {
     ++counts_.events_dropped;
     ++unreported_events_;
-    if (!drop_said_) notices_.notice("the records waiting for the store fill its buffer: the oldest are given up");
-    drop_said_ = true;
+    say_drop();
   }
-  events_.push_back(std::move(event));
   changed_.notify_all();
 }
 
 void RecordWriter::keep(std::int64_t device_id, history::Sample sample) {
   std::lock_guard lock(mutex_);
   if (closing_) return;
-  if (samples_.size() >= settings_.sample_limit) {
-    samples_.pop_front();
+  if (within_bound(samples_, FiledSample(device_id, std::move(sample)), settings_.sample_limit)) {
     ++counts_.samples_dropped;
     ++unreported_samples_;
-    if (!drop_said_) notices_.notice("the records waiting for the store fill its buffer: the oldest are given up");
-    drop_said_ = true;
+    say_drop();
   }
-  samples_.emplace_back(device_id, std::move(sample));
   if (samples_.size() >= settings_.batch_samples) changed_.notify_all();
+}
+
+void RecordWriter::say_drop() {
+  // Once until the store takes records again: a long outage is one line.
+  if (!drop_said_) notices_.notice("the records waiting for the store fill its buffer: the oldest are given up");
+  drop_said_ = true;
 }
 
 std::optional<store::ConfigurationVersion> RecordWriter::keep_configuration(store::ConfigurationVersion configuration) {

@@ -74,6 +74,7 @@ class RecordWriter {
   bool write_some(std::unique_lock<std::mutex>& lock);
   bool write_events(std::deque<plant::Event>& events);
   bool write_samples(std::deque<FiledSample>& samples);
+  void say_drop();
   void failed(const std::string& why);
   void reached();
   bool nothing_waits() const { return events_.empty() && samples_.empty() && in_hand_ == 0; }
