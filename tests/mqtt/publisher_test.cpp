@@ -2,9 +2,12 @@
 // reads it: events with QoS 1, retained statuses, a login, TLS, and the broker going away and coming back.
 #include "tools/qirhost/engine/mqtt/publisher.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -162,6 +165,38 @@ TEST(Publisher, ShutdownDeliversWhatWaitsFirst) {
   EXPECT_EQ(publisher.counts().published, 50u);
 }
 
+// The monitor's threads publish at once: each thread's events arrive, in the order it published them.
+TEST(Publisher, EventsFromSeveralThreadsAllArriveEachInItsOrder) {
+  MosquittoBroker broker;
+  Subscriber subscriber({.port = broker.port(), .filter = "qirhost/devices/+/events"});
+  KeptNotices notices;
+  Publisher publisher(quick(broker.url(), 10000), notices);
+  constexpr int kThreads = 4, kEach = 100;
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (int number = 0; number < kEach; ++number) {
+        publisher.publish(verdict_event("FT-" + std::to_string(thread), thread * kEach + number));
+        if (number % 10 == 0) publisher.publish(device_status("FT-" + std::to_string(thread), "OK"));
+        if (number == kEach / 2) (void)publisher.counts();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  ASSERT_TRUE(publisher.flush(10s));
+  EXPECT_EQ(publisher.counts().dropped.events, 0u);
+  std::map<std::string, std::vector<std::int64_t>> by_device;
+  for (const Received& message : subscriber.wait_for(kThreads * kEach, 10s)) {
+    by_device[message.payload["device"]["tag"]].push_back(message.payload["id"]);
+  }
+  ASSERT_EQ(by_device.size(), static_cast<std::size_t>(kThreads));
+  for (int thread = 0; thread < kThreads; ++thread) {
+    std::vector<std::int64_t> expected(kEach);
+    std::iota(expected.begin(), expected.end(), thread * kEach);
+    EXPECT_EQ(by_device["FT-" + std::to_string(thread)], expected);
+  }
+}
+
 // A login the broker refuses, a broker that is not there, a certificate no one trusts: the first attempt's
 // error says so, names the broker by its masked URL, and never holds the password.
 TEST(PublisherLogin, AWrongPasswordIsRefusedWithoutShowingIt) {
@@ -215,6 +250,32 @@ TEST(PublisherLogin, NoBrokerAtTheAddressIsSaid) {
   publisher.close(0ms);
 }
 
+// Another program's port, or a broker's host that hangs: the connection is taken, the login never answered.
+TEST(PublisherLogin, APortThatNeverAnswersTheLoginIsSaidWithinTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
+  for (const char* scheme : {"mqtt://", "mqtts://"}) {
+    PublisherOptions options = quick(scheme + std::string("127.0.0.1:") + std::to_string(ntohs(at.sin_port)));
+    options.connect_timeout = 200ms;
+    KeptNotices notices;
+    Publisher publisher(options, notices);
+    try {
+      publisher.wait_connected(10s);
+      FAIL() << scheme;
+    } catch (const MqttError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("did not answer the login within 0.2 s")) << scheme;
+    }
+    publisher.close(0ms);
+  }
+  ::close(listener);
+}
+
 TEST(PublisherTls, EventsGoOverTlsToABrokerTheCaFileVouchesFor) {
   MosquittoBroker broker({.tls = true});
   Subscriber subscriber({.port = broker.port(), .filter = "qirhost/#", .ca_file = broker.ca_file().string()});
@@ -260,7 +321,9 @@ class BrokerAway : public testing::Test {
   // Starts the broker again and returns everything the subscriber is sent, once there are `count`.
   std::vector<Received> restart_broker(std::size_t count) {
     broker_.start();
-    subscriber_.emplace(watcher());
+    SubscriberOptions back = watcher();
+    back.subscribe = false;
+    subscriber_.emplace(back);
     return subscriber_->wait_for(count);
   }
 
