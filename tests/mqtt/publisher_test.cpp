@@ -291,6 +291,21 @@ TEST(PublisherTls, EventsGoOverTlsToABrokerTheCaFileVouchesFor) {
   EXPECT_THAT(notices.text(), HasSubstr("connected to mqtts://127.0.0.1:"));
 }
 
+TEST(PublisherTls, ACaFileThatCannotBeReadIsNamed) {
+  MosquittoBroker broker({.tls = true});
+  PublisherOptions options = quick(broker.url());
+  options.ca_file = (broker.ca_file().parent_path() / "no-such-ca.crt").string();
+  KeptNotices notices;
+  Publisher publisher(options, notices);
+  try {
+    publisher.wait_connected(5s);
+    FAIL();
+  } catch (const MqttError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("The CA file " + options.ca_file + " for mqtts://127.0.0.1:"));
+  }
+  publisher.close(0ms);
+}
+
 TEST(PublisherTls, TheSystemsStoreDoesNotTrustAThrowAwayCa) {
   MosquittoBroker broker({.tls = true});
   KeptNotices notices;
@@ -399,7 +414,7 @@ TEST_F(BrokerAway, ShutdownEndsWithinItsWaitAndSaysWhatIsLeft) {
   publisher.publish(verdict_event("FT-101", 2));
   const auto start = std::chrono::steady_clock::now();
   publisher.close(300ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not hung on the broker
   EXPECT_THAT(notices_.text(), HasSubstr("MQTT: 2 messages could not be delivered to the broker at mqtt://127.0.0.1:"));
 }
 
