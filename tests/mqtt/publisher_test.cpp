@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
 #include <thread>
 
 #include "tests/mqtt/subscriber.h"
@@ -329,9 +330,15 @@ class BrokerAway : public testing::Test {
   // Stops the broker once the publisher's connection is seen gone, so that what follows waits in its
   // outbox; the subscriber leaves first, its session kept.
   void stop_broker(Publisher& publisher) {
+    stop_broker();
+    ASSERT_TRUE(eventually([&] { return !publisher.counts().connected; }));
+  }
+  // Stops it at once, keeping what the subscriber had been sent.
+  void stop_broker() {
+    subscriber_->leave();  // first: a message on its way to it would be taken but not kept
+    before_restart_ = subscriber_->received();
     subscriber_.reset();
     broker_.stop();
-    ASSERT_TRUE(eventually([&] { return !publisher.counts().connected; }));
   }
   // Starts the broker again and returns everything the subscriber is sent, once there are `count`.
   std::vector<Received> restart_broker(std::size_t count) {
@@ -344,8 +351,43 @@ class BrokerAway : public testing::Test {
 
   MosquittoBroker broker_{MosquittoOptions{.keep_sessions = true}};
   std::optional<Subscriber> subscriber_;
+  std::vector<Received> before_restart_;
   KeptNotices notices_;
 };
+
+// Published while the broker goes: what the dying connection took but did not acknowledge is sent again, so
+// every event arrives; one may arrive twice (the broker kept it, its PUBACK was lost), none out of order.
+TEST_F(BrokerAway, PublishingThroughARestartLosesNothing) {
+  Publisher publisher(quick(broker_.url()), notices_);
+  publisher.wait_connected(5s);
+  constexpr int kEvents = 200;
+  std::thread publishing([&] {
+    for (int number = 1; number <= kEvents; ++number) {
+      publisher.publish(verdict_event("FT-101", number));
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return subscriber_->received().size() >= 50; }));
+  stop_broker();
+  std::this_thread::sleep_for(50ms);
+  auto received = restart_broker(0);
+  publishing.join();
+  ASSERT_TRUE(publisher.flush(10s));
+  EXPECT_TRUE(eventually([&] {
+    received = before_restart_;
+    const auto after = subscriber_->received();
+    received.insert(received.end(), after.begin(), after.end());
+    const auto ids = event_ids(received);
+    return std::set<std::int64_t>(ids.begin(), ids.end()).size() == kEvents;
+  }));
+  std::vector<std::int64_t> first_seen;
+  for (std::int64_t id : event_ids(received)) {
+    if (std::find(first_seen.begin(), first_seen.end(), id) == first_seen.end()) first_seen.push_back(id);
+  }
+  std::vector<std::int64_t> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(first_seen, expected);
+}
 
 TEST_F(BrokerAway, NothingWithinTheBufferIsLostAndItComesInOrder) {
   Publisher publisher(quick(broker_.url()), notices_);

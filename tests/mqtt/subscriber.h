@@ -78,6 +78,8 @@ class Subscriber {
     changed_.wait_for(lock, wait, [&] { return received_.size() >= count; });
     return received_;
   }
+  // Disconnects; what it was sent stays to be read.
+  void leave() { end(); }
   std::vector<Received> received() {
     std::lock_guard lock(mutex_);
     return received_;
