@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUrl{"mqtt://monitor:hunter2@[::1", "needs its ']'"},
                     BadUrl{"mqtt://monitor:hunter2@broker/plant/+", "cannot hold '+' or '#'"},
                     BadUrl{"mqtt://monitor:hunter2@broker/plant//north", "empty level"},
-                    BadUrl{"mqtt://monitor:hunter2@broker/$SYS", "cannot start with '$'"}));
+                    BadUrl{"mqtt://monitor:hunter2@broker/$SYS", "cannot start with '$'"},
+                    BadUrl{"mqtt://monitor:hunter2@broker/plant\x01", "control character"},
+                    BadUrl{"mqtt://monitor:hunter2@broker/s\xfc\x64", "no UTF-8 text"}));
 
 TEST(BrokerUrl, TheMaskedTextOfTheErrorKeepsUserAndHost) {
   try {

@@ -44,6 +44,22 @@ TEST(Outbox, WhenFullTheOldestGiveWayAndAreCountedByKind) {
   EXPECT_THAT(send_all(outbox, id), testing::ElementsAre("e2", "e3", "e4"));
 }
 
+TEST(Outbox, WhatIsOnItsWayIsNotGivenUpWhileAnythingElseCanBe) {
+  Outbox outbox(3);
+  for (const char* payload : {"e1", "e2", "e3"}) outbox.add(event(payload));
+  const auto on_its_way = outbox.take_to_send(2);
+  outbox.sent(on_its_way[0].number, 1);
+  outbox.sent(on_its_way[1].number, 2);
+  outbox.add(event("e4"));  // e3 gives way: e1 and e2 may already be at the broker
+  EXPECT_EQ(outbox.dropped().events, 1u);
+  outbox.connection_lost();
+  int id = 3;
+  EXPECT_THAT(send_all(outbox, id), testing::ElementsAre("e1", "e2", "e4"));
+  outbox.add(event("e5"));  // everything is on its way: the oldest is forgotten
+  EXPECT_FALSE(outbox.acknowledged(3));
+  EXPECT_THAT(send_all(outbox, id), testing::ElementsAre("e5"));
+}
+
 TEST(Outbox, AStatusNotYetSentGivesWayToANewerOneOfTheSameDevice) {
   Outbox outbox(10);
   outbox.add(status("FT-101", "old"));

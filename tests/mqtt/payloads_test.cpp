@@ -61,4 +61,11 @@ TEST(Payloads, ADeviceThatNeverAnsweredHasNoIdentityNotAZeroOne) {
     "configuration_changed": false, "drift": false})"));
 }
 
+TEST(Payloads, ATextThatIsNoUtf8KeepsTheEvent) {
+  qirhost::plant::Event event;
+  event.device.tag = "FT-\xfc";  // Latin-1, as a device's long tag may hold it
+  const auto text = qirhost::mqtt::payload_text(qirhost::mqtt::event_json(event));
+  EXPECT_EQ(json::parse(text)["device"]["tag"], "FT-\xef\xbf\xbd");
+}
+
 }  // namespace

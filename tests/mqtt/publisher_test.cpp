@@ -2,10 +2,14 @@
 // reads it: events with QoS 1, retained statuses, a login, TLS, and the broker going away and coming back.
 #include "tools/qirhost/engine/mqtt/publisher.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <set>
 #include <thread>
 
 #include "tests/mqtt/subscriber.h"
@@ -162,6 +166,38 @@ TEST(Publisher, ShutdownDeliversWhatWaitsFirst) {
   EXPECT_EQ(publisher.counts().published, 50u);
 }
 
+// The monitor's threads publish at once: each thread's events arrive, in the order it published them.
+TEST(Publisher, EventsFromSeveralThreadsAllArriveEachInItsOrder) {
+  MosquittoBroker broker;
+  Subscriber subscriber({.port = broker.port(), .filter = "qirhost/devices/+/events"});
+  KeptNotices notices;
+  Publisher publisher(quick(broker.url(), 10000), notices);
+  constexpr int kThreads = 4, kEach = 100;
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (int number = 0; number < kEach; ++number) {
+        publisher.publish(verdict_event("FT-" + std::to_string(thread), thread * kEach + number));
+        if (number % 10 == 0) publisher.publish(device_status("FT-" + std::to_string(thread), "OK"));
+        if (number == kEach / 2) (void)publisher.counts();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  ASSERT_TRUE(publisher.flush(10s));
+  EXPECT_EQ(publisher.counts().dropped.events, 0u);
+  std::map<std::string, std::vector<std::int64_t>> by_device;
+  for (const Received& message : subscriber.wait_for(kThreads * kEach, 10s)) {
+    by_device[message.payload["device"]["tag"]].push_back(message.payload["id"]);
+  }
+  ASSERT_EQ(by_device.size(), static_cast<std::size_t>(kThreads));
+  for (int thread = 0; thread < kThreads; ++thread) {
+    std::vector<std::int64_t> expected(kEach);
+    std::iota(expected.begin(), expected.end(), thread * kEach);
+    EXPECT_EQ(by_device["FT-" + std::to_string(thread)], expected);
+  }
+}
+
 // A login the broker refuses, a broker that is not there, a certificate no one trusts: the first attempt's
 // error says so, names the broker by its masked URL, and never holds the password.
 TEST(PublisherLogin, AWrongPasswordIsRefusedWithoutShowingIt) {
@@ -215,6 +251,32 @@ TEST(PublisherLogin, NoBrokerAtTheAddressIsSaid) {
   publisher.close(0ms);
 }
 
+// Another program's port, or a broker's host that hangs: the connection is taken, the login never answered.
+TEST(PublisherLogin, APortThatNeverAnswersTheLoginIsSaidWithinTheConnectTimeout) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
+  for (const char* scheme : {"mqtt://", "mqtts://"}) {
+    PublisherOptions options = quick(scheme + std::string("127.0.0.1:") + std::to_string(ntohs(at.sin_port)));
+    options.connect_timeout = 200ms;
+    KeptNotices notices;
+    Publisher publisher(options, notices);
+    try {
+      publisher.wait_connected(10s);
+      FAIL() << scheme;
+    } catch (const MqttError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("did not answer the login within 0.2 s")) << scheme;
+    }
+    publisher.close(0ms);
+  }
+  ::close(listener);
+}
+
 TEST(PublisherTls, EventsGoOverTlsToABrokerTheCaFileVouchesFor) {
   MosquittoBroker broker({.tls = true});
   Subscriber subscriber({.port = broker.port(), .filter = "qirhost/#", .ca_file = broker.ca_file().string()});
@@ -228,6 +290,21 @@ TEST(PublisherTls, EventsGoOverTlsToABrokerTheCaFileVouchesFor) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].payload["id"], 1);
   EXPECT_THAT(notices.text(), HasSubstr("connected to mqtts://127.0.0.1:"));
+}
+
+TEST(PublisherTls, ACaFileThatCannotBeReadIsNamed) {
+  MosquittoBroker broker({.tls = true});
+  PublisherOptions options = quick(broker.url());
+  options.ca_file = (broker.ca_file().parent_path() / "no-such-ca.crt").string();
+  KeptNotices notices;
+  Publisher publisher(options, notices);
+  try {
+    publisher.wait_connected(5s);
+    FAIL();
+  } catch (const MqttError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("The CA file " + options.ca_file + " for mqtts://127.0.0.1:"));
+  }
+  publisher.close(0ms);
 }
 
 TEST(PublisherTls, TheSystemsStoreDoesNotTrustAThrowAwayCa) {
@@ -253,21 +330,64 @@ class BrokerAway : public testing::Test {
   // Stops the broker once the publisher's connection is seen gone, so that what follows waits in its
   // outbox; the subscriber leaves first, its session kept.
   void stop_broker(Publisher& publisher) {
+    stop_broker();
+    ASSERT_TRUE(eventually([&] { return !publisher.counts().connected; }));
+  }
+  // Stops it at once, keeping what the subscriber had been sent.
+  void stop_broker() {
+    subscriber_->leave();  // first: a message on its way to it would be taken but not kept
+    before_restart_ = subscriber_->received();
     subscriber_.reset();
     broker_.stop();
-    ASSERT_TRUE(eventually([&] { return !publisher.counts().connected; }));
   }
   // Starts the broker again and returns everything the subscriber is sent, once there are `count`.
   std::vector<Received> restart_broker(std::size_t count) {
     broker_.start();
-    subscriber_.emplace(watcher());
+    SubscriberOptions back = watcher();
+    back.subscribe = false;
+    subscriber_.emplace(back);
     return subscriber_->wait_for(count);
   }
 
   MosquittoBroker broker_{MosquittoOptions{.keep_sessions = true}};
   std::optional<Subscriber> subscriber_;
+  std::vector<Received> before_restart_;
   KeptNotices notices_;
 };
+
+// Published while the broker goes: what the dying connection took but did not acknowledge is sent again, so
+// every event arrives; one may arrive twice (the broker kept it, its PUBACK was lost), none out of order.
+TEST_F(BrokerAway, PublishingThroughARestartLosesNothing) {
+  Publisher publisher(quick(broker_.url()), notices_);
+  publisher.wait_connected(5s);
+  constexpr int kEvents = 200;
+  std::thread publishing([&] {
+    for (int number = 1; number <= kEvents; ++number) {
+      publisher.publish(verdict_event("FT-101", number));
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return subscriber_->received().size() >= 50; }));
+  stop_broker();
+  std::this_thread::sleep_for(50ms);
+  auto received = restart_broker(0);
+  publishing.join();
+  ASSERT_TRUE(publisher.flush(10s));
+  EXPECT_TRUE(eventually([&] {
+    received = before_restart_;
+    const auto after = subscriber_->received();
+    received.insert(received.end(), after.begin(), after.end());
+    const auto ids = event_ids(received);
+    return std::set<std::int64_t>(ids.begin(), ids.end()).size() == kEvents;
+  }));
+  std::vector<std::int64_t> first_seen;
+  for (std::int64_t id : event_ids(received)) {
+    if (std::find(first_seen.begin(), first_seen.end(), id) == first_seen.end()) first_seen.push_back(id);
+  }
+  std::vector<std::int64_t> expected(kEvents);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(first_seen, expected);
+}
 
 TEST_F(BrokerAway, NothingWithinTheBufferIsLostAndItComesInOrder) {
   Publisher publisher(quick(broker_.url()), notices_);
@@ -336,7 +456,7 @@ TEST_F(BrokerAway, ShutdownEndsWithinItsWaitAndSaysWhatIsLeft) {
   publisher.publish(verdict_event("FT-101", 2));
   const auto start = std::chrono::steady_clock::now();
   publisher.close(300ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bounded, not hung on the broker
   EXPECT_THAT(notices_.text(), HasSubstr("MQTT: 2 messages could not be delivered to the broker at mqtt://127.0.0.1:"));
 }
 

@@ -30,11 +30,15 @@ struct SubscriberOptions {
   std::string session;
   std::string user, password;
   std::string ca_file;  // TLS, trusting this CA
+  // False to come back to a session that holds the subscription already: subscribing again would have the
+  // broker send its retained messages once more.
+  bool subscribe = true;
 };
 
 class Subscriber {
  public:
-  // Returns once the broker acknowledged the subscription; throws when it did not within seconds.
+  // Returns once the broker acknowledged the subscription (or the login, coming back to a session); throws
+  // when it did not within seconds.
   explicit Subscriber(const SubscriberOptions& options) {
     qirhost::mqtt::mosquitto_library_ready();
     client_ = mosquitto_new(options.session.empty() ? nullptr : options.session.c_str(), options.session.empty(), this);
@@ -44,23 +48,24 @@ class Subscriber {
     mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* message) {
       static_cast<Subscriber*>(self)->keep(*message);
     });
-    mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
-      auto& subscriber = *static_cast<Subscriber*>(self);
-      std::lock_guard lock(subscriber.mutex_);
-      subscriber.subscribed_ = true;
-      subscriber.changed_.notify_all();
-    });
+    mosquitto_subscribe_callback_set(
+        client_, [](mosquitto*, void* self, int, int, const int*) { static_cast<Subscriber*>(self)->ready(); });
+    if (!options.subscribe) {
+      mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int code) {
+        if (code == 0) static_cast<Subscriber*>(self)->ready();
+      });
+    }
     if (mosquitto_connect(client_, "127.0.0.1", options.port, 30) != MOSQ_ERR_SUCCESS ||
         mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS ||
-        mosquitto_subscribe(client_, nullptr, options.filter.c_str(), 1) != MOSQ_ERR_SUCCESS) {
+        (options.subscribe && mosquitto_subscribe(client_, nullptr, options.filter.c_str(), 1) != MOSQ_ERR_SUCCESS)) {
       end();
       throw std::runtime_error("the test's subscriber cannot connect to port " + std::to_string(options.port));
     }
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return subscribed_; })) {
+    if (!changed_.wait_for(lock, std::chrono::seconds(5), [&] { return ready_; })) {
       lock.unlock();
       end();
-      throw std::runtime_error("the broker did not acknowledge the test's subscription");
+      throw std::runtime_error("the broker did not take the test's subscriber");
     }
   }
   ~Subscriber() { end(); }
@@ -73,12 +78,19 @@ class Subscriber {
     changed_.wait_for(lock, wait, [&] { return received_.size() >= count; });
     return received_;
   }
+  // Disconnects; what it was sent stays to be read.
+  void leave() { end(); }
   std::vector<Received> received() {
     std::lock_guard lock(mutex_);
     return received_;
   }
 
  private:
+  void ready() {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    changed_.notify_all();
+  }
   void keep(const mosquitto_message& message) {
     Received received{message.topic, nullptr, message.qos, message.retain};
     const std::string payload(static_cast<const char*>(message.payload), static_cast<std::size_t>(message.payloadlen));
@@ -99,7 +111,7 @@ class Subscriber {
   mosquitto* client_ = nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool subscribed_ = false;
+  bool ready_ = false;  // subscribed, or back in its session
   std::vector<Received> received_;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/qirhost/engine/mqtt/broker_url.h"
 
+#include <mosquitto.h>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -62,6 +64,9 @@ std::string parsed_prefix(std::string path, const std::string& url) {
   if (path.front() == '$') refuse(url, "the prefix cannot start with '$', which the broker keeps for itself");
   for (char c : path) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) refuse(url, "the prefix holds a control character");
+  }
+  if (mosquitto_validate_utf8(path.c_str(), static_cast<int>(path.size())) != MOSQ_ERR_SUCCESS) {
+    refuse(url, "the prefix is no UTF-8 text");
   }
   return path;
 }

@@ -16,11 +16,14 @@ bool Outbox::add(Message message) {
   }
   bool gave_up = false;
   if (messages_.size() >= limit_) {
-    auto& counts = messages_.front().message.status_of ? dropped_.statuses : dropped_.events;
-    auto& untold = messages_.front().message.status_of ? untold_.statuses : untold_.events;
-    ++counts;
-    ++untold;
-    messages_.pop_front();
+    // One on its way cannot be called back (it may well arrive): the oldest that has not left gives way,
+    // unless all have.
+    auto oldest =
+        std::find_if(messages_.begin(), messages_.end(), [](const Entry& entry) { return !entry.handed_out; });
+    if (oldest == messages_.end()) oldest = messages_.begin();
+    ++(oldest->message.status_of ? dropped_.statuses : dropped_.events);
+    ++(oldest->message.status_of ? untold_.statuses : untold_.events);
+    messages_.erase(oldest);
     gave_up = true;
   }
   messages_.push_back(Entry{next_number_++, std::move(message)});

@@ -1,6 +1,7 @@
 // What the publisher owes the broker: every message from the moment it is published until the broker
 // acknowledges it (PUBACK), in the order it was published. It is bounded by a count: when it is full the
-// oldest message gives way, and what was given up is counted until a "dropped" event has told of it. A
+// oldest message not yet handed to the connection gives way, and what was given up is counted until a
+// "dropped" event has told of it. A
 // device's status that has not yet gone out gives way to a newer one of the same device, which says more.
 // Not thread-safe: the publisher keeps it under its lock.
 #pragma once

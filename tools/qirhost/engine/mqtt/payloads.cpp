@@ -44,4 +44,8 @@ nlohmann::json status_json(const plant::DeviceStatus& status) {
           {"drift", status.drift}};
 }
 
+std::string payload_text(const nlohmann::json& payload) {
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace qirhost::mqtt

@@ -15,4 +15,8 @@ nlohmann::json device_json(const plant::DeviceRef& device);
 nlohmann::json event_json(const plant::Event& event);
 nlohmann::json status_json(const plant::DeviceStatus& status);
 
+// Compact JSON; a text that is no valid UTF-8 (a tag read from a device in another code page) has its
+// stray bytes replaced, rather than the event lost.
+std::string payload_text(const nlohmann::json& payload);
+
 }  // namespace qirhost::mqtt

@@ -79,11 +79,11 @@ void Publisher::wait_connected(std::chrono::milliseconds wait) {
 void Publisher::publish(const plant::Event& event) {
   const std::string& prefix = options_.broker.prefix;
   file(Message{event.device.tag.empty() ? plant_events_topic(prefix) : device_events_topic(prefix, event.device.tag),
-               event_json(event).dump(), false, std::nullopt});
+               payload_text(event_json(event)), false, std::nullopt});
 }
 
 void Publisher::publish(const plant::DeviceStatus& status) {
-  file(Message{device_status_topic(options_.broker.prefix, status.device.tag), status_json(status).dump(), true,
+  file(Message{device_status_topic(options_.broker.prefix, status.device.tag), payload_text(status_json(status)), true,
                status.device.tag});
 }
 
@@ -152,6 +152,7 @@ void Publisher::run() {
       continue;
     }
     drop_connection();
+    if (given_up()) break;  // the attempt was cut short by the end, not refused
     {
       std::lock_guard lock(mutex_);
       if (!ever_connected_ && first_error_.empty()) first_error_ = failure;
@@ -236,9 +237,9 @@ bool Publisher::connect_once(std::string& failure) {
     failure = "The MQTT broker at " + broker.masked() + " refused the login: " + mosquitto_connack_string(connack_);
   } else if (rc == MOSQ_ERR_TLS) {
     failure = "The TLS connection to the MQTT broker at " + broker.masked() +
-              " failed: its certificate is not one the " +
+              " failed: no handshake with a certificate that the " +
               (options_.ca_file.empty() ? std::string("system's CA store") : "CA file " + options_.ca_file) +
-              " trusts, or it names another host";
+              " trusts and that names the host";
   } else if (rc == MOSQ_ERR_ERRNO) {
     failure = "The MQTT broker at " + broker.masked() + " cannot be reached: " + std::strerror(errno);
   } else if (rc != MOSQ_ERR_SUCCESS) {
@@ -314,7 +315,7 @@ int Publisher::hand_out() {
     batch = outbox_.take_to_send(kInFlightWindow);
   }
   if (report) {
-    const std::string payload = event_json(dropped_event(*report)).dump();
+    const std::string payload = payload_text(event_json(dropped_event(*report)));
     int packet_id = 0;
     const int rc = mosquitto_publish(connection_, &packet_id, plant_events_topic(options_.broker.prefix).c_str(),
                                      static_cast<int>(payload.size()), payload.data(), 1, false);

@@ -3,7 +3,8 @@
 // last one. One thread of its own talks to the broker for the whole plant: publish() only files the
 // message and returns. What the broker has not acknowledged waits in a bounded outbox through a lost
 // connection, which the thread opens again with a growing pause, and goes out in order once it is back.
-// What the operator should hear (connected, lost, back, messages given up) goes to the notices.
+// What the operator should hear (connected, lost, back, messages given up) goes to the notices, from the
+// publisher's thread as well as the caller's: give a sink that takes notices from any thread.
 #pragma once
 
 #include <chrono>
@@ -119,7 +120,8 @@ class Publisher {
   struct mosquitto* connection_ = nullptr;
   int connack_ = -1;  // the broker's answer to the login; -1 while none came
   std::string last_failure_said_;
-  std::thread thread_;
+
+  std::thread thread_;  // last: it starts once everything above is made
 };
 
 }  // namespace qirhost::mqtt
