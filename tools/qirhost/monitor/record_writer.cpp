@@ -22,6 +22,21 @@ bool within_bound(std::deque<Record>& queue, Record record, std::size_t limit) {
   return full;
 }
 
+// Puts the unwritten records back at the front of `queue`, the newest of them last, as far as `limit`
+// allows; answers how many did not fit.
+template <typename Record>
+std::uint64_t put_back(std::deque<Record>& unwritten, std::deque<Record>& queue, std::size_t limit) {
+  std::uint64_t lost = 0;
+  for (; !unwritten.empty(); unwritten.pop_back()) {
+    if (queue.size() < limit) {
+      queue.push_front(std::move(unwritten.back()));
+    } else {
+      ++lost;
+    }
+  }
+  return lost;
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(store::Store& store, Notices& notices, WriterSettings settings)
@@ -161,24 +176,12 @@ bool RecordWriter::write_some(std::unique_lock<std::mutex>& lock) {
   counts_.events_written += event_count - events.size();
   counts_.samples_written += sample_count - samples.size();
   // What could not be written goes back before what came meanwhile, as far as the bound allows.
-  while (!events.empty()) {
-    if (events_.size() < settings_.event_limit) {
-      events_.push_front(std::move(events.back()));
-    } else {
-      ++counts_.events_dropped;
-      ++unreported_events_;
-    }
-    events.pop_back();
-  }
-  while (!samples.empty()) {
-    if (samples_.size() < settings_.sample_limit) {
-      samples_.push_front(std::move(samples.back()));
-    } else {
-      ++counts_.samples_dropped;
-      ++unreported_samples_;
-    }
-    samples.pop_back();
-  }
+  const std::uint64_t events_lost = put_back(events, events_, settings_.event_limit);
+  const std::uint64_t samples_lost = put_back(samples, samples_, settings_.sample_limit);
+  counts_.events_dropped += events_lost;
+  unreported_events_ += events_lost;
+  counts_.samples_dropped += samples_lost;
+  unreported_samples_ += samples_lost;
   in_hand_ = 0;
   if (dropped) {
     unreported_events_ -= dropped_events;
