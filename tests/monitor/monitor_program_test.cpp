@@ -147,19 +147,32 @@ TEST(MonitorProgram, AConfigurationChangeIsANewVersionAndDriftFromTheApprovedDat
   plant.control({{"op", "reset_configuration_changed"}, {"device", 9}});
 }
 
-TEST(MonitorProgram, ADeviceLostAndBackIsSaid) {
+// A device gone silent is lost and back; another device in a known one's place is replaced, and watched
+// from then on.
+TEST(MonitorProgram, ADeviceLostAndBackAndADeviceReplacedAreSaid) {
   auto& plant = served_plant();
   TempFolder folder;
-  MonitorRun monitor({"--plant", plant.plant_file(folder.path(), {10, 11}).string(), "--audit",
-                      (folder.path() / "a.db").string(), "--history", (folder.path() / "h.db").string()});
+  const auto files = qirhost::store::Location{"", (folder.path() / "a.db").string(), (folder.path() / "h.db").string()};
+  MonitorRun monitor({"--plant", plant.plant_file(folder.path(), {10, 11, 3}).string(), "--audit", files.audit_file,
+                      "--history", files.history_file});
   ASSERT_TRUE(monitor.started());
+  ASSERT_TRUE(monitor.shows("FT-0003 verdict FT-0003: Maintenance required"));
   plant.control({{"op", "silent"}, {"device", 10}});
   EXPECT_TRUE(monitor.shows("FT-0010 lost FT-0010: lost, 3 polls in a row without an answer"));
   plant.control({{"op", "back"}, {"device", 10}});
   EXPECT_TRUE(monitor.shows("FT-0010 back"));
+  plant.control({{"op", "replace"}, {"device", 3}, {"device_id", 0x300003}});
+  EXPECT_TRUE(monitor.shows("FT-0003 replaced FT-0003: another device answers at"));
+  EXPECT_TRUE(monitor.shows("FT-0003 verdict FT-0003: OK (was Maintenance required)"));
   const auto run = monitor.stop();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, testing::Not(HasSubstr("FT-0011"))) << "the device beside it went on answering";
+
+  auto store = qirhost::store::open_store_to_read(files);
+  EXPECT_EQ(kinds_of(events_of(*store, "FT-0010")), (std::vector<std::string>{"lost", "back"}));
+  const auto replaced = events_of(*store, "FT-0003");
+  ASSERT_EQ(kinds_of(replaced), (std::vector<std::string>{"verdict", "replaced", "verdict"}));
+  EXPECT_EQ(replaced[1].device.device_id, 0x300003) << "the new device is the one watched";
 }
 
 // The broker stopped while events happen: they wait in the monitor and reach a subscriber whose session the
