@@ -26,7 +26,7 @@ struct PlantOptions {
   bool multidrop = false;  // 15 devices a port, at polling addresses 1 to 15
   std::string address = "127.0.0.1";
   std::uint16_t first_port = hart::ip::kPort;  // the links take consecutive ports from here; 0: free ports
-  // The component; nothing: the plant's devices on a component loaded before (`component` below).
+  // Where the component is, for the constructor that loads it.
   std::filesystem::path component_folder;
 };
 
