@@ -84,6 +84,16 @@ TEST_F(PlantTest, AMultidropLoopAnswersEachPollingAddressAndNoOther) {
   EXPECT_FALSE(link.transact(request).reply);
   request.address = hart::Address::unique(126, 82, 0x100000 + 9);
   EXPECT_TRUE(link.transact(request).reply);
+  // Over UDP, the same loop.
+  options.transport = ip::Transport::kUdp;
+  options.timeout = std::chrono::milliseconds(2000);
+  HartIpLink datagrams(options);
+  EXPECT_TRUE(datagrams.transact(request).reply);
+
+  // A device on the loop keeps its loop current parked.
+  const Json refused = ask({{"op", "fix_current"}, {"device", 4}, {"milliamperes", 12}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_NE(refused.value("error", "").find("stays at 4 mA"), std::string::npos) << refused.dump();
 }
 
 // Servers on one loop the caller runs: both serve, and closing them lets the loop's run() end.
