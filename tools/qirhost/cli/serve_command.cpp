@@ -102,20 +102,8 @@ int serve_plant(const HostOptions& globals, const ServeOptions& options) {
   } catch (const std::runtime_error& error) {
     throw BadInput(error.what());
   }
-  warn_beyond_loopback(server_opts.address);
-  plant->set_log([&notes](const std::string& line) { notes(line); });
-  for (const auto& link : plant->links()) {
-    std::cout << link.url;
-    for (int index : link.devices) {
-      auto& device = plant->devices()[static_cast<std::size_t>(index)];
-      std::cout << " " << device.polling_address << "=" << sim::plant_tag(device.number);
-    }
-    std::cout << "\n";
-  }
-  if (control) std::cout << "control " << control->where() << "\n";
-  std::cout << std::flush;
-
   // A signal or the end of --duration stops the plant; the loop then runs out of work and run() returns.
+  // Taken before the lines are printed: a script may signal as soon as it has read them.
   asio::signal_set signals(plant->loop(), SIGINT, SIGTERM);
   asio::steady_timer duration(plant->loop());
   signals.async_wait([&](const asio::error_code& ec, int) {
@@ -133,6 +121,19 @@ int serve_plant(const HostOptions& globals, const ServeOptions& options) {
       plant->stop();
     });
   }
+  warn_beyond_loopback(server_opts.address);
+  plant->set_log([&notes](const std::string& line) { notes(line); });
+  for (const auto& link : plant->links()) {
+    std::cout << link.url;
+    for (int index : link.devices) {
+      auto& device = plant->devices()[static_cast<std::size_t>(index)];
+      std::cout << " " << device.polling_address << "=" << sim::plant_tag_of(device.simulator->device());
+    }
+    std::cout << "\n";
+  }
+  if (control) std::cout << "control " << control->where() << "\n";
+  std::cout << std::flush;
+
   plant->run();
   control.reset();
   return 0;
