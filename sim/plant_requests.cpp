@@ -30,8 +30,10 @@ Plant::PlantDevice& device_named(Plant& plant, const Json& request) {
   Plant::PlantDevice* found = nullptr;
   std::string said;
   if (it != request.end() && it->is_number_integer()) {
-    found = plant.find(it->get<int>());
-    said = std::to_string(it->get<long long>());
+    const long long number = it->get<long long>();
+    if (number >= 1 && number <= static_cast<long long>(plant.devices().size()))
+      found = plant.find(static_cast<int>(number));
+    said = std::to_string(number);
   } else if (it != request.end() && it->is_string()) {
     said = it->get<std::string>();
     found = plant.find(said);
@@ -148,7 +150,7 @@ std::string PlantControl::answer(Plant& plant, const std::string& line) {
     reply = {{"ok", false}, {"error", error.what()}};
   }
   if (auto id = request.find("id"); id != request.end()) reply["id"] = *id;
-  return reply.dump();
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);  // a device's text may hold any byte
 }
 
 }  // namespace sim

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequestCase{"NoDevice", R"({"op": "silent"})", "\"device\" names no device"},
         BadRequestCase{"UnknownDevice", R"({"op": "silent", "device": "FT-0099"})", "no device FT-0099"},
         BadRequestCase{"NumberBeyond", R"({"op": "silent", "device": 6})", "numbers 1 to 5"},
+        BadRequestCase{"NumberFarBeyond", R"({"op": "silent", "device": 4294967297})", "no device 4294967297"},
         BadRequestCase{"NoStatusByte", R"({"op": "set_status", "device": 1, "byte": "flow_value", "bits": 1})",
                        "no status byte named flow_value"},
         BadRequestCase{"BitsBeyondAByte", R"({"op": "set_status", "device": 1, "byte": "device_status", "bits": 256})",
