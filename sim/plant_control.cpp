@@ -102,6 +102,12 @@ class ControlClient : public std::enable_shared_from_this<ControlClient<Socket>>
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
   }
+  // An error answer, and the client let go once it has gone.
+  void say_and_go(const std::string& error) {
+    reply_ = nlohmann::json{{"ok", false}, {"error", error}}.dump() + "\n";
+    asio::async_write(socket_, asio::buffer(reply_),
+                      [self = this->shared_from_this()](const asio::error_code&, std::size_t) { self->gone(); });
+  }
 
  private:
   void take(const asio::error_code& ec, std::size_t n) {
@@ -117,11 +123,6 @@ class ControlClient : public std::enable_shared_from_this<ControlClient<Socket>>
                         if (ec) return self->gone();
                         self->read();
                       });
-  }
-  void say_and_go(const std::string& error) {
-    reply_ = nlohmann::json{{"ok", false}, {"error", error}}.dump() + "\n";
-    asio::async_write(socket_, asio::buffer(reply_),
-                      [self = this->shared_from_this()](const asio::error_code&, std::size_t) { self->gone(); });
   }
   void gone() {
     hang_up();
@@ -139,9 +140,9 @@ class ControlClient : public std::enable_shared_from_this<ControlClient<Socket>>
 
 template <class Socket>
 void PlantControl::State::serve(Socket socket) {
-  if (static_cast<int>(clients.size()) >= kMostControlClients) {
-    asio::error_code ignored;
-    socket.close(ignored);  // a few clients at a time: the tests and a benchmark
+  if (static_cast<int>(clients.size()) >= kMostControlClients) {  // the tests and a benchmark need a few
+    std::make_shared<ControlClient<Socket>>(shared_from_this(), std::move(socket), -1)
+        ->say_and_go(std::to_string(kMostControlClients) + " clients are served at once; try again when one has gone");
     return;
   }
   auto client = std::make_shared<ControlClient<Socket>>(shared_from_this(), std::move(socket), next_client);

@@ -152,6 +152,40 @@ TEST_F(PlantControlTest, ALineTooLongIsAnsweredAndTheClientLetGo) {
   EXPECT_EQ(ec, asio::error::eof);
 }
 
+TEST_F(PlantControlTest, AClientBeyondTheEighthIsToldAndLetGo) {
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> clients;
+  const auto colon = control_at_.rfind(':');
+  const asio::ip::tcp::endpoint at(asio::ip::make_address(control_at_.substr(0, colon)),
+                                   static_cast<std::uint16_t>(std::stoi(control_at_.substr(colon + 1))));
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<asio::ip::tcp::socket>(client_io_));
+    clients.back()->connect(at);
+    asio::write(*clients.back(), asio::buffer(std::string(R"({"op": "list"})") + "\n"));
+    asio::streambuf in;
+    asio::read_until(*clients.back(), in, '\n');  // served
+  }
+  asio::ip::tcp::socket ninth(client_io_);
+  ninth.connect(at);
+  asio::streambuf in;
+  const std::size_t n = asio::read_until(ninth, in, '\n');
+  const std::string line(asio::buffers_begin(in.data()), asio::buffers_begin(in.data()) + n);
+  EXPECT_NE(line.find("8 clients are served at once"), std::string::npos) << line;
+  clients.pop_back();  // one goes: a newcomer is served
+  // The plant notices the hang-up on its own time: ask until it has.
+  Json answer;
+  for (int i = 0; i < 50; ++i) {
+    asio::ip::tcp::socket next(client_io_);
+    next.connect(at);
+    asio::write(next, asio::buffer(std::string(R"({"op": "list"})") + "\n"));
+    asio::streambuf reply;
+    const std::size_t got = asio::read_until(next, reply, '\n');
+    answer = Json::parse(std::string(asio::buffers_begin(reply.data()), asio::buffers_begin(reply.data()) + got));
+    if (answer["ok"] == true) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(answer["ok"], true) << answer.dump();
+}
+
 TEST(ControlAddress, ListensOnLoopbackOrAPathOnly) {
   EXPECT_EQ(sim::ControlAddress::parse("/tmp/plant.sock").path, "/tmp/plant.sock");
   EXPECT_EQ(sim::ControlAddress::parse("plant.sock").path, "plant.sock");
