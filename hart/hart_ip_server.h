@@ -62,8 +62,8 @@ struct HartIpServerOptions {
 //
 // A server runs on an event loop of its own (run(), start(), stop()), or on one it is given, which many
 // servers share (a plant of devices served by one thread): the loop's owner runs it, and ends the server with
-// close() on the loop's thread; the loop's run() returns once every server on it is closed. Such a server is
-// destroyed after its loop stopped, before the loop itself.
+// close() on the loop's thread; once every server on it is closed (and nothing else waits on it), the loop's
+// run() returns. Such a server is destroyed after that run (or before the loop ever ran), before the loop.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});

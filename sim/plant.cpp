@@ -116,9 +116,10 @@ void Plant::replace(PlantDevice& device, std::optional<std::uint32_t> device_id)
 }
 
 std::size_t open_files_needed(std::size_t links) {
-  // Each link listens on TCP and UDP; a few clients at a time, the control interface and the process's
-  // own files (the component, standard streams) take the rest.
-  return 2 * links + 64;
+  // Each link listens on TCP and UDP and holds a client's connection at least (a monitor keeps a session to
+  // every link); the control interface and the process's own files (the component, standard streams) take
+  // the rest.
+  return 3 * links + 64;
 }
 
 void raise_open_file_limit(std::size_t needed) {
@@ -127,12 +128,16 @@ void raise_open_file_limit(std::size_t needed) {
   if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur >= needed) return;
   if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
     throw std::runtime_error("the system allows this process " + std::to_string(limit.rlim_max) +
-                             " open files; serving this plant needs about " + std::to_string(needed) +
+                             " open files; serving this plant needs " + std::to_string(needed) +
                              " (raise the hard limit: ulimit -Hn, or LimitNOFILE= for a service)");
   }
-  limit.rlim_cur = needed;
-  if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-    throw std::runtime_error("cannot raise the limit of open files to " + std::to_string(needed));
+  // As far as the hard limit allows: more clients than one a link find room too.
+  limit.rlim_cur = limit.rlim_max != RLIM_INFINITY ? limit.rlim_max : std::max<rlim_t>(needed, 4 * needed);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    limit.rlim_cur = needed;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      throw std::runtime_error("cannot raise the limit of open files to " + std::to_string(needed));
+  }
 }
 
 void Plant::listen() {

@@ -26,7 +26,7 @@ struct PlantOptions {
   bool multidrop = false;  // 15 devices a port, at polling addresses 1 to 15
   std::string address = "127.0.0.1";
   std::uint16_t first_port = hart::ip::kPort;  // the links take consecutive ports from here; 0: free ports
-  // The component; nothing: the plant's devices on a component loaded before (`component` below).
+  // Where the component is, for the constructor that loads it.
   std::filesystem::path component_folder;
 };
 
@@ -97,8 +97,8 @@ class Plant {
 
 // The number of open files `links` HART-IP links need (listening sockets, clients, the process's own).
 std::size_t open_files_needed(std::size_t links);
-// Raises the soft limit of open files to `needed` where the hard limit allows; throws std::runtime_error
-// saying the system's limit and what would be needed when it does not.
+// Raises the soft limit of open files to the hard limit when it is below `needed`; throws
+// std::runtime_error saying the system's limit and what is needed when the hard limit is below it.
 void raise_open_file_limit(std::size_t needed);
 
 }  // namespace sim

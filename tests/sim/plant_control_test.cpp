@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequestCase{"NoDevice", R"({"op": "silent"})", "\"device\" names no device"},
         BadRequestCase{"UnknownDevice", R"({"op": "silent", "device": "FT-0099"})", "no device FT-0099"},
         BadRequestCase{"NumberBeyond", R"({"op": "silent", "device": 6})", "numbers 1 to 5"},
+        BadRequestCase{"NumberFarBeyond", R"({"op": "silent", "device": 4294967297})", "no device 4294967297"},
         BadRequestCase{"NoStatusByte", R"({"op": "set_status", "device": 1, "byte": "flow_value", "bits": 1})",
                        "no status byte named flow_value"},
         BadRequestCase{"BitsBeyondAByte", R"({"op": "set_status", "device": 1, "byte": "device_status", "bits": 256})",
@@ -149,6 +150,40 @@ TEST_F(PlantControlTest, ALineTooLongIsAnsweredAndTheClientLetGo) {
   std::array<char, 16> rest;
   control_socket_->read_some(asio::buffer(rest), ec);
   EXPECT_EQ(ec, asio::error::eof);
+}
+
+TEST_F(PlantControlTest, AClientBeyondTheEighthIsToldAndLetGo) {
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> clients;
+  const auto colon = control_at_.rfind(':');
+  const asio::ip::tcp::endpoint at(asio::ip::make_address(control_at_.substr(0, colon)),
+                                   static_cast<std::uint16_t>(std::stoi(control_at_.substr(colon + 1))));
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<asio::ip::tcp::socket>(client_io_));
+    clients.back()->connect(at);
+    asio::write(*clients.back(), asio::buffer(std::string(R"({"op": "list"})") + "\n"));
+    asio::streambuf in;
+    asio::read_until(*clients.back(), in, '\n');  // served
+  }
+  asio::ip::tcp::socket ninth(client_io_);
+  ninth.connect(at);
+  asio::streambuf in;
+  const std::size_t n = asio::read_until(ninth, in, '\n');
+  const std::string line(asio::buffers_begin(in.data()), asio::buffers_begin(in.data()) + n);
+  EXPECT_NE(line.find("8 clients are served at once"), std::string::npos) << line;
+  clients.pop_back();  // one goes: a newcomer is served
+  // The plant notices the hang-up on its own time: ask until it has.
+  Json answer;
+  for (int i = 0; i < 50; ++i) {
+    asio::ip::tcp::socket next(client_io_);
+    next.connect(at);
+    asio::write(next, asio::buffer(std::string(R"({"op": "list"})") + "\n"));
+    asio::streambuf reply;
+    const std::size_t got = asio::read_until(next, reply, '\n');
+    answer = Json::parse(std::string(asio::buffers_begin(reply.data()), asio::buffers_begin(reply.data()) + got));
+    if (answer["ok"] == true) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(answer["ok"], true) << answer.dump();
 }
 
 TEST(ControlAddress, ListensOnLoopbackOrAPathOnly) {

@@ -1,5 +1,9 @@
 // A simulated plant in this process: its devices on one loop, how they differ by their number, multidrop
 // addressing, and the HART-IP server on a loop it is given.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "hart/hart_ip_server.h"
@@ -80,6 +84,16 @@ TEST_F(PlantTest, AMultidropLoopAnswersEachPollingAddressAndNoOther) {
   EXPECT_FALSE(link.transact(request).reply);
   request.address = hart::Address::unique(126, 82, 0x100000 + 9);
   EXPECT_TRUE(link.transact(request).reply);
+  // Over UDP, the same loop.
+  options.transport = ip::Transport::kUdp;
+  options.timeout = std::chrono::milliseconds(2000);
+  HartIpLink datagrams(options);
+  EXPECT_TRUE(datagrams.transact(request).reply);
+
+  // A device on the loop keeps its loop current parked.
+  const Json refused = ask({{"op", "fix_current"}, {"device", 4}, {"milliamperes", 12}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_NE(refused.value("error", "").find("stays at 4 mA"), std::string::npos) << refused.dump();
 }
 
 // Servers on one loop the caller runs: both serve, and closing them lets the loop's run() end.
@@ -122,9 +136,38 @@ TEST(HartIpServerOnAGivenLoop, ServersShareTheLoopAndCloseEndsItsRun) {
   EXPECT_EQ(a.connections(), 0);
 }
 
-TEST(PlantRule, OpenFileLimitTooLowIsSaid) {
-  EXPECT_THROW(sim::raise_open_file_limit(std::size_t{1} << 40), std::runtime_error);
-  EXPECT_NO_THROW(sim::raise_open_file_limit(64));
+// In a child process, whose limits are its own: what raise_open_file_limit(needed) makes of soft and hard
+// limits; the soft limit after, or -1 when it refused with the figures in its message.
+long soft_limit_after(rlim_t soft, rlim_t hard, std::size_t needed) {
+  const pid_t child = fork();
+  if (child == 0) {
+    rlimit limit{soft, hard};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+    try {
+      sim::raise_open_file_limit(needed);
+    } catch (const std::runtime_error& error) {
+      const std::string said = error.what();
+      _exit(said.find(std::to_string(hard)) != std::string::npos &&
+                    said.find(std::to_string(needed)) != std::string::npos
+                ? 0
+                : 101);
+    }
+    getrlimit(RLIMIT_NOFILE, &limit);
+    _exit(limit.rlim_cur == hard ? 1 : limit.rlim_cur == soft ? 2 : 102);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PlantOpenFiles, TheSoftLimitIsRaisedToTheHardOneOrTheShortfallSaid) {
+  EXPECT_EQ(sim::open_files_needed(1000), 3064u) << "a client on every link";
+  rlimit own{};
+  getrlimit(RLIMIT_NOFILE, &own);
+  if (own.rlim_max != RLIM_INFINITY && own.rlim_max < 4096) GTEST_SKIP() << "this machine's hard limit is below 4096";
+  EXPECT_EQ(soft_limit_after(256, 4096, 1000), 1) << "raised to the hard limit";
+  EXPECT_EQ(soft_limit_after(2048, 4096, 1000), 2) << "high enough already";
+  EXPECT_EQ(soft_limit_after(256, 512, 1000), 0) << "refused, naming 512 and 1000";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // `qirhost serve --devices` as scripts and the plant's tests run it: the lines it prints, a change injected
 // through its control interface and read by another qirhost, its end on SIGTERM.
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -72,11 +72,30 @@ TEST(ServePlant, AMultidropLineNamesEveryAddress) {
   EXPECT_EQ(serve.stop(SIGTERM), 0);
 }
 
-TEST(ServePlant, RefusesAControlInterfaceBeyondLoopback) {
-  const auto run = qirhost({"serve", "--devices", "2", "--hart-ip", "127.0.0.1:0", "--control", "0.0.0.0:7000"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("loopback only"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "");
+// What serve cannot serve ends it at once with exit status 2, a message naming why and no line for scripts.
+TEST(ServePlant, RefusesWhatItCannotServe) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0});
+  const std::string port = std::to_string(taken.local_endpoint().port());
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--devices", "2", "--control", "0.0.0.0:7000"}, "loopback only"},
+      {{"--devices", "0"}, "--devices takes 1 to 10000"},
+      {{"--devices", "2", "--pty"}, "--pty serves the one device"},
+      {{"--multidrop"}, "give --devices N"},
+      {{"--control", "/tmp/nowhere.sock"}, "give --devices N"},
+      {{"--devices", "3", "--hart-ip", "127.0.0.1:65534"}, "go beyond port 65535"},
+      {{"--devices", "1", "--hart-ip", "127.0.0.1:" + port}, "cannot listen on 127.0.0.1:" + port},
+  };
+  for (const auto& [options, said] : cases) {
+    std::vector<std::string> args = {"serve", "--duration", "5"};
+    if (std::find(options.begin(), options.end(), "--hart-ip") == options.end())
+      args.insert(args.end(), {"--hart-ip", "127.0.0.1:0"});
+    args.insert(args.end(), options.begin(), options.end());
+    const auto run = qirhost(args);
+    EXPECT_EQ(run.status, 2) << options.back();
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << options.back();
+  }
 }
 
 }  // namespace

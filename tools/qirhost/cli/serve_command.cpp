@@ -34,7 +34,7 @@ struct ServeOptions {
   double duration = 0;
   DeviceOptions device;
   std::vector<std::string> delays;
-  int devices = 0;  // 0: the one device, as without the option
+  std::optional<int> devices;  // nothing: the one device, as without the option
   bool multidrop = false;
   std::string control;
 };
@@ -67,7 +67,7 @@ void warn_beyond_loopback(const std::string& address) {
 
 // The plant: every link on one loop, the control interface on it too, until a signal or --duration.
 int serve_plant(const HostOptions& globals, const ServeOptions& options) {
-  if (options.devices < 1 || options.devices > kMostPlantDevices)
+  if (*options.devices < 1 || *options.devices > kMostPlantDevices)
     throw BadInput("--devices takes 1 to " + std::to_string(kMostPlantDevices) + " devices");
   if (options.pty) throw BadInput("--pty serves the one device; --devices serves over HART-IP only");
   const auto server_opts = server_options(options.hart_ip);
@@ -78,7 +78,7 @@ int serve_plant(const HostOptions& globals, const ServeOptions& options) {
     throw BadInput(error.what());
   }
   sim::PlantOptions plant_opts;
-  plant_opts.devices = options.devices;
+  plant_opts.devices = *options.devices;
   plant_opts.multidrop = options.multidrop;
   plant_opts.address = server_opts.address;
   plant_opts.first_port = server_opts.port;
@@ -102,20 +102,8 @@ int serve_plant(const HostOptions& globals, const ServeOptions& options) {
   } catch (const std::runtime_error& error) {
     throw BadInput(error.what());
   }
-  warn_beyond_loopback(server_opts.address);
-  plant->set_log([&notes](const std::string& line) { notes(line); });
-  for (const auto& link : plant->links()) {
-    std::cout << link.url;
-    for (int index : link.devices) {
-      auto& device = plant->devices()[static_cast<std::size_t>(index)];
-      std::cout << " " << device.polling_address << "=" << sim::plant_tag(device.number);
-    }
-    std::cout << "\n";
-  }
-  if (control) std::cout << "control " << control->where() << "\n";
-  std::cout << std::flush;
-
   // A signal or the end of --duration stops the plant; the loop then runs out of work and run() returns.
+  // Taken before the lines are printed: a script may signal as soon as it has read them.
   asio::signal_set signals(plant->loop(), SIGINT, SIGTERM);
   asio::steady_timer duration(plant->loop());
   signals.async_wait([&](const asio::error_code& ec, int) {
@@ -133,13 +121,26 @@ int serve_plant(const HostOptions& globals, const ServeOptions& options) {
       plant->stop();
     });
   }
+  warn_beyond_loopback(server_opts.address);
+  plant->set_log([&notes](const std::string& line) { notes(line); });
+  for (const auto& link : plant->links()) {
+    std::cout << link.url;
+    for (int index : link.devices) {
+      auto& device = plant->devices()[static_cast<std::size_t>(index)];
+      std::cout << " " << device.polling_address << "=" << sim::plant_tag_of(device.simulator->device());
+    }
+    std::cout << "\n";
+  }
+  if (control) std::cout << "control " << control->where() << "\n";
+  std::cout << std::flush;
+
   plant->run();
   control.reset();
   return 0;
 }
 
 int serve(const HostOptions& globals, const ServeOptions& options) {
-  if (options.devices != 0) return serve_plant(globals, options);
+  if (options.devices) return serve_plant(globals, options);
   if (options.multidrop || !options.control.empty())
     throw BadInput(std::string(options.multidrop ? "--multidrop" : "--control") + " serves a plant: give --devices N");
   auto server_opts = server_options(options.hart_ip);
