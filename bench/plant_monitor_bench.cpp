@@ -176,22 +176,22 @@ class Pinned {
   std::thread reader_;
 };
 
-// The served plant with its control interface, for the whole program.
+// Where a served device answers.
+struct ServedDevice {
+  std::string link;
+  int polling_address = 0;
+};
+
+// The served plant with its control interface, for the whole program: a port of its own for each device,
+// or (multidrop) 15 devices behind each port, as on a multidrop loop.
 struct Plant {
+  explicit Plant(bool multidrop);
+
   std::string control =
       (std::filesystem::temp_directory_path() / ("qir-bench-plant-" + std::to_string(std::random_device{}()) + ".sock"))
           .string();
-  Pinned serve{qirhost_args({"serve", "--devices", std::to_string(kDevices), "--hart-ip", "127.0.0.1:0", "--control",
-                             control, "--duration", "900"}),
-               core_from("QIR_BENCH_SERVE_CORE", 13)};
-  std::vector<std::string> links;
-
-  Plant() {
-    if (!serve.wait_for("control " + control, false, 60s))
-      throw std::runtime_error("serve did not start: " + serve.err_text());
-    for (const auto& line : serve.out_lines())
-      if (line.rfind("hart-ip://", 0) == 0) links.push_back(line.substr(0, line.find(' ')));
-  }
+  Pinned serve;
+  std::vector<ServedDevice> devices;  // in the order of their numbers
 
   // The control interface's answer to one request.
   nlohmann::json ask(const nlohmann::json& request) const {
@@ -217,9 +217,32 @@ struct Plant {
   }
 };
 
-Plant& plant() {
-  static Plant served;
-  return served;
+std::vector<std::string> serve_args(const std::string& control, bool multidrop) {
+  std::vector<std::string> command = {"serve",     "--devices",   std::to_string(kDevices),
+                                      "--hart-ip", "127.0.0.1:0", "--control",
+                                      control,     "--duration",  "900"};
+  if (multidrop) command.push_back("--multidrop");
+  return qirhost_args(command);
+}
+
+// Each output line is a link and the devices on it: `URL ADDRESS=TAG...`.
+Plant::Plant(bool multidrop) : serve(serve_args(control, multidrop), core_from("QIR_BENCH_SERVE_CORE", 13)) {
+  if (!serve.wait_for("control " + control, false, 60s))
+    throw std::runtime_error("serve did not start: " + serve.err_text());
+  for (const auto& line : serve.out_lines()) {
+    if (line.rfind("hart-ip://", 0) != 0) continue;
+    std::istringstream fields(line);
+    std::string link, device;
+    fields >> link;
+    while (fields >> device) devices.push_back({link, std::stoi(device.substr(0, device.find('=')))});
+  }
+}
+
+Plant& plant(bool multidrop = false) {
+  static Plant own_ports(false);
+  if (!multidrop) return own_ports;
+  static Plant loops(true);
+  return loops;
 }
 qirbench::BenchPostgres& database() {
   static qirbench::BenchPostgres running;
@@ -277,6 +300,8 @@ class Subscriber {
 
  private:
   void arrived(const mosquitto_message* message) {
+    // What the broker kept from an earlier run (the same tags) is no news of this one.
+    if (message->retain) return;
     const auto now = Clock::now();
     const std::string topic = message->topic;
     const auto message_json = nlohmann::json::parse(
@@ -320,13 +345,14 @@ double readings_since(std::int64_t since) {
   return row.empty() ? 0 : row[0];
 }
 
-std::filesystem::path plant_file(double interval) {
+std::filesystem::path plant_file(const Plant& served, double interval) {
   qirhost::plant::Plant polled;
   polled.poll_interval = interval;
   for (int n = 1; n <= kDevices; ++n) {
     qirhost::plant::PlantDevice device;
     device.tag = Plant::tag(n);
-    device.link = plant().links.at(static_cast<std::size_t>(n - 1));
+    device.link = served.devices.at(static_cast<std::size_t>(n - 1)).link;
+    device.polling_address = served.devices.at(static_cast<std::size_t>(n - 1)).polling_address;
     polled.devices.push_back(device);
   }
   const auto file = std::filesystem::temp_directory_path() / "qir-bench-plant.json";
@@ -351,14 +377,16 @@ double median(std::vector<double> values) {
 }
 
 // At the plant's 10 s interval: the first cycle, a minute of steady polling, faults to the subscriber.
+// The argument: 0 a port for each device, 1 multidrop loops of 15 (67 links, one request at a time each).
 void BM_MonitorAThousandDevices(benchmark::State& state) {
   for (auto _ : state) {
-    if (plant().links.size() != kDevices) {
-      state.SkipWithError("serve --devices printed fewer links than devices");
+    Plant& served = plant(state.range(0) == 1);
+    if (served.devices.size() != kDevices) {
+      state.SkipWithError("serve --devices printed fewer devices than asked");
       return;
     }
     Subscriber subscriber(broker().port());
-    const auto file = plant_file(10);
+    const auto file = plant_file(served, 10);
     const std::int64_t began = unix_ms(std::chrono::system_clock::now());
     auto monitor = start_monitor(file, "10");
     const auto watching = Clock::now();
@@ -391,10 +419,10 @@ void BM_MonitorAThousandDevices(benchmark::State& state) {
     for (int device : faulty) {
       std::this_thread::sleep_for(std::chrono::milliseconds(random() % 10000));
       const auto injected = Clock::now();
-      plant().ask({{"op", "set_status"}, {"device", device}, {"byte", "device_status"}, {"bits", "0x80"}});
+      served.ask({{"op", "set_status"}, {"device", device}, {"byte", "device_status"}, {"bits", "0x80"}});
       if (auto arrived = subscriber.failure(Plant::tag(device), injected, 15s))
         latencies.push_back(std::chrono::duration<double, std::milli>(*arrived - injected).count());
-      plant().ask({{"op", "clear_status"}, {"device", device}, {"byte", "device_status"}, {"bits", "0x80"}});
+      served.ask({{"op", "clear_status"}, {"device", device}, {"byte", "device_status"}, {"bits", "0x80"}});
     }
     const auto still = window + 70s;
     if (Clock::now() < still) std::this_thread::sleep_until(still);
@@ -413,17 +441,17 @@ void BM_MonitorAThousandDevices(benchmark::State& state) {
     monitor->stop();
   }
 }
-BENCHMARK(BM_MonitorAThousandDevices)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MonitorAThousandDevices)->ArgName("multidrop")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // As fast as the monitor polls (the shortest interval it takes): the readings a second it gets into
 // PostgreSQL through its batching writer, and the processor share that costs.
 void BM_MonitorStoreRate(benchmark::State& state) {
   for (auto _ : state) {
-    if (plant().links.size() != kDevices) {
-      state.SkipWithError("serve --devices printed fewer links than devices");
+    if (plant().devices.size() != kDevices) {
+      state.SkipWithError("serve --devices printed fewer devices than asked");
       return;
     }
-    auto monitor = start_monitor(plant_file(0.1), "0.1");
+    auto monitor = start_monitor(plant_file(plant(), 0.1), "0.1");
     std::this_thread::sleep_for(5s);
     const std::int64_t from = unix_ms(std::chrono::system_clock::now());
     const double cpu_before = monitor->cpu_seconds();
@@ -436,10 +464,13 @@ void BM_MonitorStoreRate(benchmark::State& state) {
     const std::int64_t to = unix_ms(std::chrono::system_clock::now());
     // What was polled in the window and written by the time the writer's last batch went (a second on).
     std::this_thread::sleep_for(2s);
-    const auto row = query("SELECT count(*) FROM samples WHERE time >= " + std::to_string(from) + " AND time < " +
-                           std::to_string(to));
-    state.counters["readings_per_s"] = row.empty() ? 0 : row[0] / seconds;
-    state.counters["polls_per_s"] = row.empty() ? 0 : row[0] / 5 / seconds;
+    // Each poll keeps its loop current and the variables command 3 gave.
+    const auto row = query(
+        "SELECT count(*), count(*) FILTER (WHERE variable = 'loop_current') FROM samples "
+        "WHERE time >= " +
+        std::to_string(from) + " AND time < " + std::to_string(to));
+    state.counters["readings_per_s"] = row.size() == 2 ? row[0] / seconds : 0;
+    state.counters["polls_per_s"] = row.size() == 2 ? row[1] / seconds : 0;
     state.counters["monitor_cpu_percent"] = monitor_cpu;
     state.counters["serve_cpu_percent"] = serve_cpu;
     state.counters["rss_MiB"] = monitor->memory_kib() / 1024.0;
