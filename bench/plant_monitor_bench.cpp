@@ -1,11 +1,11 @@
 // The plant at scale, as "the 2-core machine" runs it: one `qirhost monitor` process, pinned to one core,
 // watching 1,000 simulated devices served by one `qirhost serve --devices 1000 --control` process pinned to
-// another, writing to PostgreSQL and publishing to a Mosquitto broker (both of the benchmark's own, on the
-// benchmark's cores). Measured from outside, as an operator would: the first poll cycle of every device
-// (from the samples' times in the store), the monitor's processor share and resident set over a minute at
-// a 10 s interval, the time from a fault injected through the control interface to its MQTT message at a
-// subscriber, and the readings a second the monitor gets into PostgreSQL when polling as fast as it can.
-// Printed as counters, never asserted.
+// another (a port for each device, or multidrop loops of 15), writing to PostgreSQL and publishing to a
+// Mosquitto broker (both of the benchmark's own, on the benchmark's cores). Measured from outside, as an
+// operator would: the first poll cycle of every device (to the last first status at an MQTT subscriber),
+// the monitor's processor share and resident set over two minutes at a 10 s interval, the time from a fault
+// injected through the control interface to its MQTT message at the subscriber, and the readings a second
+// the monitor gets into PostgreSQL when polling as fast as it can. Printed as counters, never asserted.
 //
 // The cores: QIR_BENCH_MONITOR_CORE (default 12) and QIR_BENCH_SERVE_CORE (default 13).
 #include <benchmark/benchmark.h>
@@ -71,6 +71,11 @@ class Pinned {
   Pinned(const std::vector<std::string>& args, int core) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    // Made before the fork: the child of a process with threads allocates nothing before exec.
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& arg : copy) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       cpu_set_t one;
@@ -80,10 +85,6 @@ class Pinned {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       ::alarm(900);  // ends by itself should the benchmark be killed
-      std::vector<std::string> copy = args;
-      std::vector<char*> argv;
-      for (auto& arg : copy) argv.push_back(arg.data());
-      argv.push_back(nullptr);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -104,7 +105,6 @@ class Pinned {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  pid_t pid() const { return pid_; }
 
   // Waits until a line of standard output (or, with `err`, of standard error) holds `text`.
   bool wait_for(const std::string& text, bool err, std::chrono::seconds limit) {
