@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -339,10 +340,21 @@ std::vector<double> query(const std::string& sql) {
   return row;
 }
 
-// Samples are kept one row per reading; `since` in Unix milliseconds.
-double readings_since(std::int64_t since) {
-  const auto row = query("SELECT count(*) FROM samples WHERE time >= " + std::to_string(since));
-  return row.empty() ? 0 : row[0];
+struct Polled {
+  double readings = 0;
+  double polls = 0;
+};
+
+// The readings and polls of the polls begun from `from` until `to` (Unix milliseconds), once the writer's
+// last batch of them went (a second on). Samples are kept one row per reading, each poll its loop current
+// and the variables command 3 gave.
+Polled polled_between(std::int64_t from, std::int64_t to) {
+  std::this_thread::sleep_for(2s);
+  const auto row = query(
+      "SELECT count(*), count(*) FILTER (WHERE variable = 'loop_current') FROM samples "
+      "WHERE time >= " +
+      std::to_string(from) + " AND time < " + std::to_string(to));
+  return row.size() == 2 ? Polled{row[0], row[1]} : Polled{};
 }
 
 std::filesystem::path plant_file(const Plant& served, double interval) {
@@ -368,6 +380,19 @@ std::unique_ptr<Pinned> start_monitor(const std::filesystem::path& file, const s
                                core_from("QIR_BENCH_MONITOR_CORE", 12));
   if (!monitor->wait_for("watching ", true, 60s)) throw std::runtime_error("no monitor: " + monitor->err_text());
   return monitor;
+}
+
+// What the monitor said on standard error besides what it watches (a link's session replaced, the store or
+// the broker away): counted, and shown, since a figure measured meanwhile means less.
+void count_notices(benchmark::State& state, Pinned& monitor) {
+  monitor.stop();
+  std::istringstream lines(monitor.err_text());
+  int notices = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("watching ") != std::string::npos || line.find("MQTT: connected") != std::string::npos) continue;
+    if (++notices <= 5) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  state.counters["monitor_notices"] = notices;
 }
 
 double median(std::vector<double> values) {
@@ -427,18 +452,19 @@ void BM_MonitorAThousandDevices(benchmark::State& state) {
     const auto still = window + 70s;
     if (Clock::now() < still) std::this_thread::sleep_until(still);
     const double seconds = std::chrono::duration<double>(Clock::now() - window).count();
+    const std::int64_t window_end_ms = unix_ms(std::chrono::system_clock::now());
     state.counters["steady_cpu_percent"] = 100.0 * (monitor->cpu_seconds() - cpu_before) / seconds;
     state.counters["rss_MiB"] = monitor->memory_kib() / 1024.0;
     state.counters["rss_KB_per_device"] = monitor->memory_kib() * 1.024 / kDevices;
     state.counters["peak_rss_MiB"] = monitor->memory_kib("VmHWM:") / 1024.0;
-    state.counters["readings_per_s"] = readings_since(window_ms) / seconds;
+    state.counters["readings_per_s"] = polled_between(window_ms, window_end_ms).readings / seconds;
     state.counters["monitor_cpu_s_since_start"] = monitor->cpu_seconds();
     state.counters["faults_seen"] = static_cast<double>(latencies.size());
     state.counters["faults_injected"] = static_cast<double>(std::size(faulty));
     state.counters["fault_to_mqtt_median_ms"] = median(latencies);
     state.counters["fault_to_mqtt_worst_ms"] =
         latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
-    monitor->stop();
+    count_notices(state, *monitor);
   }
 }
 BENCHMARK(BM_MonitorAThousandDevices)->ArgName("multidrop")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
@@ -461,20 +487,13 @@ void BM_MonitorStoreRate(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(Clock::now() - window).count();
     const double monitor_cpu = 100.0 * (monitor->cpu_seconds() - cpu_before) / seconds;
     const double serve_cpu = 100.0 * (plant().serve.cpu_seconds() - serve_before) / seconds;
-    const std::int64_t to = unix_ms(std::chrono::system_clock::now());
-    // What was polled in the window and written by the time the writer's last batch went (a second on).
-    std::this_thread::sleep_for(2s);
-    // Each poll keeps its loop current and the variables command 3 gave.
-    const auto row = query(
-        "SELECT count(*), count(*) FILTER (WHERE variable = 'loop_current') FROM samples "
-        "WHERE time >= " +
-        std::to_string(from) + " AND time < " + std::to_string(to));
-    state.counters["readings_per_s"] = row.size() == 2 ? row[0] / seconds : 0;
-    state.counters["polls_per_s"] = row.size() == 2 ? row[1] / seconds : 0;
+    const Polled polled = polled_between(from, unix_ms(std::chrono::system_clock::now()));
+    state.counters["readings_per_s"] = polled.readings / seconds;
+    state.counters["polls_per_s"] = polled.polls / seconds;
     state.counters["monitor_cpu_percent"] = monitor_cpu;
     state.counters["serve_cpu_percent"] = serve_cpu;
     state.counters["rss_MiB"] = monitor->memory_kib() / 1024.0;
-    monitor->stop();
+    count_notices(state, *monitor);
   }
 }
 BENCHMARK(BM_MonitorStoreRate)->Iterations(1)->Unit(benchmark::kSecond);
