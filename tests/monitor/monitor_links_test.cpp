@@ -90,6 +90,15 @@ TEST(MonitorLinks, DevicesOnAMultidropLoopAreJudgedApart) {
   EXPECT_THAT(records.kinds("FT-0002"), ElementsAre("verdict"));
   EXPECT_THAT(records.kinds("FT-0003"), testing::IsSupersetOf({"lost", "back"}));
   for (std::int64_t id : {0x100001, 0x100002, 0x100003}) EXPECT_GT(records.samples(id), 0u) << id;
+  // Command 3's unit codes kept as the host shows the units (flow in Cum/h), as a trend keeps them; the
+  // history reads them back by the names the monitor keeps.
+  const auto kept = qirhost::store::open_store_to_read(records.files)
+                        ->read(0x100002, {"PV", "loop_current"}, std::nullopt, std::nullopt);
+  EXPECT_THAT(kept.units, ElementsAre("Cum/h", "mA"));
+  const auto history = qirtest::qirhost({"history", "--history", records.files.history_file, "--device-id",
+                                         std::to_string(0x100002), "PV", "loop_current"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_THAT(history.out, HasSubstr("time,PV,loop_current\n"));
 }
 
 // A gateway process killed (its port refuses connections) and started again on the same port: its device
