@@ -160,4 +160,25 @@ TEST(MonitorLinks, ASlowDeviceDoesNotHoldUpAnotherLinksDevices) {
   EXPECT_GT(quick_polls, 3 * slow_polls + 2) << slow_polls << " slow polls";
 }
 
+// --gap keeps that long between two requests on a link: the loop's two devices, polled every 0.2 s, get
+// a poll (three requests) at most every 0.9 s between them, not ten a second; a gap out of range is refused.
+TEST(MonitorLinks, AGapBetweenRequestsPacesTheLink) {
+  ServedPlant loop(PlantServing{.devices = 2, .multidrop = true});
+  TempFolder folder;
+  const Records records(folder);
+  const std::string file = loop.plant_file(folder.path(), {1, 2}).string();
+  const auto refused = qirtest::qirhost(with({"monitor", "--plant", file, "--gap", "-1"}, records.args()));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--gap"));
+
+  MonitorRun monitor(with({"--plant", file, "--gap", "300"}, records.args()));
+  ASSERT_TRUE(monitor.says("watching 2 devices on 1 link"));
+  std::this_thread::sleep_for(2s);
+  const auto run = monitor.stop();
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::size_t polls = records.samples(0x100001) + records.samples(0x100002);
+  EXPECT_GE(polls, 1u);
+  EXPECT_LE(polls, 4u) << "three requests with 0.3 s between each: 0.9 s a poll at least, not 0.2 s";
+}
+
 }  // namespace
