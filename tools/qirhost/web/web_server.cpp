@@ -10,6 +10,7 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/json/json_input.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/variable_access.h"
 #include "tools/qirhost/web/connection_stream.h"
 #include "tools/qirhost/web/event_streams.h"
@@ -125,12 +126,15 @@ thread_local std::optional<StreamOpening> opened_by_this_worker;
 }  // namespace
 
 struct WebServer::Impl {
-  Impl(Workbench& workbench, EventHub& events, AccessGuard guard)
+  Impl(Workbench* workbench, PlantView* plant, EventHub& events, AccessGuard guard)
       : workbench(workbench),
+        plant(plant),
         events(events),
         guard(std::move(guard)),
         heads([this](std::unique_ptr<ClientConnection> connection) { to_worker(std::move(connection)); }),
-        streams(events, [&workbench] { workbench.methods().page_gone(); }) {}
+        streams(events, [workbench] {
+          if (workbench) workbench->methods().page_gone();
+        }) {}
 
   // The library's server, with each connection taken from it as it is accepted: its heads are read by the
   // reader of heads, its requests answered on the workers, its event stream written by the stream writer.
@@ -151,13 +155,15 @@ struct WebServer::Impl {
   };
 
   void routes();
+  void plant_routes();
   void files();
   void event_stream();
   httplib::Server::HandlerResponse screen(const httplib::Request& request, httplib::Response& response);
   void to_worker(std::unique_ptr<ClientConnection> connection);
   void answer(std::unique_ptr<ClientConnection> connection);
 
-  Workbench& workbench;
+  Workbench* workbench;  // one device's; none for the plant
+  PlantView* plant;      // none for one device
   EventHub& events;
   AccessGuard guard;
   ConnectionServer server;
@@ -169,7 +175,13 @@ struct WebServer::Impl {
 };
 
 WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
-    : impl_(std::make_unique<Impl>(workbench, events, std::move(guard))) {
+    : WebServer(&workbench, nullptr, events, std::move(guard)) {}
+
+WebServer::WebServer(PlantView& plant, EventHub& events, AccessGuard guard)
+    : WebServer(nullptr, &plant, events, std::move(guard)) {}
+
+WebServer::WebServer(Workbench* workbench, PlantView* plant, EventHub& events, AccessGuard guard)
+    : impl_(std::make_unique<Impl>(workbench, plant, events, std::move(guard))) {
   Impl::ConnectionServer& server = impl_->server;
   server.new_task_queue = [] { return new PassedOnAtOnce; };
   server.accepted = [this](int socket) {
@@ -190,6 +202,7 @@ WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     impl_->listening = socket;
   });
   impl_->routes();
+  impl_->plant_routes();
   impl_->event_stream();
   impl_->files();
 }
@@ -296,7 +309,8 @@ httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request&
 }
 
 void WebServer::Impl::routes() {
-  Workbench& w = workbench;
+  if (!workbench) return;
+  Workbench& w = *workbench;
   server.Get("/api/identity",
              answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.identity(language_of(rq))); }));
   server.Get(R"(/api/icons/(device|manufacturer)\.png)",
@@ -392,6 +406,20 @@ void WebServer::Impl::routes() {
              }));
 }
 
+void WebServer::Impl::plant_routes() {
+  if (!plant) return;
+  PlantView& p = *plant;
+  server.Get("/api/plant/devices", answered([&p](const auto&, auto& rs) { send_json(rs, 200, p.devices()); }));
+  server.Get("/api/plant/events", answered([&p](const auto& rq, auto& rs) {
+               const auto limit = count_param(rq, "limit", PlantView::kMostEvents);
+               try {
+                 send_json(rs, 200, p.events(limit.value_or(100)));
+               } catch (const store::StoreError& error) {
+                 send_error(rs, 503, std::string("the store cannot be read: ") + error.what());
+               }
+             }));
+}
+
 void WebServer::Impl::event_stream() {
   server.Get("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
     std::optional<EventStreams::Ticket> place = streams.reserve(request.remote_addr);
@@ -421,8 +449,10 @@ void WebServer::Impl::event_stream() {
 }
 
 void WebServer::Impl::files() {
-  server.Get(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
-    const std::string path = request.path == "/" ? "/index.html" : request.path;
+  // With a plant the page opens on its list.
+  const std::string home = plant ? "/plant.html" : "/index.html";
+  server.Get(R"(/.*)", [home](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = request.path == "/" ? home : request.path;
     const PageFile* file = page_file(path);
     if (!file) return send_error(response, 404, "no such page: " + request.path);
     response.set_content(std::string(file->bytes), content_type(path));

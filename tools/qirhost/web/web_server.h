@@ -7,6 +7,7 @@
 
 #include "tools/qirhost/web/access_guard.h"
 #include "tools/qirhost/web/event_hub.h"
+#include "tools/qirhost/web/plant_view.h"
 #include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
@@ -14,6 +15,8 @@ namespace qirhost::web {
 class WebServer {
  public:
   WebServer(Workbench& workbench, EventHub& events, AccessGuard guard);
+  // The plant's list instead of one device's workbench: the page opens on it, its API under /api/plant/.
+  WebServer(PlantView& plant, EventHub& events, AccessGuard guard);
   ~WebServer();
 
   // Binds to the address; answers the port (the one chosen when `port` is 0). Throws std::runtime_error
@@ -25,6 +28,7 @@ class WebServer {
   AccessGuard& guard();
 
  private:
+  WebServer(Workbench* workbench, PlantView* plant, EventHub& events, AccessGuard guard);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
