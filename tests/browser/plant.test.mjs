@@ -164,3 +164,20 @@ test('the plant API is guarded as the rest: another site is refused', async () =
   // No device's workbench behind the list yet: its API is not served here.
   assert.equal((await callApi(server.origin, '/api/identity')).status, 404);
 });
+
+test("choosing a device opens its own workbench, on its own link, and the list is one link away", async () => {
+  await row('FT-0002').locator('a').click();
+  await page.waitForURL(/\/devices\/1\/$/);
+  await page.locator('body[data-ready="true"]').waitFor();
+  await page.locator('#verdict', { hasText: 'Failure' }).waitFor();
+  assert.match(await page.locator('#header').textContent(), /FT-0002/);
+  const identity = await callApi(server.origin, '/devices/1/api/identity');
+  assert.equal(identity.body.link, plant.links[1]);
+  assert.equal(identity.body.tag, 'FT-0002');
+  // Another device's view is its own session: the one with its loop current fixed says so.
+  assert.equal((await callApi(server.origin, '/devices/3/api/status')).body.verdict, 'Check function');
+  assert.equal((await callApi(server.origin, '/devices/4/api/status')).status, 404);
+  await page.click('#plant-link');
+  await page.locator('#device-rows tr').first().waitFor();
+  assert.deepEqual(browser.problems, []);
+});

@@ -37,6 +37,8 @@ struct UiOptions {
 
 // How long the events and samples still waiting for the store may take once the workbench stops.
 constexpr std::chrono::milliseconds kStoreFlush{2500};
+// How long a device's workbench stays open once no page shows it (the page went back to the list).
+constexpr std::chrono::seconds kDeviceBenchIdle{30};
 
 struct ListenAddress {
   std::string host;  // as typed; an IPv6 address in brackets
@@ -139,7 +141,8 @@ int serve_workbench(const HostOptions& globals, const UiOptions& options) {
 }
 
 // The plant's list: its devices polled by a monitor on a thread of its own, their events kept in the store
-// (none with --no-audit: then the list shows the events since the start).
+// (none with --no-audit: then the list shows the events since the start); each device's workbench opened
+// when a page asks for it, over the device's own link.
 int serve_plant(const HostOptions& globals, const UiOptions& options) {
   const web::WorkbenchOptions& bench = options.workbench;
   if (!bench.offline.empty() || device_options_given(bench.device, bench.pcap, bench.delays))
@@ -168,9 +171,14 @@ int serve_plant(const HostOptions& globals, const UiOptions& options) {
   monitor::Monitor monitor(globals, plant, options.plant, {}, outputs);
   view = std::make_unique<web::PlantView>(events, monitor.statuses(), reading.get());
 
-  web::WebServer server(*view, events, web::AccessGuard({}, at.token));
+  std::vector<plant::DeviceRef> devices;
+  for (const auto& device : monitor.statuses()) devices.push_back(device.device);
+  web::DeviceBenches benches(globals, bench, devices, Interruption::instance(), kDeviceBenchIdle);
+
+  web::WebServer server(*view, benches, events, web::AccessGuard({}, at.token));
   std::thread polling([&monitor] { monitor.run(); });
   const int status = serve_until_stopped(server, events, at, options.open, [&] {
+    benches.stop();
     monitor.stop();
     polling.join();
   });

@@ -20,12 +20,22 @@ PlantView::PlantView(EventHub& events, std::vector<plant::DeviceStatus> devices,
     : hub_(events), store_(store), devices_(std::move(devices)) {}
 
 void PlantView::status_changed(const plant::DeviceStatus& status) {
+  Json changed;
   {
     std::lock_guard lock(mutex_);
-    for (auto& device : devices_)
-      if (same_place(device.device, status.device)) device = status;
+    for (std::size_t index = 0; index < devices_.size(); ++index) {
+      if (!same_place(devices_[index].device, status.device)) continue;
+      devices_[index] = status;
+      changed = device_json(index);
+    }
   }
-  hub_.publish("plant_device", payload(mqtt::status_json(status)));
+  if (!changed.is_null()) hub_.publish("plant_device", changed);
+}
+
+Json PlantView::device_json(std::size_t index) const {
+  Json json = payload(mqtt::status_json(devices_[index]));
+  json["view"] = "/devices/" + std::to_string(index) + "/";
+  return json;
 }
 
 void PlantView::event_happened(const plant::Event& event) {
@@ -40,7 +50,7 @@ void PlantView::event_happened(const plant::Event& event) {
 Json PlantView::devices() const {
   std::lock_guard lock(mutex_);
   Json list = Json::array();
-  for (const auto& device : devices_) list.push_back(payload(mqtt::status_json(device)));
+  for (std::size_t index = 0; index < devices_.size(); ++index) list.push_back(device_json(index));
   return {{"devices", list}};
 }
 

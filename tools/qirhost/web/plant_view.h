@@ -32,7 +32,8 @@ class PlantView {
   void status_changed(const plant::DeviceStatus& status);
   void event_happened(const plant::Event& event);
 
-  // {"devices": [status, ...]} in the plant file's order (each as the broker's status payload).
+  // {"devices": [status, ...]} in the plant file's order (each as the broker's status payload, with "view":
+  // the address of the device's workbench, /devices/N/).
   Json devices() const;
   // {"events": [event, ...]}: the latest `limit`, newest first. Throws store::StoreError.
   Json events(std::size_t limit) const;
@@ -43,6 +44,8 @@ class PlantView {
   mutable std::mutex mutex_;  // what follows; the store is used by one request at a time
   std::vector<plant::DeviceStatus> devices_;
   std::deque<plant::Event> recent_;  // newest first, without a store
+
+  Json device_json(std::size_t index) const;
 };
 
 }  // namespace qirhost::web

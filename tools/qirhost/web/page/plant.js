@@ -97,7 +97,7 @@ function deviceRow(status, changed) {
   return el(
     'tr',
     { class: classes || null, 'data-tag': status.device.tag, 'data-verdict': status.verdict },
-    el('td', {}, status.device.tag),
+    el('td', {}, el('a', { href: status.view, title: `Open the workbench of ${status.device.tag}` }, status.device.tag)),
     el('td', {}, status.device.area),
     el('td', {}, verdictBadge(status.verdict)),
     el('td', {}, lastSeenText(status)),
