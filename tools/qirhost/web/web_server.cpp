@@ -177,6 +177,14 @@ struct WebServer::Impl {
   void answer(std::unique_ptr<ClientConnection> connection);
   // The workbench a request is for: the one device's, or the plant's device its path names (opened now).
   std::shared_ptr<Workbench> bench_of(const httplib::Request& request);
+  // A request of a device's workbench: `handler(workbench, request, response)`, the workbench held meanwhile.
+  template <typename Handler>
+  httplib::Server::Handler on_bench(Handler handler) {
+    return answered([this, handler](const httplib::Request& request, httplib::Response& response) {
+      const auto held = bench_of(request);
+      handler(*held, request, response);
+    });
+  }
 
   Workbench* workbench;    // one device's; none for the plant
   PlantView* plant;        // none for one device
@@ -339,34 +347,21 @@ void WebServer::Impl::routes() {
   if (!workbench && !benches) return;
   // A plant's devices each have their workbench under /devices/N/; one device's is at the top.
   const std::string at = benches ? R"(/devices/\d+)" : "";
-  server.Get(at + "/api/identity", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
-               send_json(rs, 200, w.identity(language_of(rq)));
-             }));
-  server.Get(at + R"(/api/icons/(device|manufacturer)\.png)", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/identity",
+             on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.identity(language_of(rq))); }));
+  server.Get(at + R"(/api/icons/(device|manufacturer)\.png)", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                rs.set_content(w.icon(rq.matches[1]), "image/png");
              }));
-  server.Get(at + "/api/menus", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/menus", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200, w.menu_tree(language_of(rq)));
              }));
-  server.Get(at + R"(/api/menus/([^/]+))", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + R"(/api/menus/([^/]+))", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200, w.menu(rq.matches[1], language_of(rq), rq.get_param_value("fresh") == "1"));
              }));
-  server.Get(at + R"(/api/items/([^/]+))", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + R"(/api/items/([^/]+))", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200, w.item(rq.matches[1], language_of(rq)));
              }));
-  server.Post(at + "/api/read", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/read", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 if (!body.contains("names") || !body["names"].is_array() || body["names"].empty())
                   throw RequestError(400, "the body must be {\"names\": [NAME, ...]}");
@@ -377,114 +372,76 @@ void WebServer::Impl::routes() {
                 }
                 send_json(rs, 200, w.read(names, language_of(rq, body)));
               }));
-  server.Post(at + "/api/write", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
-                send_json(rs, 200, w.write(body_of(rq)));
-              }));
-  server.Post(at + "/api/check", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
-                send_json(rs, 200, w.check(body_of(rq)));
-              }));
-  server.Get(at + "/api/report.html", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Post(at + "/api/write",
+              on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.write(body_of(rq))); }));
+  server.Post(at + "/api/check",
+              on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.check(body_of(rq))); }));
+  server.Get(at + "/api/report.html", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                const std::string page = w.report_page(language_of(rq));
                // The report is a page of its own: its style is inline, and it runs no script at all.
                rs.headers.erase("Content-Security-Policy");
                rs.set_header("Content-Security-Policy", kReportPolicy);
                rs.set_content(page, "text/html; charset=utf-8");
              }));
-  server.Get(at + "/api/status", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
-               send_json(rs, 200, w.status(language_of(rq)));
-             }));
+  server.Get(at + "/api/status",
+             on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.status(language_of(rq))); }));
 
-  server.Post(at + "/api/methods/start", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/methods/start", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 const auto name = text_member(body, "name");
                 if (!name) throw RequestError(400, "the body must be {\"name\": METHOD}");
                 send_json(rs, 200, w.methods().start(*name, language_of(rq, body), w.reason_of(body)));
               }));
-  server.Post(at + "/api/methods/answer", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/methods/answer", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
                 send_json(rs, 200, Json::object());
               }));
-  server.Post(at + "/api/methods/abort", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/methods/abort", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 w.methods().abort(body_of(rq));
                 send_json(rs, 200, Json::object());
               }));
-  server.Get(at + "/api/methods/current", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
-               send_json(rs, 200, w.methods().current());
-             }));
+  server.Get(at + "/api/methods/current",
+             on_bench([](Workbench& w, const auto&, auto& rs) { send_json(rs, 200, w.methods().current()); }));
 
-  server.Get(at + "/api/trend", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/trend", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200, w.trend().state(language_of(rq)));
              }));
-  server.Post(at + "/api/trend/start", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/trend/start", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 send_json(rs, 200, w.trend().start(body, language_of(rq, body)));
               }));
-  server.Post(at + "/api/trend/stop", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/trend/stop", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 send_json(rs, 200, w.trend().stop(language_of(rq, body)));
               }));
-  server.Get(at + "/api/history", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/history", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200,
                          w.history(comma_list(rq.get_param_value("vars")), rq.get_param_value("since"),
                                    rq.get_param_value("until")));
              }));
 
-  server.Post(at + "/api/datasets/upload", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/datasets/upload", on_bench([](Workbench& w, const auto&, auto& rs) {
                 rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                 rs.set_content(w.upload_data_set(), kJson);
               }));
-  server.Post(at + "/api/datasets/compare", answered([this](const auto& rq, auto& rs) {
-                const auto held = bench_of(rq);
-                Workbench& w = *held;
+  server.Post(at + "/api/datasets/compare", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200, w.compare_data_set(body["data_set"], language_of(rq, body)));
               }));
   server.Post(
-      at + "/api/datasets/download", answered([this](const auto& rq, auto& rs) {
-        const auto held = bench_of(rq);
-        Workbench& w = *held;
+      at + "/api/datasets/download", on_bench([](Workbench& w, const auto& rq, auto& rs) {
         const Json body = body_of(rq);
         if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
         send_json(rs, 200,
                   w.download_data_set(body["data_set"], flag_member(body, "all").value_or(false), language_of(rq, body),
                                       w.reason_of(body), flag_member(body, "dry_run").value_or(false)));
       }));
-  server.Get(at + "/api/datasets/current", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/datasets/current", on_bench([](Workbench& w, const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                rs.set_content(w.offline_data_set(), kJson);
              }));
-  server.Get(at + "/api/audit", answered([this](const auto& rq, auto& rs) {
-               const auto held = bench_of(rq);
-               Workbench& w = *held;
+  server.Get(at + "/api/audit", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                const auto limit = count_param(rq, "limit", kMostAuditEntries);
                const auto before = count_param(rq, "before", INT64_MAX);
                send_json(rs, 200, w.audit_entries(limit.value_or(100), before));
@@ -506,8 +463,8 @@ void WebServer::Impl::plant_routes() {
 }
 
 void WebServer::Impl::event_stream() {
-  auto open_stream = [this](const httplib::Request& request, httplib::Response& response, EventStreams& streams,
-                            EventHub& hub, std::shared_ptr<void> keep) {
+  auto open_stream = [](const httplib::Request& request, httplib::Response& response, EventStreams& streams,
+                        EventHub& hub, std::shared_ptr<void> keep) {
     std::optional<EventStreams::Ticket> place = streams.reserve(request.remote_addr);
     if (!place)
       return send_error(response, 429,
