@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,22 +28,46 @@ namespace qirtest {
 // Device n of the plant (1-based): see docs/plant_simulation.md for how each differs.
 inline constexpr int kPlantDevices = 16;
 
+// How a plant is served: the shared one, or one a test starts of its own (a multidrop loop, a gateway on a
+// fixed port, slow devices).
+struct PlantServing {
+  int devices = kPlantDevices;
+  bool multidrop = false;
+  std::string hart_ip = "127.0.0.1:0";
+  std::vector<std::string> extra;  // further `serve` options (--sim-delay 3=150)
+};
+
 class ServedPlant {
  public:
-  ServedPlant()
-      : socket_((folder_.path() / "control.sock").string()),
-        serve_(qirhost_command({"serve", "--devices", std::to_string(kPlantDevices), "--hart-ip", "127.0.0.1:0",
-                                "--control", socket_}),
-               600) {
-    for (int n = 1; n <= kPlantDevices; ++n) {
-      const std::string line = serve_.read_line();
-      urls_.push_back(line.substr(0, line.find(' ')));
+  explicit ServedPlant(const PlantServing& serving = {})
+      : socket_((folder_.path() / "control.sock").string()), serve_(serve_command(serving, socket_), 600) {
+    // One line per link: its URL, then POLLING_ADDRESS=TAG for each device behind it.
+    while (static_cast<int>(urls_.size()) < serving.devices) {
+      std::istringstream line(serve_.read_line());
+      std::string link, device;
+      if (!(line >> link)) break;
+      while (line >> device) {
+        urls_.push_back(link);
+        polling_addresses_.push_back(std::stoi(device.substr(0, device.find('='))));
+      }
     }
     serve_.read_line();  // the control line: everything serves from now on
   }
 
+  // Ends the plant at once, as a gateway that loses its power; its links refuse connections from then on.
+  void kill() { serve_.stop(SIGKILL); }
+  int polling_address(int device) const { return polling_addresses_.at(static_cast<std::size_t>(device - 1)); }
   const std::string& url(int device) const { return urls_.at(static_cast<std::size_t>(device - 1)); }
   static std::string tag(int device) { return (device < 10 ? "FT-000" : "FT-00") + std::to_string(device); }
+
+  // Device n as a plant file names it.
+  qirhost::plant::PlantDevice plant_device(int device) const {
+    qirhost::plant::PlantDevice named;
+    named.tag = tag(device);
+    named.link = url(device);
+    named.polling_address = polling_address(device);
+    return named;
+  }
 
   // The control interface's answer to `request`; fails the test unless it says ok.
   nlohmann::json control(const nlohmann::json& request) {
@@ -63,9 +91,7 @@ class ServedPlant {
     qirhost::plant::Plant plant;
     plant.poll_interval = interval;
     for (int n : devices) {
-      qirhost::plant::PlantDevice device;
-      device.tag = tag(n);
-      device.link = url(n);
+      auto device = plant_device(n);
       if (auto found = approved.find(n); found != approved.end()) device.approved = found->second;
       plant.devices.push_back(device);
     }
@@ -75,10 +101,19 @@ class ServedPlant {
   }
 
  private:
+  static std::vector<std::string> serve_command(const PlantServing& serving, const std::string& socket) {
+    std::vector<std::string> args{
+        "serve", "--devices", std::to_string(serving.devices), "--hart-ip", serving.hart_ip, "--control", socket};
+    if (serving.multidrop) args.push_back("--multidrop");
+    args.insert(args.end(), serving.extra.begin(), serving.extra.end());
+    return qirhost_command(args);
+  }
+
   TempFolder folder_;
   std::string socket_;
   BackgroundProgram serve_;
   std::vector<std::string> urls_;
+  std::vector<int> polling_addresses_;
 };
 
 // The program's one plant, served from the first test that asks until the program ends.
@@ -92,7 +127,10 @@ class MonitorRun {
  public:
   explicit MonitorRun(const std::vector<std::string>& args)
       : program_(qirhost_command([&] {
-                   std::vector<std::string> all{"monitor", "--timeout", "300"};
+                   // Answers are quick on loopback: a short timeout makes a lost device quick to say.
+                   std::vector<std::string> all{"monitor"};
+                   if (std::find(args.begin(), args.end(), "--timeout") == args.end())
+                     all.insert(all.end(), {"--timeout", "300"});
                    all.insert(all.end(), args.begin(), args.end());
                    return all;
                  }()),

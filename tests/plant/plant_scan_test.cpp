@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -122,6 +123,29 @@ TEST(PlantScanJob, RefusesWhatWouldScanSomethingElseThanAskedBeforeSendingAnythi
   request.simulated.sim_settings = {"device_type=5"};
   EXPECT_EQ(refusal_of([&] { qirhost::plant::scan_plant(engine_options(), request, {}); }),
             "the --sim-* options set up the simulated device, and the link sim is not scanned");
+}
+
+// The links side by side: the second link's first address is asked while the first still waits out its
+// silent one, and the plant lists the links' devices in the order the links were given, whichever
+// finished first.
+TEST(PlantScanJob, ScansTheLinksSideBySideAndKeepsTheirOrder) {
+  Served late(false, {"--sim-set", "polling_address=1", "--sim-set", "tag=\"FT-201\""});
+  Served early(false, {"--sim-set", "tag=\"FT-202\""});
+  std::vector<std::pair<std::string, int>> asked;
+  const qirhost::plant::ScanRequest request{{late.url, early.url}, {0, 1}, {}};
+  const auto scan = qirhost::plant::scan_plant(
+      engine_options(), request, {},
+      [&](const std::string& link, int address, const qirhost::AddressRange&) { asked.emplace_back(link, address); });
+  ASSERT_EQ(scan.plant.devices.size(), 2u);
+  EXPECT_EQ(scan.plant.devices[0].tag, "FT-201");
+  EXPECT_EQ(scan.plant.devices[1].tag, "FT-202");
+  ASSERT_EQ(scan.links.size(), 2u);
+  EXPECT_EQ(scan.links[0].link, late.url);
+  const auto at = [&](const std::string& link, int address) {
+    return std::find(asked.begin(), asked.end(), std::pair(link, address)) - asked.begin();
+  };
+  EXPECT_EQ(asked.size(), 4u);
+  EXPECT_LT(at(early.url, 0), at(late.url, 1)) << "the second link is not kept waiting for the first";
 }
 
 // The program against two served devices (one of another type), the simulated device in its own process,

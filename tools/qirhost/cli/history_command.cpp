@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "qirhart/text.h"
@@ -86,12 +87,18 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
     const auto records = store::open_store_to_read(location);
     return list_contents(*records, where(*records));
   }
-  // A label names its variable as well as its name does; the history keeps names.
+  // A label names its variable as well as its name does; the history keeps names. The monitor's samples
+  // (loop_current, PV to QV) are named after command 3's values, which are no variables of the component:
+  // a name the history holds is taken as it is.
   std::vector<std::string> variables;
   {
+    std::set<std::string> kept;
+    for (const auto& variable : store::open_store_to_read(location)->contents()) kept.insert(variable.variable);
     auto host = open_session(globals);
     for (const auto& typed : options.variables)
-      variables.push_back(qirhart::utf8(existing_item(*host, typed, host::kVariableRef, globals.language)));
+      variables.push_back(kept.count(typed)
+                              ? typed
+                              : qirhart::utf8(existing_item(*host, typed, host::kVariableRef, globals.language)));
   }
   for (const auto& output : {options.csv, options.svg})
     if (!output.empty()) check_output(output);

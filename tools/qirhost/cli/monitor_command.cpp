@@ -32,6 +32,7 @@ struct MonitorOptions {
   std::string mqtt_ca;
   double interval = 0;  // 0: the plant file's
   int timeout = 0;      // milliseconds; 0: the links' own
+  int gap = 0;          // milliseconds between two requests on one link
 };
 
 // How long the records and messages still waiting may take once a signal came: a service manager waits
@@ -104,6 +105,7 @@ int run_monitor(const HostOptions& globals, const MonitorOptions& options) {
   monitor::MonitorSettings settings;
   if (options.interval != 0) settings.interval = options.interval;
   settings.link_timeout = std::chrono::milliseconds(options.timeout);
+  settings.link_gap = std::chrono::milliseconds(options.gap);
   monitor::MonitorOutputs outputs;
   outputs.writer = &writer;
   outputs.publisher = publisher.get();
@@ -161,6 +163,10 @@ const SubcommandRegistrar monitor_registrar(
       command
           .add_option("--timeout", options->timeout, "milliseconds each answer may take (default 2000 over HART-IP)")
           ->check(CLI::Range(1, 60000));
+      command
+          .add_option("--gap", options->gap,
+                      "milliseconds each link keeps between the end of one request and the next (default 0)")
+          ->check(CLI::Range(0, 60000));
       return [&globals, options] { return run_monitor(globals, *options); };
     });
 

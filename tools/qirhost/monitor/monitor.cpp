@@ -96,6 +96,7 @@ class Monitor::Impl {
   MonitorOutputs outputs_;
   std::unique_ptr<qirhart::Session> session_;  // the verdicts', one for the whole plant
   std::unique_ptr<plant::StatusJudge> judge_;
+  UnitSymbols units_;  // of the samples
   StopFlag stopping_;
   bool stopped_ = false;    // the loop's own view of the stop
   std::size_t checks_ = 0;  // uploads queued or under way
@@ -108,6 +109,7 @@ Monitor::Impl::Impl(const HostOptions& globals, const plant::Plant& plant, const
   Notices& notices = globals_.told();
   session_ = open_session(globals_);
   judge_ = std::make_unique<plant::StatusJudge>(*session_);
+  units_ = UnitSymbols(*session_);
   plant::WatchSettings watch_settings;
   watch_settings.misses_until_lost = settings_.misses_until_lost;
   watch_settings.static_period = judge_->static_period();
@@ -228,7 +230,7 @@ void Monitor::Impl::finish(WatchedLink& link, const std::shared_ptr<Poll>& poll)
   const plant::WatchStep step = device.watch.poll(poll->outcome);
   const auto& ref = device.watch.status().device;
   if (outputs_.writer && poll->outcome.values && ref.device_id && device.watch.verdict())
-    outputs_.writer->keep(*ref.device_id, sample_of(*poll->outcome.values, poll->outcome.time));
+    outputs_.writer->keep(*ref.device_id, sample_of(*poll->outcome.values, poll->outcome.time, units_));
   taken(device, step);
   if (step.upload_due && !device.checking && !stopped_) {
     std::optional<plant::Event> change;
@@ -257,6 +259,7 @@ void Monitor::Impl::emit(const plant::Event& event) {
 
 void Monitor::Impl::publish(const plant::DeviceStatus& status) {
   if (outputs_.publisher) outputs_.publisher->publish(status);
+  if (outputs_.status) outputs_.status(status);
 }
 
 void Monitor::Impl::check(std::size_t index, std::optional<plant::Event> change) {

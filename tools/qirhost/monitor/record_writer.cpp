@@ -143,11 +143,12 @@ bool RecordWriter::write_some(std::unique_lock<std::mutex>& lock) {
   std::deque<FiledSample> samples;
   events.swap(events_);
   samples.swap(samples_);
-  in_hand_ = events.size() + samples.size();
   const std::size_t event_count = events.size();
   const std::size_t sample_count = samples.size();
   const std::uint64_t dropped_events = unreported_events_;
   const std::uint64_t dropped_samples = unreported_samples_;
+  // The dropped event to write counts as one in hand.
+  in_hand_ = event_count + sample_count + (dropped_events + dropped_samples > 0 ? 1 : 0);
   lock.unlock();
 
   std::optional<plant::Event> dropped;
@@ -182,7 +183,6 @@ bool RecordWriter::write_some(std::unique_lock<std::mutex>& lock) {
   unreported_events_ += events_lost;
   counts_.samples_dropped += samples_lost;
   unreported_samples_ += samples_lost;
-  in_hand_ = 0;
   if (dropped) {
     unreported_events_ -= dropped_events;
     unreported_samples_ -= dropped_samples;
@@ -190,13 +190,15 @@ bool RecordWriter::write_some(std::unique_lock<std::mutex>& lock) {
   }
   if (written) reached();
   counts_.store_reachable = written;
-  changed_.notify_all();
   if (dropped && settings_.dropped) {
     lock.unlock();
     notices_.notice(dropped->message);
     settings_.dropped(*dropped);
     lock.lock();
   }
+  // Only now is nothing in hand: a flush returns once the dropped event was told too.
+  in_hand_ = 0;
+  changed_.notify_all();
   return written;
 }
 

@@ -1,8 +1,13 @@
 #include "tools/qirhost/engine/plant/plant_scan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "tools/qirhost/engine/device_session.h"
@@ -97,33 +102,92 @@ void check_request(const ScanRequest& request) {
     throw BadInput("the --sim-* options set up the simulated device, and the link sim is not scanned");
 }
 
+namespace {
+
+// A link's devices, asked address after address as a HART line allows: one request at a time.
+struct LinkResult {
+  LinkScanned scanned;
+  std::vector<FoundDevice> found;
+  std::exception_ptr refused;  // BadInput: the whole scan stops
+};
+
+LinkResult scan_link(const HostOptions& globals, const ScanRequest& request, const std::string& link,
+                     const ScanProgress& progress) {
+  LinkResult result{{link, 0, ""}, {}, nullptr};
+  std::string why;
+  try {
+    // The simulated device's options are for the simulated device alone.
+    DeviceOptions options = link == "sim" ? request.simulated : DeviceOptions{};
+    options.device = link;
+    DeviceSession device(globals, options, "", {}, Accepted::kNoneYet);
+    for (int address = request.addresses.first; address <= request.addresses.last; ++address) {
+      if (progress) progress(link, address, request.addresses);
+      if (auto answer = probe_address(device, address, globals.language, &why)) {
+        result.found.push_back({link, address, std::move(*answer)});
+        ++result.scanned.found;
+      }
+    }
+  } catch (const BadInput&) {
+    result.refused = std::current_exception();
+  } catch (const std::exception& error) {
+    why = error.what();
+  }
+  if (result.scanned.found == 0) result.scanned.failure = why.empty() ? "no answer" : why;
+  return result;
+}
+
+// The front end's notices, told by one link's thread at a time.
+class SerialNotices : public Notices {
+ public:
+  SerialNotices(Notices& to, std::mutex& lock) : to_(to), lock_(lock) {}
+  void notice(const std::string& text) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    to_.notice(text);
+  }
+  void result_line(const std::string& line) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    to_.result_line(line);
+  }
+
+ private:
+  Notices& to_;
+  std::mutex& lock_;
+};
+
+}  // namespace
+
 PlantScan scan_plant(const HostOptions& globals, const ScanRequest& request, const Plant& existing,
                      const ScanProgress& progress) {
   check_request(request);
+  // The links side by side, each on a thread of its own, so that a plant waits out its silent addresses
+  // once rather than once a link. Each thread holds a session of the component (some megabytes), so only
+  // so many run at once. What each found is merged in the order the links were given.
+  std::vector<LinkResult> results(request.links.size());
+  std::mutex front_end;  // the progress and the notices are told from every thread, one at a time
+  SerialNotices notices(globals.told(), front_end);
+  HostOptions each = globals;
+  each.notices = &notices;
+  const ScanProgress told = [&](const std::string& link, int address, const AddressRange& addresses) {
+    const std::lock_guard<std::mutex> hold(front_end);
+    if (progress) progress(link, address, addresses);
+  };
+  std::atomic<std::size_t> next{0};
+  auto scan_links = [&] {
+    for (std::size_t i = next++; i < request.links.size(); i = next++)
+      results[i] = scan_link(each, request, request.links[i], told);
+  };
+  std::vector<std::thread> threads;
+  const std::size_t at_once = std::min(request.links.size(), kLinksScannedAtOnce);
+  for (std::size_t n = 1; n < at_once; ++n) threads.emplace_back(scan_links);
+  scan_links();
+  for (auto& thread : threads) thread.join();
+
   std::vector<FoundDevice> found;
   std::vector<LinkScanned> links;
-  for (const auto& link : request.links) {
-    LinkScanned scanned{link, 0, ""};
-    std::string why;
-    try {
-      // The simulated device's options are for the simulated device alone.
-      DeviceOptions options = link == "sim" ? request.simulated : DeviceOptions{};
-      options.device = link;
-      DeviceSession device(globals, options, "", {}, Accepted::kNoneYet);
-      for (int address = request.addresses.first; address <= request.addresses.last; ++address) {
-        if (progress) progress(link, address, request.addresses);
-        if (auto answer = probe_address(device, address, globals.language, &why)) {
-          found.push_back({link, address, std::move(*answer)});
-          ++scanned.found;
-        }
-      }
-    } catch (const BadInput&) {
-      throw;
-    } catch (const std::exception& error) {
-      why = error.what();
-    }
-    if (scanned.found == 0) scanned.failure = why.empty() ? "no answer" : why;
-    links.push_back(std::move(scanned));
+  for (auto& result : results) {
+    if (result.refused) std::rethrow_exception(result.refused);
+    std::move(result.found.begin(), result.found.end(), std::back_inserter(found));
+    links.push_back(std::move(result.scanned));
   }
   return merge_scan(existing, found, std::move(links), request.addresses);
 }

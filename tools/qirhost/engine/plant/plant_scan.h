@@ -50,8 +50,12 @@ using ScanProgress = std::function<void(const std::string& link, int address, co
 // without the link sim.
 void check_request(const ScanRequest& request);
 
-// Scans every link of the request onto `existing` (an empty plant for a new file). Throws as check_request
-// before anything is sent; a link that cannot be opened or
+// Links scanned side by side at most; each holds a session of the component while it is scanned.
+inline constexpr std::size_t kLinksScannedAtOnce = 8;
+
+// Scans every link of the request onto `existing` (an empty plant for a new file), the links side by side
+// (the result in the order they were given); `progress` is told from their threads, one call at a time.
+// Throws as check_request before anything is sent; a link that cannot be opened or
 // where no device answers is a failed link of the result.
 PlantScan scan_plant(const HostOptions& globals, const ScanRequest& request, const Plant& existing,
                      const ScanProgress& progress = {});

@@ -250,8 +250,17 @@ class PostgresqlStore : public Store {
   }
 
   std::int64_t append(plant::Event event) override {
+    // Kept once however often it is sent: a statement resent after the server died under it, or an event
+    // the writer sends again after an error, may have been kept already. An event of one host at one
+    // millisecond of one kind and words on one device is that event; its id is the kept one's.
     static const std::string sql =
-        audit::insertion("events", kEventInsertColumns, kEventInsertCount, true) + " RETURNING id";
+        std::string(
+            "WITH kept AS (SELECT id FROM events WHERE time = $1 AND kind = $2 AND tag = $3 AND message = "
+            "$12 AND host_name = $14 ORDER BY id LIMIT 1), added AS (INSERT INTO events (") +
+        kEventInsertColumns +
+        ") SELECT $1::text, $2::text, $3::text, $4::text, $5::text, $6::integer, $7::bigint, $8::bigint, "
+        "$9::bigint, $10::text, $11::text, $12::text, $13::text, $14::text WHERE NOT EXISTS (SELECT 1 FROM kept) "
+        "RETURNING id) SELECT id FROM added UNION ALL SELECT id FROM kept";
     Params insert;
     bind_event(insert, kept_event(std::move(event), who_));
     return plant_work("cannot keep an event in",
