@@ -367,7 +367,8 @@ std::filesystem::path plant_file(const Plant& served, double interval) {
     device.polling_address = served.devices.at(static_cast<std::size_t>(n - 1)).polling_address;
     polled.devices.push_back(device);
   }
-  const auto file = std::filesystem::temp_directory_path() / "qir-bench-plant.json";
+  const auto file =
+      std::filesystem::temp_directory_path() / ("qir-bench-plant-" + std::to_string(::getpid()) + ".json");
   qirhost::plant::write_plant(file, polled);
   return file;
 }
@@ -465,6 +466,7 @@ void BM_MonitorAThousandDevices(benchmark::State& state) {
     state.counters["fault_to_mqtt_worst_ms"] =
         latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
     count_notices(state, *monitor);
+    std::filesystem::remove(file);
   }
 }
 BENCHMARK(BM_MonitorAThousandDevices)->ArgName("multidrop")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
@@ -477,7 +479,8 @@ void BM_MonitorStoreRate(benchmark::State& state) {
       state.SkipWithError("serve --devices printed fewer devices than asked");
       return;
     }
-    auto monitor = start_monitor(plant_file(plant(), 0.1), "0.1");
+    const auto file = plant_file(plant(), 0.1);
+    auto monitor = start_monitor(file, "0.1");
     std::this_thread::sleep_for(5s);
     const std::int64_t from = unix_ms(std::chrono::system_clock::now());
     const double cpu_before = monitor->cpu_seconds();
@@ -494,6 +497,7 @@ void BM_MonitorStoreRate(benchmark::State& state) {
     state.counters["serve_cpu_percent"] = serve_cpu;
     state.counters["rss_MiB"] = monitor->memory_kib() / 1024.0;
     count_notices(state, *monitor);
+    std::filesystem::remove(file);
   }
 }
 BENCHMARK(BM_MonitorStoreRate)->Iterations(1)->Unit(benchmark::kSecond);
