@@ -6,6 +6,7 @@ qir_build_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libsqlite3-dev
   pkg-config libcpp-httplib-dev libstb-dev
+  libpq-dev postgresql
 )
 
 # qir_ensure_packages [extra package]...

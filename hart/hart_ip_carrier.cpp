@@ -1,16 +1,12 @@
 #include "hart/hart_ip_carrier.h"
 
 #include <asio.hpp>
-#include <cctype>
+
+#include "hart/hart_ip_client.h"
 
 namespace hart::ip {
 
 namespace {
-
-std::string lowercase_first(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 // Runs the started operation until its handler ran or the deadline passed. At the deadline the operation
 // is cancelled and its handler run (it reports the cancellation): the step did not end in time.
@@ -39,7 +35,7 @@ bool send_until(asio::io_context& io, Start start, Clock::time_point deadline, c
     error = "sending took too long";
     return false;
   }
-  if (ec) error = "sending failed: " + lowercase_first(ec.message());
+  if (ec) error = sending_failed(ec.message());
   return !ec;
 }
 
@@ -57,7 +53,7 @@ class TcpCarrier final : public Carrier {
     asio::ip::tcp::resolver resolver(io_);
     auto endpoints = resolver.resolve(host_, std::to_string(port_), ec);
     if (ec) {
-      error = "cannot find the host " + host_ + ": " + lowercase_first(ec.message());
+      error = cannot_find_host(host_, lowercase_first(ec.message()));
       return false;
     }
     const auto started = Clock::now();
@@ -67,11 +63,11 @@ class TcpCarrier final : public Carrier {
       done = true;
     });
     if (!run_until(io_, done, deadline, [this] { cancel(); })) {
-      error = "cannot connect to " + where + ": no answer within " + millis(deadline, started);
+      error = cannot_connect(where, "no answer within " + millis(deadline, started));
       return false;
     }
     if (ec) {
-      error = "cannot connect to " + where + ": " + lowercase_first(ec.message());
+      error = cannot_connect(where, lowercase_first(ec.message()));
       return false;
     }
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
@@ -105,7 +101,7 @@ class TcpCarrier final : public Carrier {
       if (ec == asio::error::eof || ec == asio::error::connection_reset) {
         return {std::nullopt, false, "it closed the connection", true};
       }
-      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
+      if (ec) return {std::nullopt, false, receiving_failed(ec.message()), false};
       decoder_.feed(ByteView(chunk.data(), got));
     }
   }
@@ -150,7 +146,7 @@ class UdpCarrier final : public Carrier {
     asio::ip::udp::resolver resolver(io_);
     auto endpoints = resolver.resolve(host_, std::to_string(port_), ec);
     if (ec || endpoints.empty()) {
-      error = "cannot find the host " + host_ + (ec ? ": " + lowercase_first(ec.message()) : "");
+      error = cannot_find_host(host_, ec ? lowercase_first(ec.message()) : "");
       return false;
     }
     server_ = *endpoints.begin();
@@ -184,13 +180,11 @@ class UdpCarrier final : public Carrier {
       if (!run_until(io_, done, deadline, [this] { cancel(); })) return {std::nullopt, true, {}, false};
       // An ICMP error a previous datagram brought back is not this answer.
       if (ec == asio::error::connection_refused) continue;
-      if (ec) return {std::nullopt, false, "receiving failed: " + lowercase_first(ec.message()), false};
+      if (ec) return {std::nullopt, false, receiving_failed(ec.message()), false};
       if (settled_ ? sender != server_ : sender.address() != server_.address()) continue;
-      StreamDecoder decoder;
-      decoder.feed(ByteView(datagram_.data(), got));
-      auto next = decoder.next();
-      if (!next || std::holds_alternative<StreamError>(*next)) continue;  // not a whole message: lost, as on the wire
-      return {std::get<Message>(*next), false, {}, false, sender.port()};
+      auto message = message_of_datagram(ByteView(datagram_.data(), got));
+      if (!message) continue;
+      return {std::move(*message), false, {}, false, sender.port()};
     }
   }
 

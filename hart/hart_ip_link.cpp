@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "hart/hart_ip_client.h"
 #include "hart/hart_ip_timer.h"
 
 namespace hart {
@@ -87,12 +88,11 @@ void HartIpLink::lose_session(const std::string& why) {
   lost_before_hold_ = false;
 }
 
-HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
-  // A session message over UDP is tried again when its answer is lost; each try has a number of its own,
-  // so that a late answer to an earlier try is not taken for the answer to this one.
-  const int tries =
-      options_.transport == ip::Transport::kUdp && id != ip::kTokenPassing ? 1 + options_.session_retries : 1;
-  Reply reply;
+ip::Answer HartIpLink::request(std::uint8_t id, const Bytes& body) {
+  // Each try has a number of its own, so that a late answer to an earlier try is not taken for the answer
+  // to this one.
+  const int tries = ip::tries_of(options_.transport, id, options_.session_retries);
+  ip::Answer reply;
   for (int attempt = 0; attempt < tries; ++attempt) {
     ip::Message out{{1, ip::kRequest, id, 0, ++sequence_, 0}, body};
     Bytes bytes = ip::encode(out);
@@ -108,15 +108,9 @@ HartIpLink::Reply HartIpLink::request(std::uint8_t id, const Bytes& body) {
         break;
       }
       if (tap_) tap_(false, ip::encode(*in.message));
-      // Publish messages (burst data), answers to earlier, abandoned requests and responses to another message
-      // that carry this one's number are passed over.
-      const ip::Header& h = in.message->header;
-      if ((h.type != ip::kResponse && h.type != ip::kNak) || h.sequence != out.header.sequence) continue;
-      if (h.type == ip::kResponse && h.id != id) continue;
-      if (h.type == ip::kNak) {
-        reply.error = "it refused the message (NAK)";
-        return reply;
-      }
+      const ip::Answers answer = ip::answers(out.header, in.message->header);
+      if (answer == ip::Answers::kNo) continue;
+      if (answer == ip::Answers::kRefused) return ip::refused();
       last_activity_ = Clock::now();
       reply.message = std::move(in.message);
       reply.port = in.port;
@@ -141,36 +135,18 @@ std::optional<std::string> HartIpLink::open_session() {
 
 bool HartIpLink::initiate(std::string& error) {
   ip::SessionInitiate asked{static_cast<std::uint8_t>(options_.primary_master ? 1 : 0), options_.inactivity_ms};
-  Reply answer = request(ip::kSessionInitiate, ip::encode_body(asked));
-  const std::string where = endpoint();
-  if (!answer.message) {
-    if (answer.silent) {
-      const int tries = options_.transport == ip::Transport::kUdp ? 1 + options_.session_retries : 1;
-      error = "no answer from " + where + " to the HART-IP session initiate after " + std::to_string(tries) +
-              (tries == 1 ? " try" : " tries");
-    } else {
-      error = "no HART-IP session with " + where + ": " + answer.error;
-    }
-    drop();
-    return false;
-  }
-  // 0: the session exists; 8: it exists with the timer adjusted. Anything else refuses it.
-  const std::uint8_t status = answer.message->header.status;
-  if (status != ip::kSuccess && status != ip::kTimerAdjusted) {
-    if (status == ip::kSessionsInUse) {
-      error = where + " has no room for another session";
-    } else if (status == ip::kVersionNotSupported) {
-      error = where + " refused the session: it does not speak HART-IP version 1";
-    } else {
-      error = where + " refused the session (HART-IP status " + std::to_string(status) + ")";
-    }
+  ip::Answer answer = request(ip::kSessionInitiate, ip::encode_body(asked));
+  const ip::Initiated session = ip::initiated(
+      endpoint(), answer, ip::tries_of(options_.transport, ip::kSessionInitiate, options_.session_retries),
+      options_.inactivity_ms);
+  if (!session.granted_ms) {
+    error = session.error;
     drop();
     return false;
   }
   // Only this answer, to this initiate, says where the session is: nothing that comes later moves it.
   carrier_->settle_on(answer.port);
-  auto granted = ip::parse_session_initiate(answer.message->body);
-  granted_ms_ = granted ? granted->inactivity_ms : options_.inactivity_ms;
+  granted_ms_ = *session.granted_ms;
   session_ = true;
   arm_keep_alive();
   return true;
@@ -192,17 +168,12 @@ void HartIpLink::keep_alive_due() {
 
 bool HartIpLink::send_keep_alive() {
   if (!session_) return false;
-  Reply answer = request(ip::kKeepAlive, {});
-  if (answer.message && answer.message->header.status == ip::kSuccess) {
-    arm_keep_alive();
-    return true;
+  if (auto lost = ip::keep_alive_lost(endpoint(), request(ip::kKeepAlive, {}))) {
+    lose_session(*lost);
+    return false;
   }
-  if (answer.silent) {
-    lose_session("the HART-IP session with " + endpoint() + " was lost: no answer to its keep-alive");
-  } else {
-    lose_session("the HART-IP session with " + endpoint() + " was closed by the device");
-  }
-  return false;
+  arm_keep_alive();
+  return true;
 }
 
 bool HartIpLink::keep_alive() {
@@ -223,8 +194,7 @@ std::optional<Frame> HartIpLink::next_burst(Clock::time_point deadline) {
     ip::Received in = carrier_->receive(deadline);
     if (!in.message) {
       if (!in.timed_out) {
-        lose_session(in.closed ? "the HART-IP session with " + endpoint() + " was closed by the device"
-                               : "the HART-IP session with " + endpoint() + " broke: " + in.error);
+        lose_session(in.closed ? ip::closed_by_device(endpoint()) : ip::broke(endpoint(), in.error));
       }
       return std::nullopt;
     }
@@ -245,25 +215,9 @@ LinkResult HartIpLink::transact(const Frame& request_frame) {
     if (!session_) {
       if (auto failed = open_session()) return LinkResult::failed(*failed);
     }
-    Reply answer = request(ip::kTokenPassing, frame);
-    if (answer.silent) return LinkResult::silent();
-    if (!answer.message) {
-      lose_session(answer.closed ? "the HART-IP session with " + endpoint() + " was closed by the device"
-                                 : "the HART-IP session with " + endpoint() + " broke: " + answer.error);
-      continue;
-    }
-    const std::uint8_t status = answer.message->header.status;
-    if (status == ip::kAccessRestricted) {
-      lose_session("the HART-IP session with " + endpoint() + " was closed by the device");
-      continue;
-    }
-    if (status != ip::kSuccess) {
-      return LinkResult::failed(endpoint() + " did not pass the frame on (HART-IP status " + std::to_string(status) +
-                                ")");
-    }
-    auto parsed = parse_frame(answer.message->body);
-    if (auto* e = std::get_if<FrameError>(&parsed)) return LinkResult::damaged(e->reason);
-    return {std::get<Frame>(parsed), {}};
+    ip::Passed answer = ip::passed(endpoint(), request(ip::kTokenPassing, frame));
+    if (answer.result) return std::move(*answer.result);
+    lose_session(answer.lost);
   }
   return LinkResult::failed(lost_);
 }

@@ -11,6 +11,7 @@
 
 #include "hart/hart_ip.h"
 #include "hart/hart_ip_carrier.h"
+#include "hart/hart_ip_client.h"
 #include "hart/link.h"
 
 namespace hart {
@@ -67,13 +68,6 @@ class HartIpLink : public Link {
   void set_connection_tap(ConnectionTap tap) { connection_tap_ = std::move(tap); }
 
  private:
-  struct Reply {
-    std::optional<ip::Message> message;
-    bool silent = false;  // no answer in time; otherwise `error` says what broke
-    std::string error;
-    bool closed = false;     // the server closed the connection
-    std::uint16_t port = 0;  // the server's port the answer came from
-  };
   // Everything below runs with `mutex_` held: the caller's requests and the timer's keep-alives take turns.
   std::optional<std::string> open_session();
   bool connect(std::string& error);
@@ -83,7 +77,7 @@ class HartIpLink : public Link {
   bool send_keep_alive();
   void keep_alive_due();
   void arm_keep_alive();
-  Reply request(std::uint8_t id, const Bytes& body);
+  ip::Answer request(std::uint8_t id, const Bytes& body);
 
   HartIpOptions options_;
   Carriers carriers_;

@@ -8,6 +8,7 @@
 
 #include "tests/support/engine.h"
 #include "tests/support/temp_folder.h"
+#include "tools/qirhost/engine/store/store_location.h"
 
 namespace {
 
@@ -62,14 +63,15 @@ TEST(TrendJob, SamplesOnTheBeatUntilItsLengthAndKeepsEverySampleInTheHistory) {
   Trend trend;
   qirhost::StopFlag never;
   qirtest::TempFolder folder;
-  qirhost::history::Historian historian(folder.path() / "history.db");
+  const auto historian =
+      qirhost::store::open_store({"", "", (folder.path() / "history.db").string()}, {qirhost::store::Part::kHistory});
   TrendJob::Setup setup = seconds(2, 10);
-  setup.historian = &historian;
+  setup.historian = historian.get();
   const TrendJob::Result result = trend.run(setup, never);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.taken, 5);
   EXPECT_THAT(beats(trend.samples), ElementsAre(0, 2, 4, 6, 8));
-  const auto kept = historian.read(trend.device.identity().device_id, {"flow_value"}, std::nullopt, std::nullopt);
+  const auto kept = historian->read(trend.device.identity().device_id, {"flow_value"}, std::nullopt, std::nullopt);
   EXPECT_EQ(kept.rows.size(), 5u);
 }
 

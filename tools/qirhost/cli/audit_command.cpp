@@ -1,6 +1,7 @@
 // qirhost audit: the audit trail, oldest record first, one line each or as one JSON array.
 #include <iostream>
 
+#include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
@@ -16,6 +17,7 @@ struct AuditListOptions {
   bool calibrations = false;
   std::optional<std::int64_t> limit;
   std::string file;
+  std::string store;
 };
 
 // One JSON array of the records, or one line each.
@@ -39,13 +41,13 @@ int list_audit(const AuditListOptions& options) {
       throw BadInput("--since " + options.since + " is no date: YYYY-MM-DD or a UTC time YYYY-MM-DDTHH:MM:SSZ");
     }
   }
-  const auto file = options.file.empty() ? audit::default_file() : std::filesystem::path(options.file);
   if (options.limit && *options.limit < 0) throw BadInput("--limit must be a number of records, 0 or more");
   const audit::Page page{options.limit ? std::optional<std::size_t>(*options.limit) : std::nullopt, std::nullopt};
+  const auto records = store::open_store_to_read(record_location(options.store, options.file));
   if (options.calibrations) {
-    print(audit::read_calibrations(file, filter, page), options.json, audit::calibration_json, audit::calibration_line);
+    print(records->calibrations(filter, page), options.json, audit::calibration_json, audit::calibration_line);
   } else {
-    print(audit::read_entries(file, filter, page), options.json, audit::listing_json, audit::listing_line);
+    print(records->entries(filter, page), options.json, audit::listing_json, audit::listing_line);
   }
   return 0;
 }
@@ -61,7 +63,8 @@ const SubcommandRegistrar audit_registrar(
       command.add_flag("--calibrations", options->calibrations,
                        "the calibrations the loop test and the D/A trim left instead: levels, readings, trims, "
                        "as found and as left");
-      command.add_option("--audit", options->file, "the audit trail database (default as for write)");
+      auto* file = command.add_option("--audit", options->file, "the audit trail database (default as for write)");
+      add_store_option(command, options->store, {file});
       return [options] { return list_audit(*options); };
     });
 

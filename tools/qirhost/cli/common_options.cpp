@@ -55,12 +55,23 @@ void add_audit_options(CLI::App& command, AuditOptions& options) {
   auto* file = command.add_option("--audit", options.file,
                                   "the audit trail database (default $XDG_DATA_HOME/qirhost/audit.db or "
                                   "~/.local/share/qirhost/audit.db)");
+  add_store_option(command, options.store, {file});
   auto* off = command.add_flag("--no-audit", options.off, "keep no record of what is sent")->excludes(file);
   command
       .add_option("--user", options.user, "your name, recorded beside the account qirhost runs under and the host name")
       ->excludes(off);
   command.add_option("--reason", options.reason, "why the values are sent (a work order, a fault), recorded with them")
       ->excludes(off);
+}
+
+CLI::Option* add_store_option(CLI::App& command, std::string& url, const std::vector<CLI::Option*>& files) {
+  auto* store = command
+                    .add_option("--store", url,
+                                "keep the records in this PostgreSQL database instead of the files: "
+                                "postgresql://USER[:PASSWORD]@HOST[:PORT]/DB (default $QIRHOST_STORE)")
+                    ->type_name("URL");
+  for (auto* file : files) store->excludes(file);
+  return store;
 }
 
 }  // namespace qirhost

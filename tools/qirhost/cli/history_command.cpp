@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "qirhart/text.h"
+#include "tools/qirhost/cli/common_options.h"
 #include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/history_plot.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
@@ -27,6 +29,7 @@ struct HistoryOptions {
   std::string csv;
   std::string svg;
   std::string history;
+  std::string store;
 };
 
 std::optional<history::Time> bound(const std::string& text, const char* option) {
@@ -39,7 +42,7 @@ std::optional<history::Time> bound(const std::string& text, const char* option) 
 }
 
 // The device asked for, or the one device the history holds.
-std::int64_t chosen_device(history::Historian& historian, const std::optional<std::int64_t>& asked) {
+std::int64_t chosen_device(store::Store& historian, const std::optional<std::int64_t>& asked) {
   if (asked) return *asked;
   const auto devices = historian.devices();
   if (devices.size() <= 1) return devices.empty() ? 0 : devices.front();
@@ -49,15 +52,13 @@ std::int64_t chosen_device(history::Historian& historian, const std::optional<st
 }
 
 // What the history holds, for an engineer who does not yet know what to ask of it.
-int list_contents(const std::filesystem::path& file) {
-  std::error_code missing;
-  std::vector<history::KeptVariable> kept;
-  if (std::filesystem::exists(file, missing)) kept = history::Historian(file).contents();
+int list_contents(store::Store& records, const std::string& where) {
+  const std::vector<history::KeptVariable> kept = records.contents();
   if (kept.empty()) {
-    std::cout << "The history " << file.string() << " holds no samples (qirhost trend keeps them).\n";
+    std::cout << "The history " << where << " holds no samples (qirhost trend keeps them).\n";
     return 0;
   }
-  std::cout << "The history " << file.string() << " holds:\n";
+  std::cout << "The history " << where << " holds:\n";
   std::optional<std::int64_t> device;
   for (const auto& variable : kept) {
     if (variable.device_id != device) std::cout << "  device " << variable.device_id << "\n";
@@ -73,11 +74,17 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
   const auto since = bound(options.since, "--since");
   const auto until = bound(options.until, "--until");
   if (since && until && *until <= *since) throw BadInput("--until must come after --since");
-  const std::filesystem::path file =
-      options.history.empty() ? history::default_file() : std::filesystem::path(options.history);
+  const store::Location location = record_location(options.store, {}, options.history);
+  // The history named as today's listing names it: its file, or the database's URL without a password.
+  const auto where = [&location](store::Store& records) {
+    if (!location.url.empty()) return records.where();
+    return (location.history_file.empty() ? history::default_file() : std::filesystem::path(location.history_file))
+        .string();
+  };
   if (options.variables.empty()) {
     if (!options.csv.empty() || !options.svg.empty()) throw BadInput("--csv and --svg need the variables to read");
-    return list_contents(file);
+    const auto records = store::open_store_to_read(location);
+    return list_contents(*records, where(*records));
   }
   // A label names its variable as well as its name does; the history keeps names.
   std::vector<std::string> variables;
@@ -92,10 +99,9 @@ int show_history(const HostOptions& globals, const HistoryOptions& options) {
   history::SampleTable table;
   table.variables = variables;
   table.units.resize(variables.size());
-  std::error_code missing;
-  if (std::filesystem::exists(file, missing)) {  // a history never kept is empty, and is not made
-    history::Historian historian(file);
-    table = historian.read(chosen_device(historian, options.device_id), variables, since, until);
+  {  // a history never kept is empty, and is not made
+    const auto records = store::open_store_to_read(location);
+    table = records->read(chosen_device(*records, options.device_id), variables, since, until);
   }
 
   std::ostringstream csv;
@@ -117,8 +123,9 @@ const SubcommandRegistrar history_registrar(
       command.add_option("--device-id", options->device_id, "the device's id (needed when the history holds several)");
       command.add_option("--csv", options->csv, "write CSV to FILE (default: standard output)")->type_name("FILE");
       command.add_option("--svg", options->svg, "draw the samples as an SVG plot into FILE")->type_name("FILE");
-      command.add_option("--history", options->history,
-                         "the history database (default history.db beside the audit trail)");
+      auto* file = command.add_option("--history", options->history,
+                                      "the history database (default history.db beside the audit trail)");
+      add_store_option(command, options->store, {file});
       return [&globals, options] { return show_history(globals, *options); };
     });
 

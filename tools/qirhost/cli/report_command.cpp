@@ -25,6 +25,7 @@ struct ReportOptions {
   std::string pcap;
   std::vector<std::string> delays;
   std::string audit;  // the audit trail the last calibration is looked up in; empty: the default one
+  std::string store;  // --store URL: the PostgreSQL store it is looked up in instead
 };
 
 Report offline_report(const HostOptions& globals, const ReportOptions& options) {
@@ -36,7 +37,8 @@ Report offline_report(const HostOptions& globals, const ReportOptions& options) 
 Report online_report(const HostOptions& globals, const ReportOptions& options) {
   DeviceSession device(globals, options.device, options.pcap, options.delays);
   TerminalProgress progress;
-  return device_report(device, options.language, options.audit, progress.reporter(), globals.told());
+  return device_report(device, options.language, record_location(options.store, options.audit), progress.reporter(),
+                       globals.told());
 }
 
 int run_report(const HostOptions& globals, const ReportOptions& options) {
@@ -69,9 +71,10 @@ const SubcommandRegistrar report_registrar(
                       "output (whole or not at all)")
           ->type_name("OUT");
       add_language_option(command, options->language, "language of labels, values and help texts");
-      command.add_option(
+      auto* audit = command.add_option(
           "--audit", options->audit,
           "the audit trail whose last calibration of the device the report names (default as for write)");
+      add_store_option(command, options->store, {audit});
       add_device_options(command, options->device);
       add_pcap_option(command, options->pcap);
       add_delay_option(command, options->delays);

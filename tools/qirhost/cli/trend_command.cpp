@@ -17,11 +17,12 @@
 #include "tools/qirhost/cli/output_file.h"
 #include "tools/qirhost/cli/subcommands.h"
 #include "tools/qirhost/cli/trend_chart.h"
+#include "tools/qirhost/engine/audit_options.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
-#include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/languages.h"
 #include "tools/qirhost/engine/menu_walk.h"
+#include "tools/qirhost/engine/store/store_location.h"
 #include "tools/qirhost/engine/trend_job.h"
 
 namespace qirhost {
@@ -35,6 +36,7 @@ struct TrendOptions {
   std::optional<double> duration;
   std::string csv;
   std::string history;
+  std::string store;
   bool no_history = false;
   bool burst = false;
   std::string language = kDefaultLanguage;
@@ -133,9 +135,9 @@ int run_trend(const HostOptions& globals, TrendOptions options) {
   options.device.time_by_caller = options.device.device == "sim" && options.duration.has_value();
 
   // A history that cannot be kept stops the trend before anything goes on the line.
-  std::optional<history::Historian> historian;
+  std::unique_ptr<store::Store> historian;
   if (!options.no_history)
-    historian.emplace(options.history.empty() ? history::default_file() : std::filesystem::path(options.history));
+    historian = store::open_store(record_location(options.store, {}, options.history), {store::Part::kHistory});
   TrendOutputs outputs(options);
 
   DeviceSession device(globals, options.device, options.pcap, options.delays);
@@ -145,7 +147,7 @@ int run_trend(const HostOptions& globals, TrendOptions options) {
   setup.interval = options.interval ? TrendSeconds(*options.interval) : default_trend_interval(device);
   if (options.duration) setup.duration = TrendSeconds(*options.duration);
   setup.burst = options.burst;
-  setup.historian = historian ? &*historian : nullptr;
+  setup.historian = historian.get();
   TrendJob job(device, variables, setup);
 
   const std::string& language = options.language;
@@ -178,7 +180,10 @@ const SubcommandRegistrar trend_registrar(
       command.add_option("--csv", options->csv, "write the samples as CSV to FILE")->type_name("FILE");
       auto* history = command.add_option("--history", options->history,
                                          "the history database (default history.db beside the audit trail)");
-      command.add_flag("--no-history", options->no_history, "keep no samples in the history")->excludes(history);
+      auto* store = add_store_option(command, options->store, {history});
+      command.add_flag("--no-history", options->no_history, "keep no samples in the history")
+          ->excludes(history)
+          ->excludes(store);
       command.add_flag("--burst", options->burst,
                        "sample the device's burst frames of command 3 (burst mode on for the trend, off after it)");
       add_language_option(command, options->language, "language of the chart's labels, units and words");

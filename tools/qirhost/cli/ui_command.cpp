@@ -122,8 +122,9 @@ const SubcommandRegistrar ui_registrar(
       command.add_flag("--token", options->token, "ask for the access token on loopback too");
       command.add_option("--offline", options->workbench.offline, "work on a data set FILE instead of a device")
           ->type_name("FILE");
-      command.add_option("--history", options->workbench.history,
-                         "the history database of the trend (default history.db beside the audit trail)");
+      auto* history =
+          command.add_option("--history", options->workbench.history,
+                             "the history database of the trend (default history.db beside the audit trail)");
       command
           .add_option("--prompt-timeout", options->workbench.prompt_timeout,
                       "seconds a method's prompt waits with no page open and no answer before the method is "
@@ -145,6 +146,7 @@ const SubcommandRegistrar ui_registrar(
       add_pcap_option(command, options->workbench.pcap);
       add_delay_option(command, options->workbench.delays);
       add_audit_options(command, options->workbench.audit);
+      command.get_option("--store")->excludes(history);
       return [&globals, options] { return serve_workbench(globals, *options); };
     });
 

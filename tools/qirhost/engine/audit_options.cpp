@@ -1,8 +1,8 @@
 #include "tools/qirhost/engine/audit_options.h"
 
-#include "host/values.h"
 #include <charconv>
 
+#include "host/values.h"
 #include "qirhart/text.h"
 #include "qirhart/value_text.h"
 #include "tools/qirhost/engine/audit/audit_who.h"
@@ -29,12 +29,19 @@ std::optional<std::string> record_text_refusal(const std::string& what, const st
   return std::nullopt;
 }
 
-std::unique_ptr<audit::AuditTrail> open_audit(const AuditOptions& options) {
+store::Location record_location(const std::string& store_url, const std::string& audit_file,
+                                const std::string& history_file) {
+  store::Location where = store::choose_location(store_url, audit_file, history_file);
+  if (!where.url.empty())
+    if (auto refusal = store::url_refusal(where.url)) throw BadInput(*refusal);
+  return where;
+}
+
+std::unique_ptr<store::Store> open_audit(const AuditOptions& options) {
   if (options.off) return nullptr;
   for (const auto& [what, text] : {std::pair{"--user", &options.user}, std::pair{"--reason", &options.reason}})
     if (auto refusal = record_text_refusal(what, *text)) throw BadInput(*refusal);
-  auto trail = std::make_unique<audit::AuditTrail>(options.file.empty() ? audit::default_file()
-                                                                        : std::filesystem::path(options.file));
+  auto trail = store::open_store(record_location(options.store, options.file), {store::Part::kAudit});
   trail->sign(audit::who_is_here(options.user));
   return trail;
 }
@@ -64,7 +71,7 @@ std::string sent_text(const host::Variant& value, const std::optional<hart::Vari
 }
 
 std::map<std::wstring, std::string> sent_texts(const std::vector<hart::SentValue>& sent, hart::Definitions& definitions,
-                                              const hart::ValueStore& values) {
+                                               const hart::ValueStore& values) {
   std::map<std::wstring, std::string> texts;
   for (const auto& [name, value] : sent) texts[name] = sent_text(value, definitions.variable(name, values));
   return texts;

@@ -49,7 +49,7 @@ std::string skip_reason_text(SkipReason reason, const std::string& language) {
 }
 
 struct ConfigurationDownload::Impl {
-  Impl(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order, audit::AuditTrail* trail,
+  Impl(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order, store::Store* trail,
        Options options)
       : device(device),
         data_set(data_set),
@@ -388,7 +388,7 @@ struct ConfigurationDownload::Impl {
 };
 
 ConfigurationDownload::ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
-                                             audit::AuditTrail* trail, Options options)
+                                             store::Store* trail, Options options)
     : impl_(std::make_unique<Impl>(device, data_set, order, trail, std::move(options))) {}
 
 ConfigurationDownload::~ConfigurationDownload() = default;

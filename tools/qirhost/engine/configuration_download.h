@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/qirhost/engine/audit/audit_trail.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/dataset/data_set.h"
 #include "tools/qirhost/engine/dataset/download_order.h"
 #include "tools/qirhost/engine/device_session.h"
@@ -71,7 +71,7 @@ class ConfigurationDownload {
   };
   // The device session holds the device's configuration (read before).
   ConfigurationDownload(DeviceSession& device, const DataSet& data_set, const DownloadOrder& order,
-                        audit::AuditTrail* trail, Options options);
+                        store::Store* trail, Options options);
   ~ConfigurationDownload();
 
   // What would be written now, from the values the device holds; nothing is sent.

@@ -10,7 +10,7 @@
 
 #include "qirhart/runtime/events.h"
 #include "qirhart/runtime/user_interface.h"
-#include "tools/qirhost/engine/audit/audit_trail.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/run_outcome.h"
 #include "tools/qirhost/engine/run_reads.h"
@@ -48,7 +48,7 @@ class MethodRun {
   struct Given {
     qirhart::runtime::UserInterface& user;
     qirhart::runtime::EventSink* shown = nullptr;  // the front end's view of the run's events
-    audit::AuditTrail* trail = nullptr;            // records the run when given
+    store::Store* trail = nullptr;                 // records the run when given
     std::string reason;                            // why, as the trail keeps it
     StopSignal& stop;
     Notices& notices;

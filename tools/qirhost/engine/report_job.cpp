@@ -5,7 +5,6 @@
 #include "qirhart/session_definitions.h"
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/audit/audit_listing.h"
-#include "tools/qirhost/engine/audit/audit_trail.h"
 #include "tools/qirhost/engine/live_values.h"
 
 namespace qirhost {
@@ -16,14 +15,13 @@ constexpr const wchar_t* kPrintedOffline = L"menu_Print_Offline";
 
 // The device's last calibration as the audit trail lists it. A trail that cannot be read costs the report
 // that line, not the report.
-std::string last_calibration(const std::string& file, std::int64_t device_id, Notices& notices) {
+std::string last_calibration(const store::Location& audit, std::int64_t device_id, Notices& notices) {
   try {
     audit::Filter filter;
     filter.device_id = device_id;
-    const auto calibrations = audit::read_calibrations(
-        file.empty() ? audit::default_file() : std::filesystem::path(file), filter, {1, std::nullopt});
+    const auto calibrations = store::open_store_to_read(audit)->calibrations(filter, {1, std::nullopt});
     return calibrations.empty() ? "" : audit::calibration_line(calibrations.back());
-  } catch (const audit::AuditError& error) {
+  } catch (const std::runtime_error& error) {  // audit::AuditError, or a store that cannot be reached
     notices.notice(std::string("no last calibration in the report: ") + error.what());
     return "";
   }
@@ -99,7 +97,7 @@ Report data_set_report(OfflineSession& session, const DataSet& data_set, const s
   return report;
 }
 
-Report device_report(DeviceSession& device, const std::string& language, const std::string& audit_file,
+Report device_report(DeviceSession& device, const std::string& language, const store::Location& audit,
                      const UploadProgress& progress, Notices& notices) {
   read_reported(device, progress);
   qirhart::SessionDefinitions shown_in(device.host(), language);
@@ -107,7 +105,7 @@ Report device_report(DeviceSession& device, const std::string& language, const s
   Report report = started(device.host(), language);
   report.tag = trimmed_tag(device.values().get(L"tag"));
   report.source = "device on " + device.describe();
-  report.calibration = last_calibration(audit_file, device.identity().device_id, notices);
+  report.calibration = last_calibration(audit, device.identity().device_id, notices);
   report.identity = maker.identity();
   report.header = maker.flat(kHeaderMenu);
   report.sections = maker.sections(kPrintedOnline);

@@ -9,13 +9,14 @@
 #include "tools/qirhost/engine/notices.h"
 #include "tools/qirhost/engine/offline_session.h"
 #include "tools/qirhost/engine/report.h"
+#include "tools/qirhost/engine/store/store_location.h"
 
 namespace qirhost {
 
 // Reads every value the report shows (and what decides their validity and units), each command once, then
-// makes the report through the printed online configuration. `audit_file` is the trail the device's last
-// calibration is looked up in (empty: the default one); a trail that cannot be read is told in `notices`.
-Report device_report(DeviceSession& device, const std::string& language, const std::string& audit_file,
+// makes the report through the printed online configuration. `audit` is the store whose trail the device's
+// last calibration is looked up in; a trail that cannot be read is told in `notices`.
+Report device_report(DeviceSession& device, const std::string& language, const store::Location& audit,
                      const UploadProgress& progress, Notices& notices);
 
 // The report of the data set `session` holds (as loaded from `file`): what the data set does not hold is

@@ -19,7 +19,7 @@ bool acted(const hart::CommandDef& command, int code) {
 
 }  // namespace
 
-RunAudit::RunAudit(audit::AuditTrail& trail, const std::string& method, hart::Definitions& definitions,
+RunAudit::RunAudit(store::Store& trail, const std::string& method, hart::Definitions& definitions,
                    hart::ValueStore& values, Notices& notices, std::string reason)
     : trail_(trail),
       notices_(notices),

@@ -10,7 +10,7 @@
 #include "hart/definitions.h"
 #include "hart/value_store.h"
 #include "qirhart/runtime/events.h"
-#include "tools/qirhost/engine/audit/audit_trail.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/notices.h"
 #include "tools/qirhost/engine/run_calibration.h"
 #include "tools/qirhost/engine/run_outcome.h"
@@ -21,7 +21,7 @@ class RunAudit final : public qirhart::runtime::EventSink {
  public:
   // Records the run's start; throws audit::AuditError when the trail cannot keep it. `reason`: why the
   // run was made, kept with each of its records.
-  RunAudit(audit::AuditTrail& trail, const std::string& method, hart::Definitions& definitions,
+  RunAudit(store::Store& trail, const std::string& method, hart::Definitions& definitions,
            hart::ValueStore& values, Notices& notices, std::string reason = {});
 
   void event(const qirhart::runtime::Event& event) override;
@@ -38,7 +38,7 @@ class RunAudit final : public qirhart::runtime::EventSink {
  private:
   void keep(const audit::Entry& entry);
 
-  audit::AuditTrail& trail_;
+  store::Store& trail_;
   Notices& notices_;  // a record the trail could not keep is said there
   std::string method_;
   hart::Definitions& definitions_;

@@ -51,7 +51,7 @@ history::Time TrendJob::stamp(Seconds due) const {
 }
 
 void TrendJob::keep(const history::Sample& sample, const Sampled& sampled) {
-  if (setup_.historian) setup_.historian->add(device_id_, {sample});
+  if (setup_.historian) setup_.historian->add_samples(device_id_, {sample});
   sampled(sample);
 }
 

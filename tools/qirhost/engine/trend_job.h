@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/qirhost/engine/history/historian.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/notices.h"
 #include "tools/qirhost/engine/stop_signal.h"
 #include "tools/qirhost/engine/trend_sampler.h"
@@ -37,7 +37,7 @@ class TrendJob {
     // A read that fails is told and its sample skipped, and the trend goes on (a page that watches for
     // long); otherwise the failure ends the trend (a script that wants every sample).
     bool skip_failed_samples = false;
-    history::Historian* historian = nullptr;  // every sample kept there; none keeps nothing
+    store::Store* historian = nullptr;  // every sample kept in its history; none keeps nothing
   };
   // The sampler is set up at once (BadInput as TrendSampler throws it, and when burst frames would not carry
   // every variable).

@@ -65,7 +65,7 @@ bool confirmed(const hart::VariableDef& def, const host::Variant& asked, const h
   return host::equal_values(asked, held);
 }
 
-ValueWriter::ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
+ValueWriter::ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, store::Store* trail,
                          Options options)
     : device_(device), access_(access), display_(display), options_(std::move(options)), trail_(trail) {}
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/qirhost/engine/audit/audit_trail.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/notices.h"
 #include "tools/qirhost/engine/stop_signal.h"
 #include "tools/qirhost/engine/value_display.h"
@@ -73,7 +73,7 @@ class ValueWriter {
     // (read first where the host does not hold it).
     bool before_and_after = false;
   };
-  ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, audit::AuditTrail* trail,
+  ValueWriter(DeviceSession& device, VariableAccess& access, ValueDisplay& display, store::Store* trail,
               Options options);
 
   // What the device held before the write, as the trail keeps it: read now when the host does not hold it.
@@ -126,7 +126,7 @@ class ValueWriter {
   std::set<std::wstring> taken_;      // those the device answered as taken
 
   // For the audit trail: each value sent, as recorded when it went out.
-  audit::AuditTrail* trail_;
+  store::Store* trail_;
   audit::Device device_identity_;
   std::map<std::wstring, std::string> before_;
   std::map<std::wstring, std::string> shown_before_;  // in the read-back lines' language

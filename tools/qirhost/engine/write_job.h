@@ -18,7 +18,7 @@ namespace qirhost {
 class WriteJob {
  public:
   struct Setup {
-    audit::AuditTrail* trail = nullptr;
+    store::Store* trail = nullptr;
     std::string source = "write";  // as the audit trail names who sent
     std::string reason;            // why, kept with each value
     std::string language = "en";   // of the refusals, warnings and the values read back

@@ -7,7 +7,7 @@
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/configuration_upload.h"
 #include "tools/qirhost/engine/device_session.h"
-#include "tools/qirhost/engine/history/historian.h"
+#include "tools/qirhost/engine/store/store_location.h"
 #include "tools/qirhost/engine/trend_job.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/web/method_runs.h"
@@ -125,10 +125,9 @@ void TrendFeed::end_sampling() {
   running_ = false;
 }
 
-std::unique_ptr<history::Historian> TrendFeed::open_history() {
+std::unique_ptr<store::Store> TrendFeed::open_history() {
   try {
-    const auto& file = workbench_.options().history;
-    return std::make_unique<history::Historian>(file.empty() ? history::default_file() : std::filesystem::path(file));
+    return store::open_store(workbench_.record_location(), {store::Part::kHistory});
   } catch (const std::exception& error) {
     workbench_.events().publish("message", {{"text", std::string("the trend keeps no history: ") + error.what()}});
     return nullptr;

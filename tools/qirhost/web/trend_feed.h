@@ -17,8 +17,8 @@
 #include "tools/qirhost/engine/json/value_json.h"
 #include "tools/qirhost/engine/stop_signal.h"
 
-namespace qirhost::history {
-class Historian;
+namespace qirhost::store {
+class Store;
 }
 
 namespace qirhost::web {
@@ -44,7 +44,7 @@ class TrendFeed {
   // With control_ held: the sampler stops, and is waited for.
   void end_sampling();
   // The history the samples are kept in, or none (the pages are told why).
-  std::unique_ptr<history::Historian> open_history();
+  std::unique_ptr<store::Store> open_history();
   Json variables_json(const std::string& language);
 
   static constexpr std::size_t kKept = 600;

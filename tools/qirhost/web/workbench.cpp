@@ -155,7 +155,11 @@ qirhart::Session& Workbench::host() { return device_ ? device_->host() : offline
 hart::Definitions& Workbench::definitions() {
   return device_ ? static_cast<hart::Definitions&>(device_->definitions()) : offline_->definitions();
 }
-std::optional<audit::AuditTrail*> Workbench::trail() {
+store::Location Workbench::record_location() const {
+  return qirhost::record_location(options_.audit.store, options_.audit.file, options_.history);
+}
+
+std::optional<store::Store*> Workbench::trail() {
   if (!trail_) return std::nullopt;
   return trail_.get();
 }
@@ -357,11 +361,8 @@ Json Workbench::menu_tree(const std::string& language) {
                        {"valid", !method || method->valid},
                        {"offered", std::find(offered.begin(), offered.end(), utf8(item->name)) != offered.end()}});
   }
-  return {{"root", utf8(root)},
-          {"tree", tree.result},
-          {"standard", standard},
-          {"methods", methods},
-          {"online", online()}};
+  return {
+      {"root", utf8(root)}, {"tree", tree.result}, {"standard", standard}, {"methods", methods}, {"online", online()}};
 }
 
 Json Workbench::menu(const std::string& name, const std::string& language, bool fresh) {

@@ -155,7 +155,9 @@ class Workbench {
   qirhart::Session& host();
   hart::Definitions& definitions();
   EventHub& events() { return events_; }
-  std::optional<audit::AuditTrail*> trail();
+  std::optional<store::Store*> trail();
+  // Where the workbench's audit trail and history are kept, as its options name them.
+  store::Location record_location() const;
   const WorkbenchOptions& options() const { return options_; }
 
  private:
@@ -206,7 +208,7 @@ class Workbench {
   std::optional<DataSet> data_set_;            // offline: the data set as opened
   std::set<std::wstring> edited_;              // offline: the values edited since
   std::unique_ptr<qirhart::Session> scratch_;  // for comparing data sets: never the device's session
-  std::unique_ptr<audit::AuditTrail> trail_;
+  std::unique_ptr<store::Store> trail_;
   std::unique_ptr<MethodRuns> methods_;
   std::unique_ptr<TrendFeed> trend_;
   std::unique_ptr<LiveFeed> live_;

@@ -17,12 +17,12 @@
 #include "tools/qirhost/engine/device_session.h"
 #include "tools/qirhost/engine/dialogue/host_phrases.h"
 #include "tools/qirhost/engine/dialogue/refusal_words.h"
-#include "tools/qirhost/engine/history/historian.h"
 #include "tools/qirhost/engine/history/sample_csv.h"
 #include "tools/qirhost/engine/host_setup.h"
 #include "tools/qirhost/engine/item_lookup.h"
 #include "tools/qirhost/engine/json/json_input.h"
 #include "tools/qirhost/engine/live_values.h"
+#include "tools/qirhost/engine/store/store_location.h"
 #include "tools/qirhost/engine/value_display.h"
 #include "tools/qirhost/engine/value_relations.h"
 #include "tools/qirhost/engine/write_job.h"
@@ -384,9 +384,8 @@ std::string Workbench::offline_data_set() {
 
 Json Workbench::audit_entries(std::size_t at_most, std::optional<std::int64_t> before) {
   if (options_.audit.off) return {{"entries", Json::array()}, {"off", true}};
-  const auto file = options_.audit.file.empty() ? audit::default_file() : std::filesystem::path(options_.audit.file);
   // One more than asked says whether older entries are left.
-  std::vector<audit::Entry> entries = audit::read_entries(file, {}, {at_most + 1, before});
+  std::vector<audit::Entry> entries = store::open_store_to_read(record_location())->entries({}, {at_most + 1, before});
   const bool more = entries.size() > at_most;
   if (more) entries.erase(entries.begin());
   Json out = Json::array();
@@ -406,9 +405,7 @@ Json Workbench::history(const std::vector<std::string>& variables, const std::st
   } else {
     device_id = data_set_->device.device_id;
   }
-  const auto file = options_.history.empty() ? history::default_file() : std::filesystem::path(options_.history);
-  history::Historian historian(file);
-  const history::SampleTable table = historian.read(device_id, variables, from, to);
+  const history::SampleTable table = store::open_store(record_location())->read(device_id, variables, from, to);
   Json rows = Json::array();
   for (const auto& row : table.rows) {
     Json values = Json::array();

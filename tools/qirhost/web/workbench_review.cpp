@@ -216,7 +216,7 @@ std::string Workbench::report_page(const std::string& language) {
   auto lock = hold_device();
   if (device_) {
     KeptNotices unread;
-    const Report report = device_report(*device_, language, options_.audit.file, {}, unread);
+    const Report report = device_report(*device_, language, record_location(), {}, unread);
     return report_html(report);
   }
   return report_html(data_set_report(*offline_, *data_set_, options_.offline, language));

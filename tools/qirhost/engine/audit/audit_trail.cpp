@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tools/qirhost/engine/audit/audit_queries.h"
+#include "tools/qirhost/engine/audit/audit_rows.h"
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/audit/calibration_json.h"
 #include "tools/qirhost/engine/audit/sqlite_file.h"
@@ -10,48 +11,8 @@
 namespace qirhost::audit {
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS entries (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  kind TEXT NOT NULL,
-  time TEXT NOT NULL,
-  source TEXT NOT NULL,
-  manufacturer_id INTEGER,
-  device_type INTEGER,
-  device_id INTEGER,
-  tag TEXT NOT NULL,
-  variable TEXT NOT NULL,
-  before TEXT NOT NULL,
-  after TEXT NOT NULL,
-  command INTEGER,
-  response_code INTEGER,
-  outcome TEXT NOT NULL,
-  method TEXT NOT NULL,
-  ended TEXT NOT NULL,
-  exit_status INTEGER,
-  run INTEGER REFERENCES entries(id)
-);
-CREATE INDEX IF NOT EXISTS entries_by_device ON entries(device_id, time);
-CREATE TABLE IF NOT EXISTS calibrations (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  run INTEGER REFERENCES entries(id),
-  time TEXT NOT NULL,
-  method TEXT NOT NULL,
-  outcome TEXT NOT NULL,
-  manufacturer_id INTEGER,
-  device_type INTEGER,
-  device_id INTEGER,
-  tag TEXT NOT NULL,
-  points TEXT NOT NULL,
-  account TEXT NOT NULL,
-  host_name TEXT NOT NULL,
-  named_user TEXT NOT NULL,
-  reason TEXT NOT NULL
-);
-)";
-
 // Columns of `entries` later than its first form: a database an older qirhost made gains them when opened,
-// its records reading "" there.
+// its records reading "" there. A database made since has them from the schema's first step.
 constexpr const char* kLaterColumns[] = {"sent", "account", "host_name", "named_user", "reason"};
 
 std::string add_later_columns(sqlite3* db) {
@@ -69,6 +30,8 @@ std::string add_later_columns(sqlite3* db) {
   return {};
 }
 
+}  // namespace
+
 void hide_secret(Entry& entry) {
   if (!is_secret(entry.variable)) return;
   entry.before.clear();
@@ -76,9 +39,18 @@ void hide_secret(Entry& entry) {
   if (!entry.after.empty() || entry.outcome == "sent") entry.after = kChanged;
 }
 
-const char* kind_name(Kind kind) { return kind == Kind::kRun ? "run" : "change"; }
+Entry kept_entry(Entry entry, const Who& who) {
+  if (entry.time.empty()) entry.time = utc_now();
+  if (entry.who.account.empty()) entry.who = who;
+  hide_secret(entry);
+  return entry;
+}
 
-}  // namespace
+Calibration kept_calibration(Calibration calibration, const Who& who) {
+  if (calibration.time.empty()) calibration.time = utc_now();
+  if (calibration.who.account.empty()) calibration.who = who;
+  return calibration;
+}
 
 std::filesystem::path default_file() {
   auto folder = data_folder();
@@ -90,7 +62,7 @@ std::filesystem::path default_file() {
 
 AuditTrail::AuditTrail(const std::filesystem::path& file) : file_(file) {
   std::string error;
-  db_ = open_shared(file, kSchema, error, add_later_columns, true);
+  db_ = open_shared(file, "sqlite/audit", error, add_later_columns, true);
   if (!db_) throw AuditError("cannot open the audit trail " + file.string() + ": " + error);
 }
 
@@ -133,41 +105,15 @@ std::int64_t AuditTrail::record(Entry entry) {
 }
 
 void AuditTrail::record_all(std::vector<Entry>& entries) {
-  Statement insert(db_,
-                   "INSERT INTO entries (kind, time, source, manufacturer_id, device_type, device_id, tag, variable, "
-                   "before, after, command, response_code, outcome, method, ended, exit_status, run, sent, account, "
-                   "host_name, named_user, reason) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  static const std::string sql = insertion("entries", kEntryInsertColumns, kEntryInsertCount, false);
+  Statement insert(db_, sql.c_str());
   if (!insert.ok()) fail("cannot keep a record in the audit trail");
   std::vector<std::int64_t> ids;
   in_transaction([&] {
-    for (Entry entry : entries) {
-      if (entry.time.empty()) entry.time = utc_now();
-      if (entry.who.account.empty()) entry.who = who_;
-      hide_secret(entry);
+    for (const Entry& given : entries) {
+      const Entry entry = kept_entry(given, who_);
       insert.reset();
-      insert.bind(1, std::string(kind_name(entry.kind)));
-      insert.bind(2, entry.time);
-      insert.bind(3, entry.source);
-      insert.bind(4, entry.device.manufacturer_id);
-      insert.bind(5, entry.device.device_type);
-      insert.bind(6, entry.device.device_id);
-      insert.bind(7, entry.device.tag);
-      insert.bind(8, entry.variable);
-      insert.bind(9, entry.before);
-      insert.bind(10, entry.after);
-      insert.bind(11, entry.command);
-      insert.bind(12, entry.response_code);
-      insert.bind(13, entry.outcome);
-      insert.bind(14, entry.method);
-      insert.bind(15, entry.ended);
-      insert.bind(16, entry.exit_status);
-      insert.bind(17, entry.run);
-      insert.bind(18, entry.sent);
-      insert.bind(19, entry.who.account);
-      insert.bind(20, entry.who.host);
-      insert.bind(21, entry.who.user);
-      insert.bind(22, entry.reason);
+      bind_entry(insert, entry);
       if (sqlite3_step(insert.get()) != SQLITE_DONE) throw AuditError(sqlite3_errmsg(db_));
       ids.push_back(sqlite3_last_insert_rowid(db_));
     }
@@ -225,25 +171,11 @@ std::vector<Entry> AuditTrail::entries(const Filter& filter, const Page& page) {
 }
 
 std::int64_t AuditTrail::record_calibration(Calibration calibration) {
-  if (calibration.time.empty()) calibration.time = utc_now();
-  if (calibration.who.account.empty()) calibration.who = who_;
-  Statement insert(db_,
-                   "INSERT INTO calibrations (run, time, method, outcome, manufacturer_id, device_type, device_id, "
-                   "tag, points, account, host_name, named_user, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  calibration = kept_calibration(std::move(calibration), who_);
+  static const std::string sql = insertion("calibrations", kCalibrationInsertColumns, kCalibrationInsertCount, false);
+  Statement insert(db_, sql.c_str());
   if (!insert.ok()) fail("cannot keep a record in the audit trail");
-  insert.bind(1, std::optional<std::int64_t>(calibration.run));
-  insert.bind(2, calibration.time);
-  insert.bind(3, calibration.method);
-  insert.bind(4, calibration.outcome);
-  insert.bind(5, calibration.device.manufacturer_id);
-  insert.bind(6, calibration.device.device_type);
-  insert.bind(7, calibration.device.device_id);
-  insert.bind(8, calibration.device.tag);
-  insert.bind(9, points_json(calibration.points).dump());
-  insert.bind(10, calibration.who.account);
-  insert.bind(11, calibration.who.host);
-  insert.bind(12, calibration.who.user);
-  insert.bind(13, calibration.reason);
+  bind_calibration(insert, calibration);
   std::int64_t id = 0;
   in_transaction([&] {
     if (sqlite3_step(insert.get()) != SQLITE_DONE) throw AuditError(sqlite3_errmsg(db_));

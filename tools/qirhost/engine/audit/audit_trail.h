@@ -1,5 +1,7 @@
 // The audit trail: every value qirhost sends to a device and every method run, in an SQLite database file
-// that several qirhost processes may write at once (WAL, one transaction per record, a busy timeout).
+// that several qirhost processes may write at once (WAL, one transaction per record, a busy timeout). The
+// store's SQLite backend (store/sqlite/) keeps the audit trail here; everything else reaches it through
+// the store (store/store.h).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,11 @@ class AuditTrail {
   // Keeps what a calibrating run leaves; answers its id.
   std::int64_t record_calibration(Calibration calibration);
   std::vector<Calibration> calibrations(const Filter& filter = {}, const Page& page = {});
+
+  // The open database, for the other records the store keeps in the same file (the plant's events and
+  // configuration versions), which its schema holds too.
+  sqlite3* database() { return db_; }
+  const std::filesystem::path& file() const { return file_; }
 
  private:
   void execute(const char* sql);

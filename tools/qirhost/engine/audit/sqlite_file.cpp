@@ -9,6 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include "tools/qirhost/engine/audit/audit_time.h"
+#include "tools/qirhost/engine/store/migrations/migrations.h"
+
 namespace qirhost::audit {
 
 std::optional<std::filesystem::path> data_folder() {
@@ -36,8 +39,48 @@ std::string execute_waiting(sqlite3* db, const char* sql) {
   }
 }
 
-sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
-                     const Migration& migrate, bool refuse_damaged) {
+int schema_version(sqlite3* db) {
+  Statement version(db, "SELECT MAX(version) FROM schema_version");
+  if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW) return 0;
+  return version.number<int>(0).value_or(0);
+}
+
+namespace {
+
+// Within the open transaction: the steps not yet taken, each counted in schema_version.
+std::string take_steps(sqlite3* db, const std::string& migration_set, const UnversionedStep& unversioned) {
+  if (std::string error = execute_waiting(db,
+                                          "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, "
+                                          "name TEXT NOT NULL, applied TEXT NOT NULL)");
+      !error.empty())
+    return error;
+  const std::vector<store::Migration> steps = store::migrations(migration_set);
+  const int taken = schema_version(db);
+  const int known = steps.empty() ? 0 : steps.back().version;
+  if (taken > known) {
+    return fmt::format("its schema is version {}, newer than this qirhost knows ({}): use a newer qirhost with it",
+                       taken, known);
+  }
+  for (const auto& step : steps) {
+    if (step.version <= taken) continue;
+    if (std::string error = execute_waiting(db, step.sql); !error.empty()) return step.name + (": " + error);
+    if (step.version == 1 && unversioned) {
+      if (std::string error = unversioned(db); !error.empty()) return error;
+    }
+    Statement count(db, "INSERT INTO schema_version (version, name, applied) VALUES (?, ?, ?)");
+    if (!count.ok()) return sqlite3_errmsg(db);
+    count.bind(1, std::optional<int>(step.version));
+    count.bind(2, std::string(step.name));
+    count.bind(3, utc_now());
+    if (sqlite3_step(count.get()) != SQLITE_DONE) return sqlite3_errmsg(db);
+  }
+  return {};
+}
+
+}  // namespace
+
+sqlite3* open_shared(const std::filesystem::path& file, const std::string& migration_set, std::string& error,
+                     const UnversionedStep& unversioned, bool refuse_damaged) {
   std::error_code made;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), made);
   if (made) {
@@ -67,8 +110,7 @@ sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std:
   }
   error = execute_waiting(db, "PRAGMA journal_mode=WAL");
   if (error.empty()) error = execute_waiting(db, "BEGIN IMMEDIATE");
-  if (error.empty()) error = execute_waiting(db, schema);
-  if (error.empty() && migrate) error = migrate(db);
+  if (error.empty()) error = take_steps(db, migration_set, unversioned);
   if (error.empty()) error = execute_waiting(db, "COMMIT");
   if (!error.empty()) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

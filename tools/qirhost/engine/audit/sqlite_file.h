@@ -19,17 +19,24 @@ inline constexpr int kBusyTimeoutMs = 15000;
 // $XDG_DATA_HOME/qirhost, or ~/.local/share/qirhost; nothing when neither HOME nor XDG_DATA_HOME says.
 std::optional<std::filesystem::path> data_folder();
 
-// Brings a database an older qirhost made up to the schema (columns added since); answers the error's text,
-// empty on success.
-using Migration = std::function<std::string(sqlite3* db)>;
+// Brings a database made before its schema had versions up to the first version's tables (columns added
+// since it was made); answers the error's text, empty on success.
+using UnversionedStep = std::function<std::string(sqlite3* db)>;
 
-// Opens `file` for writing (making it and its folders), sets the busy timeout and WAL, and runs `schema`,
-// then `migrate`, in one immediate transaction. Answers the connection, or nullptr with `error` saying why.
+// Opens `file` for writing (making it and its folders), sets the busy timeout and WAL, and takes the
+// schema's steps of `migration_set` (store/migrations/) it has not taken yet, in order, in one immediate
+// transaction; `unversioned` runs with the first step. Answers the connection, or nullptr with `error`
+// saying why: a database whose schema is newer than this qirhost knows is refused, as what this qirhost
+// would add to it might not be what a newer one reads.
 // With `refuse_damaged`, a database whose pages do not hold together (PRAGMA quick_check) is refused
 // before anything is written to it: what is added to a damaged file may be lost with it, or damage it
 // further.
-sqlite3* open_shared(const std::filesystem::path& file, const char* schema, std::string& error,
-                     const Migration& migrate = {}, bool refuse_damaged = false);
+sqlite3* open_shared(const std::filesystem::path& file, const std::string& migration_set, std::string& error,
+                     const UnversionedStep& unversioned = {}, bool refuse_damaged = false);
+
+// The steps of `migration_set` the database at `db` has taken: 0 for one made before the schema had
+// versions, or with no tables yet.
+int schema_version(sqlite3* db);
 
 // Opens an existing `file` to read it and change nothing, leaving nothing beside it that was not there: a
 // file this process may not write (another user's, on a read-only disk) is read as it is. Answers the

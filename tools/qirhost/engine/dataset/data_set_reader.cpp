@@ -16,15 +16,6 @@
 namespace qirhost {
 namespace {
 
-// What the file holds where something else was expected, short enough for one message line and in
-// printable ASCII: a text as quoted_input shows it, an object or an array by its kind alone.
-std::string found_text(const Json& found) {
-  if (found.is_null()) return "null";
-  if (found.is_string()) return "string " + quoted_input(found.get_ref<const std::string&>());
-  if (found.is_structured()) return found.type_name();
-  return std::string(found.type_name()) + " " + found.dump();
-}
-
 [[noreturn]] void fail(const std::string& where, const std::string& expected, const Json& found) {
   throw DataSetError(where + ": expected " + expected + ", found " + found_text(found));
 }

@@ -2,35 +2,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 #include "tools/qirhost/engine/audit/audit_time.h"
 #include "tools/qirhost/engine/audit/sqlite_file.h"
+#include "tools/qirhost/engine/history/sample_table.h"
 
 namespace qirhost::history {
-namespace {
-
 using audit::Statement;
-
-// Times are whole milliseconds since 1970-01-01T00:00:00Z: compact, and ordered as time is.
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS samples (
-  device_id INTEGER NOT NULL,
-  variable TEXT NOT NULL,
-  time INTEGER NOT NULL,
-  value REAL NOT NULL,
-  unit TEXT NOT NULL,
-  PRIMARY KEY (device_id, variable, time)
-) WITHOUT ROWID;
-)";
-
-std::int64_t millis(Time time) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
-
-Time from_millis(std::int64_t ms) { return Time(std::chrono::milliseconds(ms)); }
-
-}  // namespace
 
 std::filesystem::path default_file() {
   auto folder = audit::data_folder();
@@ -41,11 +19,17 @@ std::filesystem::path default_file() {
 
 Historian::Historian(const std::filesystem::path& file) : file_(file) {
   std::string error;
-  db_ = audit::open_shared(file, kSchema, error);
+  db_ = audit::open_shared(file, "sqlite/history", error);
   if (!db_) throw HistoryError("cannot open the history " + file.string() + ": " + error);
   // A sample lost to a power cut is worth less than the time a flush per sample costs; WAL keeps the
   // database whole either way.
   audit::execute_waiting(db_, "PRAGMA synchronous=NORMAL");
+}
+
+Historian::Historian(const std::filesystem::path& file, ToRead) : file_(file) {
+  std::string error;
+  db_ = audit::open_for_reading(file, error);
+  if (!db_) throw HistoryError("cannot read the history " + file.string() + ": " + error);
 }
 
 Historian::~Historian() { sqlite3_close(db_); }
@@ -54,25 +38,27 @@ void Historian::fail(const std::string& what) {
   throw HistoryError(what + " " + file_.string() + ": " + sqlite3_errmsg(db_));
 }
 
-void Historian::add(std::int64_t device_id, const std::vector<Sample>& samples) {
+void Historian::add(const std::vector<DeviceSamples>& batch) {
   Statement insert(db_,
                    "INSERT OR REPLACE INTO samples (device_id, variable, time, value, unit) VALUES (?, ?, ?, ?, ?)");
   if (!insert.ok()) fail("cannot keep samples in the history");
   if (std::string error = audit::execute_waiting(db_, "BEGIN IMMEDIATE"); !error.empty()) {
     throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + error);
   }
-  for (const auto& sample : samples) {
-    for (const auto& reading : sample.readings) {
-      insert.reset();
-      insert.bind(1, std::optional<std::int64_t>(device_id));
-      insert.bind(2, reading.variable);
-      insert.bind(3, std::optional<std::int64_t>(millis(sample.time)));
-      insert.bind(4, reading.value);
-      insert.bind(5, reading.unit);
-      if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-        const std::string why = sqlite3_errmsg(db_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + why);
+  for (const auto& [device_id, samples] : batch) {
+    for (const auto& sample : samples) {
+      for (const auto& reading : sample.readings) {
+        insert.reset();
+        insert.bind(1, std::optional<std::int64_t>(device_id));
+        insert.bind(2, reading.variable);
+        insert.bind(3, std::optional<std::int64_t>(millis(sample.time)));
+        insert.bind(4, reading.value);
+        insert.bind(5, reading.unit);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+          const std::string why = sqlite3_errmsg(db_);
+          sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+          throw HistoryError("cannot keep samples in the history " + file_.string() + ": " + why);
+        }
       }
     }
   }
@@ -118,30 +104,20 @@ SampleTable Historian::read(std::int64_t device_id, const std::vector<std::strin
                    "SELECT time, value, unit FROM samples WHERE device_id = ? AND variable = ? AND time >= ? AND "
                    "time < ? ORDER BY time");
   if (!select.ok()) fail("cannot read the history");
-  SampleTable table;
-  table.variables = variables;
-  table.units.resize(variables.size());
-  std::map<std::int64_t, std::vector<std::optional<double>>> rows;
+  SampleTableMaker table(variables);
   for (std::size_t column = 0; column < variables.size(); ++column) {
     select.reset();
     select.bind(1, std::optional<std::int64_t>(device_id));
     select.bind(2, variables[column]);
     select.bind(3, std::optional<std::int64_t>(since ? millis(*since) : std::numeric_limits<std::int64_t>::min()));
     select.bind(4, std::optional<std::int64_t>(until ? millis(*until) : std::numeric_limits<std::int64_t>::max()));
+    table.next_column();
     int step;
-    auto hint = rows.end();
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-      const std::int64_t time = *select.number<std::int64_t>(0);
-      hint = rows.try_emplace(hint, time, variables.size());
-      hint->second[column] = select.real(1);
-      table.units[column] = select.text(2);
-      ++hint;
-    }
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
+      table.add(column, *select.number<std::int64_t>(0), select.real(1), select.text(2));
     if (step != SQLITE_DONE) fail("cannot read the history");
   }
-  table.rows.reserve(rows.size());
-  for (auto& [time, values] : rows) table.rows.push_back({from_millis(time), std::move(values)});
-  return table;
+  return std::move(table).table();
 }
 
 std::optional<Time> time_bound(const std::string& text) {

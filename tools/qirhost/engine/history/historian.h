@@ -42,13 +42,19 @@ class Historian {
  public:
   // Opens the database, making it and its folders when missing. Throws HistoryError.
   explicit Historian(const std::filesystem::path& file);
+  // Opens an existing database only to read it, changing nothing (audit::open_for_reading): one this
+  // process may not write is read as it is. Throws HistoryError.
+  struct ToRead {};
+  Historian(const std::filesystem::path& file, ToRead);
   ~Historian();
   Historian(const Historian&) = delete;
   Historian& operator=(const Historian&) = delete;
 
   // Keeps the samples of one device in one transaction; a reading of a variable at a time already kept
   // replaces it.
-  void add(std::int64_t device_id, const std::vector<Sample>& samples);
+  void add(std::int64_t device_id, const std::vector<Sample>& samples) { add({{device_id, samples}}); }
+  // Keeps the samples of several devices in one transaction, as add does one device's.
+  void add(const std::vector<DeviceSamples>& batch);
 
   // The devices that have samples, ascending.
   std::vector<std::int64_t> devices();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct Reading {
 struct Sample {
   Time time;
   std::vector<Reading> readings;
+};
+
+// One device's samples, as a batch of several devices' carries them.
+struct DeviceSamples {
+  std::int64_t device_id = 0;
+  std::vector<Sample> samples;
 };
 
 // Samples laid out by time: one row per time, one column per variable (nothing where a variable has no

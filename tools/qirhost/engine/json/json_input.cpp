@@ -242,6 +242,13 @@ std::string json_kind(const Json& value) {
   }
 }
 
+std::string found_text(const Json& found) {
+  if (found.is_null()) return "null";
+  if (found.is_string()) return "string " + quoted_input(found.get_ref<const std::string&>());
+  if (found.is_structured()) return found.type_name();
+  return std::string(found.type_name()) + " " + found.dump();
+}
+
 std::optional<std::string> text_member(const Json& object, std::string_view key) {
   const Json* member = given(object, key);
   if (!member) return std::nullopt;

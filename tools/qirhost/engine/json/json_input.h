@@ -48,6 +48,10 @@ std::string key_path(const std::string& parent, std::string_view key);
 
 // What a JSON value is, for "expected a number, found a text".
 std::string json_kind(const Json& value);
+// What a file holds where something else was expected, short enough for one message line and in printable
+// ASCII: a text as quoted_input shows it, an object or an array by its kind alone ("string \"x\"",
+// "number 64", "array").
+std::string found_text(const Json& found);
 
 // Members of a request's object by the JSON type they must have; a member that is missing or null is
 // none. A member of another type throws JsonInputError naming it ("\"interval\": expected a number, found a
