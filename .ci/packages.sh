@@ -7,6 +7,7 @@ qir_build_packages=(
   nlohmann-json3-dev libcli11-dev libfmt-dev libasio-dev libsqlite3-dev
   pkg-config libcpp-httplib-dev libstb-dev
   libpq-dev postgresql
+  libmosquitto-dev mosquitto
 )
 
 # qir_ensure_packages [extra package]...
@@ -67,7 +68,11 @@ qir_configure() {
 qir_run_test_programs() {
   local folder=$1 logs parts names=(-name 'test_*')
   shift
-  [ $# -eq 0 ] || names=(-name "$1" $(printf -- '-o -name %s ' "${@:2}"))
+  if [ $# -gt 0 ]; then
+    names=(-name "$1")
+    local name
+    for name in "${@:2}"; do names+=(-o -name "$name"); done
+  fi
   logs=$(mktemp -d)
   parts=$((${QIR_PARTS_PER_JOB:-2} * $(qir_jobs)))
   export QIR_COMPONENT_DIR="$PWD/$folder/component"

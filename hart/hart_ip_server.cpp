@@ -32,11 +32,11 @@ struct HartIpServer::Impl {
   HartIpServerOptions options;
   // Before the clients, which give their places back as they go, even when the server ends.
   std::atomic<int> sessions{0};
-  std::atomic<int> clients{0};  // TCP connections and UDP peers
-  asio::io_context io;
+  std::atomic<int> clients{0};               // TCP connections and UDP peers
+  std::unique_ptr<asio::io_context> own_io;  // nothing when the loop is given
+  asio::io_context& io;
   asio::ip::tcp::acceptor acceptor{io};
   asio::ip::udp::socket datagrams{io};
-  std::array<std::uint8_t, 65536> datagram{};
   asio::ip::udp::endpoint sender;
   std::map<asio::ip::udp::endpoint, std::shared_ptr<serving::UdpPeer>> udp_peers;
   std::vector<std::weak_ptr<serving::Peer>> peers;  // every client, for the burst frames
@@ -47,7 +47,9 @@ struct HartIpServer::Impl {
   bool displacing = false;      // said once for a run of clients that gave way to newcomers
   Log log;
 
-  Impl(FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)) {}
+  Impl(FrameResponder& d, HartIpServerOptions o)
+      : device(d), options(std::move(o)), own_io(std::make_unique<asio::io_context>()), io(*own_io) {}
+  Impl(asio::io_context& loop, FrameResponder& d, HartIpServerOptions o) : device(d), options(std::move(o)), io(loop) {}
   void accept();
   void refuse(asio::ip::tcp::socket& socket);
   void receive_datagram();
@@ -78,7 +80,10 @@ struct HartIpServer::Impl {
     acceptor.close(ignored);
     datagrams.close(ignored);
     burst_timer.cancel();
+    signals.cancel(ignored);
   }
+  // The listening sockets and every client: what remains on the loop is cancelled work.
+  void close_all();
   void note(const std::string& line) {
     if (log) log(line);
   }
@@ -369,6 +374,14 @@ class UdpPeer final : public Peer {
 
 }  // namespace serving
 
+void HartIpServer::Impl::close_all() {
+  close_sockets();
+  for (const auto& weak : std::vector<std::weak_ptr<serving::Peer>>(peers))
+    if (auto peer = weak.lock()) peer->give_way();
+  peers.clear();
+  udp_peers.clear();
+}
+
 void HartIpServer::Impl::publish_bursts() {
   burst_timer.expires_after(device.burst_period());
   burst_timer.async_wait([this](const asio::error_code& ec) {
@@ -476,11 +489,18 @@ void HartIpServer::Impl::receive_from_stranger(ByteView bytes) {
   }
 }
 
+// A datagram is read once the socket has one, into a buffer of the loop's thread, and handled before the
+// next is read: the servers that share a loop share that buffer (64 KiB each would be 64 MiB for a
+// thousand devices).
 void HartIpServer::Impl::receive_datagram() {
-  datagrams.async_receive_from(asio::buffer(datagram), sender, [this](const asio::error_code& ec, std::size_t n) {
+  datagrams.async_wait(udp::socket::wait_read, [this](const asio::error_code& ec) {
     if (ec == asio::error::operation_aborted || !datagrams.is_open()) return;  // closed by stop()
-    if (!ec) {
-      const ByteView bytes(datagram.data(), n);
+    thread_local std::vector<std::uint8_t> buffer(65536);
+    asio::error_code read_error = ec;
+    std::size_t n = 0;
+    if (!read_error) n = datagrams.receive_from(asio::buffer(buffer), sender, 0, read_error);
+    if (!read_error) {
+      const ByteView bytes(buffer.data(), n);
       if (auto known = udp_peers.find(sender); known != udp_peers.end()) {
         std::shared_ptr<serving::UdpPeer> held = known->second;  // the peer may forget itself as it takes them
         held->take(bytes);
@@ -495,7 +515,15 @@ void HartIpServer::Impl::receive_datagram() {
 HartIpServer::HartIpServer(FrameResponder& device, HartIpServerOptions options)
     : impl_(std::make_unique<Impl>(device, std::move(options))) {}
 
-HartIpServer::~HartIpServer() { stop(); }
+HartIpServer::HartIpServer(asio::io_context& loop, FrameResponder& device, HartIpServerOptions options)
+    : impl_(std::make_unique<Impl>(loop, device, std::move(options))) {}
+
+HartIpServer::~HartIpServer() {
+  if (impl_->own_io)
+    stop();
+  else
+    impl_->close_all();
+}
 
 void HartIpServer::listen() {
   asio::error_code ec;
@@ -518,6 +546,7 @@ void HartIpServer::listen() {
     udp::endpoint datagram_endpoint(address, port());
     impl_->datagrams.open(datagram_endpoint.protocol(), ec);
     if (!ec) impl_->datagrams.bind(datagram_endpoint, ec);
+    if (!ec) impl_->datagrams.non_blocking(true, ec);  // a wake-up without a datagram reads nothing
     if (!ec) break;
     const std::string failed =
         "cannot receive UDP on " + impl_->options.address + ":" + std::to_string(port()) + ": " + ec.message();
@@ -537,11 +566,23 @@ std::uint16_t HartIpServer::port() const {
   return ec ? 0 : endpoint.port();
 }
 
-void HartIpServer::run() { impl_->io.run(); }
+namespace {
+void require_own_loop(const std::unique_ptr<asio::io_context>& own) {
+  if (!own) throw std::logic_error("a HART-IP server on a given loop is run by the loop's owner");
+}
+}  // namespace
+
+void HartIpServer::run() {
+  require_own_loop(impl_->own_io);
+  impl_->io.run();
+}
 
 void HartIpServer::start() {
+  require_own_loop(impl_->own_io);
   thread_ = std::thread([this] { run(); });
 }
+
+void HartIpServer::close() { impl_->close_all(); }
 
 void HartIpServer::stop() {
   asio::post(impl_->io, [this] {
@@ -552,6 +593,7 @@ void HartIpServer::stop() {
 }
 
 void HartIpServer::stop_on_signals() {
+  require_own_loop(impl_->own_io);
   impl_->signals.add(SIGINT);
   impl_->signals.add(SIGTERM);
   impl_->signals.async_wait([this](const asio::error_code& ec, int) {

@@ -12,6 +12,10 @@
 #include "hart/hart_ip.h"
 #include "hart/link.h"
 
+namespace asio {
+class io_context;
+}
+
 namespace hart {
 
 struct HartIpServerOptions {
@@ -55,20 +59,30 @@ struct HartIpServerOptions {
 // which answers it with a communication error where it can tell the frame was its own. While the device bursts, each of
 // its burst frames goes to every client with a session as a publish message. What the server does with each client's
 // messages is hart/hart_ip_session.h; this class carries them.
+//
+// A server runs on an event loop of its own (run(), start(), stop()), or on one it is given, which many
+// servers share (a plant of devices served by one thread): the loop's owner runs it, and ends the server with
+// close() on the loop's thread; once every server on it is closed (and nothing else waits on it), the loop's
+// run() returns. Such a server is destroyed after that run (or before the loop ever ran), before the loop.
 class HartIpServer {
  public:
   HartIpServer(FrameResponder& device, HartIpServerOptions options = {});
+  HartIpServer(asio::io_context& loop, FrameResponder& device, HartIpServerOptions options = {});
   ~HartIpServer();
 
   // Binds and listens on TCP and UDP; throws std::runtime_error naming the address when it cannot.
   void listen();
   std::uint16_t port() const;
-  // Serves until stop(); run() blocks, start() serves on a thread of its own.
+  // Serves until stop(); run() blocks, start() serves on a thread of its own. Not for a server on a given
+  // loop (std::logic_error).
   void run();
   void start();
   void stop();
   // Ends run() on SIGINT or SIGTERM.
   void stop_on_signals();
+  // Stops listening and lets every client go, on the loop's thread: nothing of the server is left waiting
+  // on the loop once the cancelled work has run.
+  void close();
   int sessions() const;
   // The TCP connections and UDP clients served now.
   int connections() const;

@@ -6,6 +6,7 @@
 
 #include "hart/status.h"
 #include "sim/firmware.h"
+#include "sim/unit_changes.h"
 
 namespace sim {
 
@@ -56,6 +57,67 @@ void Device::force_status_bits(const WText& name, std::uint8_t bits) {
   update();
 }
 
+void Device::clear_status_bits(const WText& name, std::uint8_t bits) {
+  force_status_bits(name, 0);  // checks the name
+  std::lock_guard lock(mutex_);
+  forced_status_[name] &= static_cast<std::uint8_t>(~bits);
+  if (name != L"device_status") {
+    const auto held = static_cast<std::int32_t>(host::to_double(values_.get(name)));
+    values_.set(name, held & ~static_cast<std::int32_t>(bits));
+  }
+  update();
+}
+
+void Device::set_absent(bool absent) {
+  std::lock_guard lock(mutex_);
+  if (absent)
+    answers_left_ = 0;
+  else
+    answers_left_.reset();
+}
+
+bool Device::absent() {
+  std::lock_guard lock(mutex_);
+  return answers_left_ == 0;
+}
+
+void Device::write(const WText& name, Variant value) {
+  std::lock_guard lock(mutex_);
+  update();
+  const std::string said(name.begin(), name.end());
+  if (host::to_double(values_.get(L"write_protect")) != 0)
+    throw std::invalid_argument("the device is write protected: " + said + " stays as it is");
+  const CommandDef any_write;  // the checks of no command in particular
+  Firmware firmware(*this, any_write);
+  Decoded request;
+  request.items.push_back({name, value});
+  if (firmware.check_values(request) != 0 || !convert_for_unit_change(values_, name, value))
+    throw std::invalid_argument("the device does not take that value for " + said);
+  firmware.apply(request);
+  state_.config_changed = true;
+  update();
+}
+
+void Device::reset_configuration_changed() {
+  std::lock_guard lock(mutex_);
+  state_.config_changed = false;
+}
+
+void Device::fix_current(std::optional<double> milliamperes) {
+  std::lock_guard lock(mutex_);
+  state_.fixed_current = milliamperes;
+  update();
+}
+
+void Device::set_process(Seconds lead, double scale) {
+  std::lock_guard lock(mutex_);
+  update();
+  process_lead_ = lead;
+  process_scale_ = scale;
+  state_.damped_flow.reset();  // the outputs follow the new flow from now
+  update();
+}
+
 void Device::set(const WText& name, Variant value) {
   std::lock_guard lock(mutex_);
   values_.set(name, std::move(value));
@@ -88,6 +150,12 @@ hart::Address Device::unique_address() {
   auto number = [&](const wchar_t* name) { return static_cast<std::uint32_t>(host::to_double(values_.get(name))); };
   return hart::Address::unique(static_cast<std::uint8_t>(number(L"manufacturer_id")),
                                static_cast<std::uint8_t>(number(L"device_type")), number(L"device_id") & 0xFFFFFF);
+}
+
+std::uint8_t Device::device_status() {
+  std::lock_guard lock(mutex_);
+  update();
+  return status_byte();
 }
 
 std::size_t Device::reply_preambles() {

@@ -60,6 +60,12 @@ class Device : public hart::FrameResponder {
   // the device reports from now on, whatever would otherwise drive them. Throws std::invalid_argument for
   // another name.
   void force_status_bits(const WText& name, std::uint8_t bits);
+  // Those bits of a status byte are off again, whether forced or set in its value.
+  void clear_status_bits(const WText& name, std::uint8_t bits);
+  // The device answers nothing from now on, then again (a device that fails and is mended, or whose line
+  // breaks and is repaired).
+  void set_absent(bool absent);
+  bool absent();
   // Misbehaviours of a faulty device: `command` answers success but keeps every value as it was, or
   // answers with the last byte of its reply data missing.
   enum class Fault { kKeepsValues, kShortReply };
@@ -68,6 +74,17 @@ class Device : public hart::FrameResponder {
   // Device values, as a configuration tool or the device's own keypad changes them.
   void set(const WText& name, Variant value);
   Variant get(const WText& name);
+  // A value as a host's write changes it: checked as a write command checks it, values measured in a unit
+  // converted when the unit changes, and the configuration-changed bit set. Throws std::invalid_argument
+  // naming what is wrong (write protection, a value the device does not take).
+  void write(const WText& name, Variant value);
+  // The configuration-changed bit off, as command 38 turns it off.
+  void reset_configuration_changed();
+  // The loop current held at `milliamperes` (as command 40 holds it), or free again with nothing.
+  void fix_current(std::optional<double> milliamperes);
+  // Where this device's process stands: its flow runs `lead` ahead of the factory's and `scale` times as
+  // large, so that devices side by side read different values.
+  void set_process(Seconds lead, double scale);
 
   // State the host cannot see directly.
   std::optional<double> fixed_current();
@@ -75,6 +92,8 @@ class Device : public hart::FrameResponder {
   double trim_gain();
   hart::Address unique_address();
   bool write_protected();
+  // The status byte the next reply would carry.
+  std::uint8_t device_status();
 
  private:
   friend class Firmware;
@@ -119,6 +138,8 @@ class Device : public hart::FrameResponder {
     std::optional<double> damped_flow;  // the outputs' view of the flow, in litres per second
     bool burst_to_primary = true;       // the master bit of the next burst frame
   } state_;
+  Seconds process_lead_{0};
+  double process_scale_ = 1.0;
 };
 
 }  // namespace sim

@@ -73,21 +73,23 @@ void Device::update() {
     return litres_per_second;
   };
 
+  auto true_flow = [&](double t) { return process_scale_ * true_flow_at(t + process_lead_.count()); };
+
   // The outputs see the flow through a first-order filter whose time constant is the damping value; the
   // totalizer counts the undamped flow. Both advance from the last look in steps of at most half a second
   // (at most 2000 steps).
   const double damping = std::max(0.0, number(L"flow_damping_value"));
-  if (!state_.damped_flow) state_.damped_flow = true_flow_at(from);
+  if (!state_.damped_flow) state_.damped_flow = true_flow(from);
   if (to > from) {
     int steps = static_cast<int>(std::clamp(std::ceil((to - from) / 0.5), 1.0, 2000.0));
     double h = (to - from) / steps;
     const double follow = damping > 0 ? 1.0 - std::exp(-h / damping) : 1.0;
     for (int i = 0; i < steps; ++i) {
-      state_.total_litres += measured(true_flow_at(from + (i + 0.5) * h)) * h;
-      *state_.damped_flow += (true_flow_at(from + (i + 1) * h) - *state_.damped_flow) * follow;
+      state_.total_litres += measured(true_flow(from + (i + 0.5) * h)) * h;
+      *state_.damped_flow += (true_flow(from + (i + 1) * h) - *state_.damped_flow) * follow;
     }
   }
-  if (damping == 0) state_.damped_flow = true_flow_at(to);
+  if (damping == 0) state_.damped_flow = true_flow(to);
 
   // Shown in the flow unit; the range only places it between the output's ends.
   const double flow = measured(*state_.damped_flow) / flow_unit;

@@ -45,8 +45,17 @@ Simulator::Simulator(const std::filesystem::path& component_folder, std::unique_
     : clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()) {
   session_ = std::make_unique<qirhart::Session>(component_folder);
   session_->initialise();
+  values_ = &session_->values();
   definitions_ = std::make_unique<qirhart::SessionDefinitions>(*session_);
-  device_ = std::make_unique<Device>(*definitions_, session_->values(), *clock_);
+  device_ = std::make_unique<Device>(*definitions_, *values_, *clock_);
+}
+
+Simulator::Simulator(SharedComponent& component, std::unique_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<SteadyClock>()),
+      own_values_(std::make_unique<hart::ValueStore>(component.factory_values())),
+      values_(own_values_.get()),
+      definitions_(component.definitions_for(*own_values_)) {
+  device_ = std::make_unique<Device>(*definitions_, *values_, *clock_);
 }
 
 Simulator::~Simulator() = default;
@@ -80,6 +89,16 @@ constexpr Computed kComputed[] = {
 }  // namespace
 
 void Simulator::apply_set(const std::string& assignment) {
+  auto [name, value] = device_value(assignment);
+  device_->set(name, value);
+}
+
+void Simulator::apply_write(const std::string& assignment) {
+  auto [name, value] = device_value(assignment);
+  device_->write(name, value);
+}
+
+std::pair<WText, Variant> Simulator::device_value(const std::string& assignment) {
   auto parsed = qirhart::parse_assignment(assignment);
   if (!parsed) throw std::invalid_argument("bad device value \"" + assignment + "\" (NAME=VALUE)");
   host::Variant value = parsed->value;
@@ -89,7 +108,7 @@ void Simulator::apply_set(const std::string& assignment) {
                                   computed.driven_by + "; set those instead");
     }
   }
-  auto def = definitions_->variable(parsed->name, session_->values());
+  auto def = definitions_->variable(parsed->name, *values_);
   if (!def) {
     throw std::invalid_argument("the simulated device has no value named " + qirhart::utf8(parsed->name) + " (in \"" +
                                 assignment + "\")");
@@ -111,7 +130,7 @@ void Simulator::apply_set(const std::string& assignment) {
       value = static_cast<std::int32_t>(number);
     }
   }
-  device_->set(parsed->name, value);
+  return {parsed->name, value};
 }
 
 void Simulator::apply_reply(const std::string& option) {
@@ -164,13 +183,23 @@ void Simulator::apply_delay(const std::string& option) {
   device_->set_delay(command, std::chrono::milliseconds(ms));
 }
 
-void Simulator::apply_status(const std::string& option) {
+std::pair<WText, std::uint8_t> Simulator::status_bits(const std::string& option) {
   auto equals = option.find('=');
   if (equals == std::string::npos || equals == 0) {
     throw std::invalid_argument("bad device option \"" + option + "\" (NAME=BITS)");
   }
   const int bits = parse_number(option.substr(equals + 1), option, true);
-  device_->force_status_bits(qirhart::wide(option.substr(0, equals)), static_cast<std::uint8_t>(bits));
+  return {qirhart::wide(option.substr(0, equals)), static_cast<std::uint8_t>(bits)};
+}
+
+void Simulator::apply_status(const std::string& option) {
+  auto [name, bits] = status_bits(option);
+  device_->force_status_bits(name, bits);
+}
+
+void Simulator::apply_status_clear(const std::string& option) {
+  auto [name, bits] = status_bits(option);
+  device_->clear_status_bits(name, bits);
 }
 
 }  // namespace sim

@@ -13,12 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every line of a C++ source below `folder` that holds `text`, as "file:line: line".
-std::vector<std::string> lines_with(const std::string& folder, const std::string& text) {
+// Every line of a C++ source below `folder` that holds `text`, as "file:line: line" (of a CMakeLists.txt
+// with `build_files`).
+std::vector<std::string> lines_with(const std::string& folder, const std::string& text, bool build_files = false) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(fs::path(QIR_SOURCE_DIR) / folder)) {
     const auto extension = entry.path().extension();
-    if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+    const bool wanted =
+        build_files ? entry.path().filename() == "CMakeLists.txt" : extension == ".h" || extension == ".cpp";
+    if (!entry.is_regular_file() || !wanted) continue;
     std::ifstream source(entry.path());
     std::string line;
     for (int number = 1; std::getline(source, line); ++number) {
@@ -45,7 +48,8 @@ TEST(FolderDependencies, ComponentPartsBelowTheDataModelNeverIncludeIt) {
 
 TEST(FolderDependencies, TheHostsFrontEndsCallTheEngineWhichNeverCallsThem) {
   const std::string host = "tools/qirhost";
-  for (const char* folder : {"engine", "cli", "web"}) ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / host / folder));
+  for (const char* folder : {"engine", "cli", "web"})
+    ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / host / folder));
   for (const char* front_end : {"cli", "web"})
     EXPECT_EQ(includes_of(host + "/engine", host + "/" + front_end), std::vector<std::string>{}) << front_end;
   // The command line starts the workbench (`qirhost ui`); the workbench never needs the command line.
@@ -53,11 +57,28 @@ TEST(FolderDependencies, TheHostsFrontEndsCallTheEngineWhichNeverCallsThem) {
 }
 
 TEST(FolderDependencies, TheEngineKnowsNoFrontEndsLibrariesAndNeverPrints) {
-  const std::string engine = "tools/qirhost/engine";
-  for (const char* text : {"#include <CLI/", "#include <httplib.h>", "#include <termios.h>", "#include <iostream>",
-                           "isatty", "std::cout", "std::cerr", "std::clog", "printf(", "puts("}) {
-    EXPECT_EQ(lines_with(engine, text), std::vector<std::string>{}) << text;
+  // The plant's monitor is a library as the engine is: the command line prints what it finds.
+  for (const std::string folder : {"tools/qirhost/engine", "tools/qirhost/monitor"}) {
+    for (const char* text : {"#include <CLI/", "#include <httplib.h>", "#include <termios.h>", "#include <iostream>",
+                             "isatty", "std::cout", "std::cerr", "std::clog", "printf(", "puts("}) {
+      EXPECT_EQ(lines_with(folder, text), std::vector<std::string>{}) << folder << ": " << text;
+    }
   }
+}
+
+// The monitor is built on the engine alone and started by the command line alone: the engine and the
+// workbench never reach it, and it never reaches a front end, in its sources or in what it links.
+TEST(FolderDependencies, TheMonitorStandsOnTheEngineAndOnlyTheCommandLineStartsIt) {
+  const std::string host = "tools/qirhost";
+  ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / host / "monitor"));
+  for (const char* front_end : {"cli", "web"})
+    EXPECT_EQ(includes_of(host + "/monitor", host + "/" + front_end), std::vector<std::string>{}) << front_end;
+  for (const char* user : {"engine", "web"})
+    EXPECT_EQ(includes_of(host + "/" + user, host + "/monitor"), std::vector<std::string>{}) << user;
+  for (const char* library : {"qirhost_cli", "qirhost_web"})
+    EXPECT_EQ(lines_with(host + "/monitor", library, true), std::vector<std::string>{}) << library;
+  for (const char* folder : {"engine", "web"})
+    EXPECT_EQ(lines_with(host + "/" + folder, "qirhost_monitor", true), std::vector<std::string>{}) << folder;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(CommandLineWords, VersionNamesTheProgramTheComponentAndTheDataSetFormat) {
 TEST(CommandLineWords, ServeOffersOnlyWhatItTakes) {
   const ProgramRun help = qirhost({"serve", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.out, Not(HasSubstr("--device")));
+  EXPECT_THAT(help.out, Not(HasSubstr("--device ")));  // a link to a device; --devices serves a plant
   EXPECT_THAT(help.out, Not(HasSubstr("--address")));
   EXPECT_THAT(help.out, HasSubstr("--sim-set"));
   const ProgramRun refused = qirhost({"serve", "--device", "hart-ip://127.0.0.1:5094"});

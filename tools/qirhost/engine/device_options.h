@@ -25,6 +25,9 @@ struct DeviceOptions {
   // No option: a command that steps through time itself (a trend of a set duration) lets the simulated
   // device's time pass only when it says so, without waiting on the wall clock.
   bool time_by_caller = false;
+  // No option: a link the caller opened and keeps (the monitor's, which shares one line among its polls and
+  // uploads), used instead of opening `device`; it must outlive the session.
+  hart::Link* link = nullptr;
 
   bool has_sim_options() const {
     return !sim_settings.empty() || !sim_status.empty() || !sim_replies.empty() || !sim_silent.empty() ||

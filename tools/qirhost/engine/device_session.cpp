@@ -87,6 +87,9 @@ DeviceSession::DeviceSession(const HostOptions& globals, const DeviceOptions& de
     set_up_simulated_values(*simulator_, device);
     if (!needs.faults_armed_later) arm_faults();
     link_ = std::make_unique<hart::InProcessLink>(simulator_->device());
+  } else if (device.link) {
+    link_ = std::make_unique<ToldLink>(*device.link);  // the caller's, forwarded: it stays the caller's to end
+    told_link_ = std::make_unique<ToldLink>(*link_);
   } else {
     link_ = open_link(device.device, notices_);  // a line that cannot be opened is the device's side: exit status 1
     told_link_ = std::make_unique<ToldLink>(*link_);
