@@ -66,19 +66,18 @@ TEST(FolderDependencies, TheEngineKnowsNoFrontEndsLibrariesAndNeverPrints) {
   }
 }
 
-// The monitor is built on the engine alone and started by the command line alone: the engine and the
-// workbench never reach it, and it never reaches a front end, in its sources or in what it links.
-TEST(FolderDependencies, TheMonitorStandsOnTheEngineAndOnlyTheCommandLineStartsIt) {
+// The monitor is built on the engine alone and started by the front ends (`qirhost monitor`, the workbench's
+// plant list): the engine never reaches it, and it never reaches a front end, in its sources or in what it
+// links; the workbench may show what it finds.
+TEST(FolderDependencies, TheMonitorStandsOnTheEngineAndTheFrontEndsStartIt) {
   const std::string host = "tools/qirhost";
   ASSERT_TRUE(fs::is_directory(fs::path(QIR_SOURCE_DIR) / host / "monitor"));
   for (const char* front_end : {"cli", "web"})
     EXPECT_EQ(includes_of(host + "/monitor", host + "/" + front_end), std::vector<std::string>{}) << front_end;
-  for (const char* user : {"engine", "web"})
-    EXPECT_EQ(includes_of(host + "/" + user, host + "/monitor"), std::vector<std::string>{}) << user;
+  EXPECT_EQ(includes_of(host + "/engine", host + "/monitor"), std::vector<std::string>{});
   for (const char* library : {"qirhost_cli", "qirhost_web"})
     EXPECT_EQ(lines_with(host + "/monitor", library, true), std::vector<std::string>{}) << library;
-  for (const char* folder : {"engine", "web"})
-    EXPECT_EQ(lines_with(host + "/" + folder, "qirhost_monitor", true), std::vector<std::string>{}) << folder;
+  EXPECT_EQ(lines_with(host + "/engine", "qirhost_monitor", true), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ void Monitor::Impl::emit(const plant::Event& event) {
 
 void Monitor::Impl::publish(const plant::DeviceStatus& status) {
   if (outputs_.publisher) outputs_.publisher->publish(status);
+  if (outputs_.status) outputs_.status(status);
 }
 
 void Monitor::Impl::check(std::size_t index, std::optional<plant::Event> change) {

@@ -2,7 +2,8 @@
 // asynchronous link of its link (devices behind a link share it, one request at a time, the link's pace
 // kept), at its own interval. Each poll asks command 0 at the device's polling address, then 48 and 3 at
 // its unique address; what it gives goes to the device's DeviceWatch, and the watch's events and statuses
-// go on: to the store (through the record writer's thread), to the broker, and to whoever asked to be told.
+// go on: to the store (through the record writer's thread), to the broker, and to whoever asked to be told
+// (the command line prints the events, the workbench shows them and the statuses).
 // Where a watch says an upload is due, the configuration is read by the engine's upload job on a worker
 // thread (a few at a time), kept as the device's next configuration version and compared with the
 // approved data set the plant file names: where values differ, a drift event names them.
@@ -54,6 +55,8 @@ struct MonitorOutputs {
   mqtt::Publisher* publisher = nullptr;
   // Each event as it happens, on the loop's thread (the command line prints it): must not block.
   std::function<void(const plant::Event&)> event;
+  // Each device's status as it changes (verdict, online, drift), on the loop's thread: must not block.
+  std::function<void(const plant::DeviceStatus&)> status;
 };
 
 class Monitor {

@@ -10,6 +10,7 @@
 
 #include "qirhart/text.h"
 #include "tools/qirhost/engine/json/json_input.h"
+#include "tools/qirhost/engine/store/store.h"
 #include "tools/qirhost/engine/variable_access.h"
 #include "tools/qirhost/web/connection_stream.h"
 #include "tools/qirhost/web/event_streams.h"
@@ -117,20 +118,37 @@ class PassedOnAtOnce final : public httplib::TaskQueue {
 // The event stream a request on this worker opened: the connection goes to the stream writer once the
 // answer's head has gone out.
 struct StreamOpening {
+  EventStreams* streams;
   EventStreams::Ticket place;
   std::uint64_t after;
+  std::shared_ptr<void> keep;  // a device's workbench the stream is of, kept until the stream is adopted
 };
+
+// The place in a plant's list that a path under /devices/N/ names.
+std::optional<std::size_t> device_of(const std::string& path) {
+  constexpr std::string_view kDevices = "/devices/";
+  if (path.rfind(kDevices, 0) != 0) return std::nullopt;
+  const std::size_t end = path.find('/', kDevices.size());
+  const std::string digits = path.substr(kDevices.size(), end == std::string::npos ? end : end - kDevices.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoul(digits);
+}
 thread_local std::optional<StreamOpening> opened_by_this_worker;
 
 }  // namespace
 
 struct WebServer::Impl {
-  Impl(Workbench& workbench, EventHub& events, AccessGuard guard)
+  Impl(Workbench* workbench, PlantView* plant, DeviceBenches* benches, EventHub& events, AccessGuard guard)
       : workbench(workbench),
+        plant(plant),
+        benches(benches),
         events(events),
         guard(std::move(guard)),
         heads([this](std::unique_ptr<ClientConnection> connection) { to_worker(std::move(connection)); }),
-        streams(events, [&workbench] { workbench.methods().page_gone(); }) {}
+        streams(events, [workbench] {
+          if (workbench) workbench->methods().page_gone();
+        }) {}
 
   // The library's server, with each connection taken from it as it is accepted: its heads are read by the
   // reader of heads, its requests answered on the workers, its event stream written by the stream writer.
@@ -151,13 +169,26 @@ struct WebServer::Impl {
   };
 
   void routes();
+  void plant_routes();
   void files();
   void event_stream();
   httplib::Server::HandlerResponse screen(const httplib::Request& request, httplib::Response& response);
   void to_worker(std::unique_ptr<ClientConnection> connection);
   void answer(std::unique_ptr<ClientConnection> connection);
+  // The workbench a request is for: the one device's, or the plant's device its path names (opened now).
+  std::shared_ptr<Workbench> bench_of(const httplib::Request& request);
+  // A request of a device's workbench: `handler(workbench, request, response)`, the workbench held meanwhile.
+  template <typename Handler>
+  httplib::Server::Handler on_bench(Handler handler) {
+    return answered([this, handler](const httplib::Request& request, httplib::Response& response) {
+      const auto held = bench_of(request);
+      handler(*held, request, response);
+    });
+  }
 
-  Workbench& workbench;
+  Workbench* workbench;    // one device's; none for the plant
+  PlantView* plant;        // none for one device
+  DeviceBenches* benches;  // with the plant
   EventHub& events;
   AccessGuard guard;
   ConnectionServer server;
@@ -169,7 +200,14 @@ struct WebServer::Impl {
 };
 
 WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
-    : impl_(std::make_unique<Impl>(workbench, events, std::move(guard))) {
+    : WebServer(&workbench, nullptr, nullptr, events, std::move(guard)) {}
+
+WebServer::WebServer(PlantView& plant, DeviceBenches& benches, EventHub& events, AccessGuard guard)
+    : WebServer(nullptr, &plant, &benches, events, std::move(guard)) {}
+
+WebServer::WebServer(Workbench* workbench, PlantView* plant, DeviceBenches* benches, EventHub& events,
+                     AccessGuard guard)
+    : impl_(std::make_unique<Impl>(workbench, plant, benches, events, std::move(guard))) {
   Impl::ConnectionServer& server = impl_->server;
   server.new_task_queue = [] { return new PassedOnAtOnce; };
   server.accepted = [this](int socket) {
@@ -190,6 +228,7 @@ WebServer::WebServer(Workbench& workbench, EventHub& events, AccessGuard guard)
     impl_->listening = socket;
   });
   impl_->routes();
+  impl_->plant_routes();
   impl_->event_stream();
   impl_->files();
 }
@@ -242,7 +281,7 @@ void WebServer::Impl::answer(std::unique_ptr<ClientConnection> connection) {
   if (opened_by_this_worker) {
     StreamOpening opening = std::move(*opened_by_this_worker);
     opened_by_this_worker.reset();
-    streams.adopt(std::move(connection), std::move(opening.place), opening.after);
+    opening.streams->adopt(std::move(connection), std::move(opening.place), opening.after);
     return;
   }
   // A request answered without its body being read (refused before it) leaves the body behind: the next
@@ -255,6 +294,15 @@ void WebServer::Impl::answer(std::unique_ptr<ClientConnection> connection) {
 }
 
 AccessGuard& WebServer::guard() { return impl_->guard; }
+
+std::shared_ptr<Workbench> WebServer::Impl::bench_of(const httplib::Request& request) {
+  // The one device's lives as long as the server: held by nobody.
+  if (workbench) return std::shared_ptr<Workbench>(std::shared_ptr<void>(), workbench);
+  const auto device = device_of(request.path);
+  if (!device) throw RequestError(404, "no such request: " + request.path);
+  auto bench = benches->open(*device);
+  return std::shared_ptr<Workbench>(bench, &bench->workbench);
+}
 
 // Every request passes here first: the headers every answer carries, then who may ask.
 httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request& request, httplib::Response& response) {
@@ -296,19 +344,24 @@ httplib::Server::HandlerResponse WebServer::Impl::screen(const httplib::Request&
 }
 
 void WebServer::Impl::routes() {
-  Workbench& w = workbench;
-  server.Get("/api/identity",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.identity(language_of(rq))); }));
-  server.Get(R"(/api/icons/(device|manufacturer)\.png)",
-             answered([&w](const auto& rq, auto& rs) { rs.set_content(w.icon(rq.matches[1]), "image/png"); }));
-  server.Get("/api/menus",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.menu_tree(language_of(rq))); }));
-  server.Get(R"(/api/menus/([^/]+))", answered([&w](const auto& rq, auto& rs) {
+  if (!workbench && !benches) return;
+  // A plant's devices each have their workbench under /devices/N/; one device's is at the top.
+  const std::string at = benches ? R"(/devices/\d+)" : "";
+  server.Get(at + "/api/identity",
+             on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.identity(language_of(rq))); }));
+  server.Get(at + R"(/api/icons/(device|manufacturer)\.png)", on_bench([](Workbench& w, const auto& rq, auto& rs) {
+               rs.set_content(w.icon(rq.matches[1]), "image/png");
+             }));
+  server.Get(at + "/api/menus", on_bench([](Workbench& w, const auto& rq, auto& rs) {
+               send_json(rs, 200, w.menu_tree(language_of(rq)));
+             }));
+  server.Get(at + R"(/api/menus/([^/]+))", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200, w.menu(rq.matches[1], language_of(rq), rq.get_param_value("fresh") == "1"));
              }));
-  server.Get(R"(/api/items/([^/]+))",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.item(rq.matches[1], language_of(rq))); }));
-  server.Post("/api/read", answered([&w](const auto& rq, auto& rs) {
+  server.Get(at + R"(/api/items/([^/]+))", on_bench([](Workbench& w, const auto& rq, auto& rs) {
+               send_json(rs, 200, w.item(rq.matches[1], language_of(rq)));
+             }));
+  server.Post(at + "/api/read", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 if (!body.contains("names") || !body["names"].is_array() || body["names"].empty())
                   throw RequestError(400, "the body must be {\"names\": [NAME, ...]}");
@@ -319,88 +372,106 @@ void WebServer::Impl::routes() {
                 }
                 send_json(rs, 200, w.read(names, language_of(rq, body)));
               }));
-  server.Post("/api/write", answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.write(body_of(rq))); }));
-  server.Post("/api/check", answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.check(body_of(rq))); }));
-  server.Get("/api/report.html", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/write",
+              on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.write(body_of(rq))); }));
+  server.Post(at + "/api/check",
+              on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.check(body_of(rq))); }));
+  server.Get(at + "/api/report.html", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                const std::string page = w.report_page(language_of(rq));
                // The report is a page of its own: its style is inline, and it runs no script at all.
                rs.headers.erase("Content-Security-Policy");
                rs.set_header("Content-Security-Policy", kReportPolicy);
                rs.set_content(page, "text/html; charset=utf-8");
              }));
-  server.Get("/api/status",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.status(language_of(rq))); }));
+  server.Get(at + "/api/status",
+             on_bench([](Workbench& w, const auto& rq, auto& rs) { send_json(rs, 200, w.status(language_of(rq))); }));
 
-  server.Post("/api/methods/start", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/methods/start", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 const auto name = text_member(body, "name");
                 if (!name) throw RequestError(400, "the body must be {\"name\": METHOD}");
                 send_json(rs, 200, w.methods().start(*name, language_of(rq, body), w.reason_of(body)));
               }));
-  server.Post("/api/methods/answer", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/methods/answer", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 w.methods().answer(body_of(rq));
                 send_json(rs, 200, Json::object());
               }));
-  server.Post("/api/methods/abort", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/methods/abort", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 w.methods().abort(body_of(rq));
                 send_json(rs, 200, Json::object());
               }));
-  server.Get("/api/methods/current",
-             answered([&w](const auto&, auto& rs) { send_json(rs, 200, w.methods().current()); }));
+  server.Get(at + "/api/methods/current",
+             on_bench([](Workbench& w, const auto&, auto& rs) { send_json(rs, 200, w.methods().current()); }));
 
-  server.Get("/api/trend",
-             answered([&w](const auto& rq, auto& rs) { send_json(rs, 200, w.trend().state(language_of(rq))); }));
-  server.Post("/api/trend/start", answered([&w](const auto& rq, auto& rs) {
+  server.Get(at + "/api/trend", on_bench([](Workbench& w, const auto& rq, auto& rs) {
+               send_json(rs, 200, w.trend().state(language_of(rq)));
+             }));
+  server.Post(at + "/api/trend/start", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 send_json(rs, 200, w.trend().start(body, language_of(rq, body)));
               }));
-  server.Post("/api/trend/stop", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/trend/stop", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 send_json(rs, 200, w.trend().stop(language_of(rq, body)));
               }));
-  server.Get("/api/history", answered([&w](const auto& rq, auto& rs) {
+  server.Get(at + "/api/history", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                send_json(rs, 200,
                          w.history(comma_list(rq.get_param_value("vars")), rq.get_param_value("since"),
                                    rq.get_param_value("until")));
              }));
 
-  server.Post("/api/datasets/upload", answered([&w](const auto&, auto& rs) {
+  server.Post(at + "/api/datasets/upload", on_bench([](Workbench& w, const auto&, auto& rs) {
                 rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                 rs.set_content(w.upload_data_set(), kJson);
               }));
-  server.Post("/api/datasets/compare", answered([&w](const auto& rq, auto& rs) {
+  server.Post(at + "/api/datasets/compare", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                 const Json body = body_of(rq);
                 if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
                 send_json(rs, 200, w.compare_data_set(body["data_set"], language_of(rq, body)));
               }));
   server.Post(
-      "/api/datasets/download", answered([&w](const auto& rq, auto& rs) {
+      at + "/api/datasets/download", on_bench([](Workbench& w, const auto& rq, auto& rs) {
         const Json body = body_of(rq);
         if (!body.contains("data_set")) throw RequestError(400, "the body must be {\"data_set\": FILE}");
         send_json(rs, 200,
                   w.download_data_set(body["data_set"], flag_member(body, "all").value_or(false), language_of(rq, body),
                                       w.reason_of(body), flag_member(body, "dry_run").value_or(false)));
       }));
-  server.Get("/api/datasets/current", answered([&w](const auto&, auto& rs) {
+  server.Get(at + "/api/datasets/current", on_bench([](Workbench& w, const auto&, auto& rs) {
                rs.set_header("Content-Disposition", "attachment; filename=\"configuration.json\"");
                rs.set_content(w.offline_data_set(), kJson);
              }));
-  server.Get("/api/audit", answered([&w](const auto& rq, auto& rs) {
+  server.Get(at + "/api/audit", on_bench([](Workbench& w, const auto& rq, auto& rs) {
                const auto limit = count_param(rq, "limit", kMostAuditEntries);
                const auto before = count_param(rq, "before", INT64_MAX);
                send_json(rs, 200, w.audit_entries(limit.value_or(100), before));
              }));
 }
 
+void WebServer::Impl::plant_routes() {
+  if (!plant) return;
+  PlantView& p = *plant;
+  server.Get("/api/plant/devices", answered([&p](const auto&, auto& rs) { send_json(rs, 200, p.devices()); }));
+  server.Get("/api/plant/events", answered([&p](const auto& rq, auto& rs) {
+               const auto limit = count_param(rq, "limit", PlantView::kMostEvents);
+               try {
+                 send_json(rs, 200, p.events(limit.value_or(100)));
+               } catch (const store::StoreError& error) {
+                 send_error(rs, 503, std::string("the store cannot be read: ") + error.what());
+               }
+             }));
+}
+
 void WebServer::Impl::event_stream() {
-  server.Get("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
+  auto open_stream = [](const httplib::Request& request, httplib::Response& response, EventStreams& streams,
+                        EventHub& hub, std::shared_ptr<void> keep) {
     std::optional<EventStreams::Ticket> place = streams.reserve(request.remote_addr);
     if (!place)
       return send_error(response, 429,
                         "too many event streams are open (at most " + std::to_string(EventStreams::kPerClient) +
                             " from one address, " + std::to_string(EventStreams::kAtMost) +
                             " in all): close a page first");
-    std::uint64_t last = events.last_id();
+    std::uint64_t last = hub.last_id();
     if (request.has_header("Last-Event-ID")) {
       try {
         // A page never has an event not yet published.
@@ -409,7 +480,8 @@ void WebServer::Impl::event_stream() {
         // a page's own number or none: from now on
       }
     }
-    auto opening = std::make_shared<std::optional<StreamOpening>>(StreamOpening{std::move(*place), last});
+    auto opening = std::make_shared<std::optional<StreamOpening>>(
+        StreamOpening{&streams, std::move(*place), last, std::move(keep)});
     response.set_header("X-Accel-Buffering", "no");
     response.set_chunked_content_provider("text/event-stream", [opening](std::size_t, httplib::DataSink&) {
       // The answer's head has gone out: the rest is the stream writer's, and the library writes no more.
@@ -417,16 +489,34 @@ void WebServer::Impl::event_stream() {
       opening->reset();
       return false;
     });
+  };
+  server.Get("/api/events", [this, open_stream](const httplib::Request& request, httplib::Response& response) {
+    open_stream(request, response, streams, events, nullptr);
   });
+  if (!benches) return;
+  server.Get(R"(/devices/\d+/api/events)",
+             answered([this, open_stream](const httplib::Request& request, httplib::Response& response) {
+               auto bench = benches->open(*device_of(request.path));
+               open_stream(request, response, bench->streams, bench->events, bench);
+             }));
 }
 
 void WebServer::Impl::files() {
-  server.Get(R"(/.*)", [](const httplib::Request& request, httplib::Response& response) {
-    const std::string path = request.path == "/" ? "/index.html" : request.path;
-    const PageFile* file = page_file(path);
-    if (!file) return send_error(response, 404, "no such page: " + request.path);
-    response.set_content(std::string(file->bytes), content_type(path));
-  });
+  // With a plant the page opens on its list.
+  const std::string home = plant ? "/plant.html" : "/index.html";
+  server.Get(R"(/.*)",
+             [home, devices = benches != nullptr](const httplib::Request& request, httplib::Response& response) {
+               std::string path = request.path == "/" ? home : request.path;
+               // A device's workbench is the page of one device at the device's own path, its API below it.
+               if (const auto device = devices ? device_of(request.path) : std::nullopt) {
+                 const std::string own = "/devices/" + std::to_string(*device) + "/";
+                 if (request.path + "/" == own) return response.set_redirect(own, 303);
+                 if (request.path == own) path = "/index.html";
+               }
+               const PageFile* file = page_file(path);
+               if (!file) return send_error(response, 404, "no such page: " + request.path);
+               response.set_content(std::string(file->bytes), content_type(path));
+             });
   server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
     if (response.body.empty())
       send_error(response, response.status, "no such request: " + request.method + " " + request.path);

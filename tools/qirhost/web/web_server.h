@@ -6,7 +6,9 @@
 #include <string>
 
 #include "tools/qirhost/web/access_guard.h"
+#include "tools/qirhost/web/device_benches.h"
 #include "tools/qirhost/web/event_hub.h"
+#include "tools/qirhost/web/plant_view.h"
 #include "tools/qirhost/web/workbench.h"
 
 namespace qirhost::web {
@@ -14,6 +16,9 @@ namespace qirhost::web {
 class WebServer {
  public:
   WebServer(Workbench& workbench, EventHub& events, AccessGuard guard);
+  // The plant's list instead of one device's workbench: the page opens on it, its API under /api/plant/;
+  // each device's workbench under /devices/N/ (N its place in the list), its API under /devices/N/api/.
+  WebServer(PlantView& plant, DeviceBenches& benches, EventHub& events, AccessGuard guard);
   ~WebServer();
 
   // Binds to the address; answers the port (the one chosen when `port` is 0). Throws std::runtime_error
@@ -25,6 +30,7 @@ class WebServer {
   AccessGuard& guard();
 
  private:
+  WebServer(Workbench* workbench, PlantView* plant, DeviceBenches* benches, EventHub& events, AccessGuard guard);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -8,6 +8,15 @@ if (tokenInAddress) {
   history.replaceState(null, '', location.pathname + location.hash);
 }
 
+// A plant's device has its workbench under /devices/N/, the API of that device below it; the one device's
+// is at the top.
+const apiBase = /^\/devices\/\d+(?=\/)/.exec(location.pathname)?.[0] || '';
+
+// The address of the API's `path` ("/api/...") for the device this page shows.
+export function apiPath(path) {
+  return apiBase + path;
+}
+
 let language = 'en';
 
 export function setLanguage(lang) {
@@ -55,12 +64,12 @@ function withLanguage(path) {
 }
 
 export async function get(path, { lang = true } = {}) {
-  const response = await fetch(lang ? withLanguage(path) : path, { headers: headers(), credentials: 'same-origin' });
+  const response = await fetch(apiPath(lang ? withLanguage(path) : path), { headers: headers(), credentials: 'same-origin' });
   return answer(response);
 }
 
 export async function post(path, body = {}) {
-  const response = await fetch(path, {
+  const response = await fetch(apiPath(path), {
     method: 'POST',
     headers: headers({ 'Content-Type': 'application/json' }),
     credentials: 'same-origin',
@@ -84,7 +93,7 @@ export function offerDownload(text, fileName, type = 'application/json') {
 // Calls handlers[type](data) for every event of the stream; the browser reconnects by itself and the
 // server replays what was missed (Last-Event-ID).
 export function listen(handlers) {
-  const source = new EventSource('/api/events');
+  const source = new EventSource(apiPath('/api/events'));
   for (const [type, handler] of Object.entries(handlers)) {
     source.addEventListener(type, (event) => {
       let data = null;

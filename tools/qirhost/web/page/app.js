@@ -136,7 +136,7 @@ function openStandard(entry) {
   else if (entry.entry === 'status') showPanel('status');
   else if (entry.entry === 'upload') showPanel('datasets');
   // The report as `qirhost report --html` makes it, on a page of its own to print.
-  else if (entry.entry === 'print') window.open(`/api/report.html?lang=${encodeURIComponent(api.currentLanguage())}`, '_blank');
+  else if (entry.entry === 'print') window.open(api.apiPath(`/api/report.html?lang=${encodeURIComponent(api.currentLanguage())}`), '_blank');
   else showMenu(entry.menu, { fresh: true });
 }
 
@@ -328,6 +328,8 @@ async function switchLanguage(language) {
 }
 
 async function start() {
+  // A device of a plant: the way back to the plant's list.
+  document.getElementById('plant-link').hidden = !api.apiPath('');
   const choice = document.getElementById('language');
   choice.value = api.currentLanguage();
   choice.addEventListener('change', () => switchLanguage(choice.value));
