@@ -37,11 +37,13 @@ qir_jobs() {
   echo $((processors < by_memory ? processors : by_memory))
 }
 
-# qir_ctest_resources FOLDER: writes FOLDER/processors.json, ctest's resource file with one `processors`
-# slot per job (tests/CMakeLists.txt: the tests that keep a processor busy take one each).
+# qir_ctest_resources FOLDER: writes FOLDER/processors.json, ctest's resource file with two `processors`
+# slots per job (tests/CMakeLists.txt: the tests that keep a processor busy take one each). Most of those
+# also wait on the qirhost process or the device they start, so two a processor keep it busy, as the
+# sanitizer builds' test parts do (qir_run_test_programs); one left a third of it idle.
 qir_ctest_resources() {
   cat > "$1/processors.json" <<EOF
-{"version": {"major": 1, "minor": 0}, "local": [{"processors": [{"id": "all", "slots": $(qir_jobs)}]}]}
+{"version": {"major": 1, "minor": 0}, "local": [{"processors": [{"id": "all", "slots": $((2 * $(qir_jobs)))}]}]}
 EOF
 }
 

@@ -348,7 +348,9 @@ TEST_F(ServerLimitsTest, AThousandStrayDatagramsASecondLeaveTheSessionsServed) {
   RecordProperty("strays_sent", sent);
   RecordProperty("rounds_of_reads", rounds);
   EXPECT_GE(sent, 1000);
-  EXPECT_EQ(server->connections(), 2);
+  // The last ordinary read's TCP connection is given up once its answer to the session close has left,
+  // which a loaded server notices only after the strays still queued before it: the two sessions remain.
+  EXPECT_TRUE(connections_become(2)) << server->connections() << " connections";
 }
 
 }  // namespace
