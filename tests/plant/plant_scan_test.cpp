@@ -104,6 +104,27 @@ TEST(PlantScanMerge, GivesEveryDeviceATagOfItsOwn) {
   EXPECT_NO_THROW(qirhost::plant::plant_text(scan.plant)) << "a plant the reader takes";
 }
 
+// A gateway now on another port, a device at another polling address: the same devices by their identity,
+// with what the engineer added, not new ones beside the old.
+TEST(PlantScanMerge, ADeviceFoundElsewhereIsTheSameDeviceByItsIdentity) {
+  const std::string moved = "hart-ip://10.0.0.5:6000";
+  const auto scan = qirhost::plant::merge_scan(
+      engineers_plant(),
+      {found_at(moved, 0, "FT-101", 1), found_at(moved, 3, "FT-102", 2), found_at(moved, 4, "FT-102", 9)},
+      {LinkScanned{moved, 3, ""}}, {0, 15});
+  ASSERT_EQ(scan.plant.devices.size(), 5u) << "one new device, the two moved ones kept in their places";
+  EXPECT_EQ(scan.plant.devices[0].tag, "FT-101");
+  EXPECT_EQ(scan.plant.devices[0].link, moved);
+  EXPECT_EQ(scan.plant.devices[0].area, "Unit 3");
+  EXPECT_EQ(scan.plant.devices[0].approved, "approved/FT-101.json");
+  EXPECT_EQ(scan.plant.devices[1].tag, "FT-102");
+  EXPECT_EQ(scan.plant.devices[1].polling_address, 3);
+  EXPECT_FALSE(scan.plant.devices[1].not_found);
+  EXPECT_EQ(scan.plant.devices[4].tag, "FT-102-2") << "another device that answers the same tag";
+  EXPECT_TRUE(scan.not_found_again.empty());
+  EXPECT_NO_THROW(qirhost::plant::plant_text(scan.plant));
+}
+
 TEST(PlantScanMerge, ADeviceOfAnotherTypeAtAKnownAddressIsNoLongerMonitored) {
   const auto scan = qirhost::plant::merge_scan(engineers_plant(), {found_at(kLine, 0, "FT-101", 77, false)},
                                                {LinkScanned{kLine, 1, ""}}, {0, 0});

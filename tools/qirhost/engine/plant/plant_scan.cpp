@@ -56,16 +56,38 @@ PlantScan merge_scan(const Plant& existing, const std::vector<FoundDevice>& foun
            device.polling_address <= addresses.last;
   };
 
+  // A device that answers elsewhere than the file has it (its gateway on another port, another polling
+  // address) is the same device by its identity: it keeps what the engineer added and moves.
+  std::vector<bool> found_in_place(found.size(), false);
+  for (const auto& device : existing.devices)
+    if (auto at = answered_at(device); at != answered.end()) found_in_place[at->second] = true;
+  std::vector<std::optional<std::size_t>> moved_to(existing.devices.size());
+  std::vector<bool> found_moved(found.size(), false);
+  for (std::size_t d = 0; d < existing.devices.size(); ++d) {
+    const auto& device = existing.devices[d];
+    if (!device.identity || answered_at(device) != answered.end()) continue;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (found_in_place[i] || found_moved[i] || scanned_identity(found[i].answer.identity) != *device.identity)
+        continue;
+      moved_to[d] = i;
+      found_moved[i] = true;
+      break;
+    }
+  }
+
   // The tags of devices that stay as they are come first: a device found takes another when its own is theirs.
   std::set<std::string> taken;
-  for (const auto& device : existing.devices)
-    if (answered_at(device) == answered.end()) taken.insert(device.tag);
+  for (std::size_t d = 0; d < existing.devices.size(); ++d)
+    if (answered_at(existing.devices[d]) == answered.end() && !moved_to[d]) taken.insert(existing.devices[d].tag);
 
   std::vector<std::optional<std::size_t>> plant_index_of_found(found.size());
-  for (const auto& device : existing.devices) {
+  for (std::size_t d = 0; d < existing.devices.size(); ++d) {
+    const auto& device = existing.devices[d];
     PlantDevice kept = device;
     if (auto at = answered_at(device); at != answered.end()) {
       plant_index_of_found[at->second] = scan.plant.devices.size();
+    } else if (moved_to[d]) {
+      plant_index_of_found[*moved_to[d]] = scan.plant.devices.size();
     } else if (looked_for(device)) {
       kept.not_found = true;
       scan.not_found_again.push_back(scan.plant.devices.size());
@@ -82,6 +104,7 @@ PlantScan merge_scan(const Plant& existing, const std::vector<FoundDevice>& foun
     }
     PlantDevice& device = scan.plant.devices[*plant_index_of_found[i]];
     device.link = found[i].link;  // as the engineer gave it this time
+    device.polling_address = found[i].address;
     device.tag = unique_tag(answered_tag(found[i]), taken);
     device.identity = scanned_identity(found[i].answer.identity);
     device.monitor = found[i].answer.described;
